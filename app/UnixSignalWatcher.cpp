@@ -1,0 +1,46 @@
+#include "UnixSignalWatcher.h"
+
+#include "ShellLog.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+int g_pipe[2] = {-1, -1};
+}
+
+UnixSignalWatcher::UnixSignalWatcher(QObject* parent)
+    : QObject(parent)
+{
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(lcShell) << "cannot watch termination signals";
+        return;
+    }
+    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &UnixSignalWatcher::readPipe);
+
+    struct sigaction action {};
+    action.sa_handler = &UnixSignalWatcher::handleSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signum : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signum, &action, nullptr);
+}
+
+void UnixSignalWatcher::handleSignal(int signum)
+{
+    // Only async-signal-safe calls here.
+    const char byte = static_cast<char>(signum);
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+}
+
+void UnixSignalWatcher::readPipe()
+{
+    char buffer[16];
+    while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    emit terminationRequested();
+}

@@ -1,0 +1,94 @@
+// Entry point: prepares the GUI application and the QML engine, runs the
+// event loop and, when the main window closes, closes the open project and
+// ends the process at once.
+
+#include "AppContext.h"
+#include "AppFolders.h"
+#include "Platform.h"
+#include "UnixSignalWatcher.h"
+
+#include "lexicrate.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QTranslator>
+#include <QUrl>
+
+namespace {
+
+const char kMainQml[] = "qrc:/main.qml";
+
+// Each type is registered under a module named after its class, version 1.0,
+// in this order. Types arrive with their subsystems.
+void registerQmlTypes()
+{
+}
+
+void copyBaseLanguageData()
+{
+    const QDir tdata = tdataDir();
+    for (const char* name : {"eng.traineddata", "osd.traineddata"}) {
+        const QString target = tdata.absoluteFilePath(QString::fromLatin1(name));
+        // Only existence counts: a damaged file that is present stays as it is.
+        if (!QFileInfo::exists(target))
+            lexicrate_copy(QStringLiteral(":/") + QString::fromLatin1(name), target);
+    }
+}
+
+// Publishes the one image list as "imgmodel"; it lives until the process ends.
+void publishImageModel(QQmlContext* context)
+{
+    Q_UNUSED(context);
+}
+
+// Closes the open project (manifest, log checkpoint, close) if there is one,
+// without opening a new one.
+void closeOpenProject()
+{
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication app(argc, argv);
+    // QtQuick.Dialogs keeps its state in QSettings, which needs these names.
+    QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+    QGuiApplication::setApplicationName(QString::fromLatin1(kAppId));
+
+    UnixSignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app,
+                     &QCoreApplication::quit);
+
+    registerQmlTypes();
+
+    QTranslator translator;
+    if (translator.load(QStringLiteral(":/brindlex_en_US.qm")))
+        QGuiApplication::installTranslator(&translator);
+
+    copyBaseLanguageData();
+
+    QQmlApplicationEngine engine;
+    const QUrl mainUrl(QString::fromLatin1(kMainQml));
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, &app,
+        [mainUrl](QObject* root, const QUrl& url) {
+            if (!root && url == mainUrl)
+                QCoreApplication::exit(-1);
+        },
+        Qt::QueuedConnection);
+
+    setAppContextProperties(engine.rootContext());
+    publishImageModel(engine.rootContext());
+    engine.load(mainUrl);
+
+    QGuiApplication::exec();
+
+    // NOTE: the status of the event loop is not used; the process always ends
+    // here, at once and with 0, also when the main window failed to load.
+    closeOpenProject();
+    platform::terminateNow(0);
+}
