@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+// Normalises the image at srcPath into a working JPEG at dstPath (quality
+// 100) whose text lines are about 30 pixels high: the longer side is scaled
+// to max(W, H) * 30 / measured line height, kept within 1024 to 6144; a page
+// without measurable lines keeps its size. toGray makes it grey, binarize grey
+// and then black and white (Otsu). Paths are in the local 8-bit encoding.
+// Returns true when the working image was written. On failure *err becomes
+// "tesseract_transimg failed." followed by the reason. *info receives the
+// size change, "(W0,H0)->(W,H)". Never throws.
+bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, bool binarize,
+                        std::string* err = nullptr, std::string* info = nullptr);
+
+// Text mask of a BGR image (text white on black) with table rulings removed,
+// so that they do not count as text lines. Returns false if a step failed;
+// textMask then holds what the steps before the failure left in it.
+bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask);
+
+// Median height of the text lines of a text mask (lines merged into blobs by
+// a 35 x 1 dilation; only blobs at least five times wider than high count),
+// or 0 when there is none.
+int median_textline_height(const cv::Mat& mask);

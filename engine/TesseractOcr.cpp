@@ -1,0 +1,75 @@
+#include "TesseractOcr.h"
+
+#include "EngineLog.h"
+#include "ReadingOrder.h"
+#include "TesseractBlockResult.h"
+
+#include <stdexcept>
+
+TessBaseApiPtr initTessEngine(const char* tdataPath, const char* langs)
+{
+    TessBaseApiPtr engine(new tesseract::TessBaseAPI());
+    // Engine mode 3 is OEM_DEFAULT; no configuration files, no variables.
+    if (engine->Init(tdataPath, langs, tesseract::OEM_DEFAULT, nullptr, 0, nullptr, nullptr, false) < 0)
+        throw std::runtime_error("TessBaseAPI init failed.");
+    return engine;
+}
+
+void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<TesseractWord>& words)
+{
+    try {
+        engine.Recognize(nullptr);
+        ResultIteratorPtr it(engine.GetIterator());
+        if (!it)
+            return;
+        constexpr tesseract::PageIteratorLevel level = tesseract::RIL_WORD;
+        do {
+            TessTextPtr text(it->GetUTF8Text(level));
+            if (text) {
+                TesseractWord word;
+                word.text = text.get();
+                word.confidence = it->Confidence(level);
+                int left = 0, top = 0, right = 0, bottom = 0;
+                it->BoundingBox(level, &left, &top, &right, &bottom);
+                word.left = left;
+                word.top = top;
+                word.right = right;
+                word.bottom = bottom;
+                words.push_back(std::move(word));
+            }
+        } while (it->Next(level));
+        it.reset();
+        sortReadingOrder(words);
+    } catch (const std::exception& e) {
+        qCDebug(lcEngine, "tesseract_collectwords stopped: %s", e.what());
+    } catch (...) {
+        qCDebug(lcEngine, "tesseract_collectwords stopped");
+    }
+}
+
+TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, const char* imagePath,
+                                    std::string* err)
+{
+    TesseractResults results;
+    try {
+        TessBaseApiPtr engine = initTessEngine(tdataPath, langs);
+        // Tesseract holds its own reference to the image after SetImage, so
+        // the order in which the two handles are released does not matter.
+        PixPtr pix(pixRead(imagePath));
+        if (!pix)
+            throw std::runtime_error("pixRead failed");
+        engine->SetImage(pix.get());
+        auto block = std::make_unique<TesseractBlockResult>();
+        tesseract_collectwords(*engine, block->words);
+        results.push_back(std::move(block));
+    } catch (const std::exception& e) {
+        results.clear();
+        if (err)
+            *err = std::string("tesseract_img2html failed. ") + e.what();
+    } catch (...) {
+        results.clear();
+        if (err)
+            *err = "tesseract_img2html failed. ";
+    }
+    return results;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "AbsTesseractResult.h"
+#include "TesseractHandles.h"
+
+#include <string>
+#include <vector>
+
+// Recognises the whole working image at imagePath as one text block.
+// tdataPath is the folder of the ".traineddata" files and imagePath a path in
+// the local 8-bit encoding; langs is a "+"-joined list of language keys
+// ("eng+deu"). Every call creates, initialises and ends its own engine, so
+// calls may run on several threads at once.
+// Returns exactly one TesseractBlockResult (possibly without words), or an
+// empty vector with *err set to "tesseract_img2html failed. " and the reason.
+// Never throws; err is left alone on success.
+TesseractResults tesseract_img2html(const char* tdataPath, const char* langs,
+                                    const char* imagePath, std::string* err = nullptr);
+
+// Runs recognition on an initialised engine that has an image (and maybe a
+// rectangle) set and appends the words found, sorted into reading order, to
+// words. A failure part-way keeps the words gathered so far, unsorted.
+void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<TesseractWord>& words);
+
+// Creates and initialises an engine the way every recognition call does
+// (engine mode 3, no configuration files, no variables). Throws
+// std::runtime_error("TessBaseAPI init failed.") when Init fails.
+TessBaseApiPtr initTessEngine(const char* tdataPath, const char* langs);
