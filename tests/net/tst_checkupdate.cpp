@@ -1,0 +1,172 @@
+#include "CheckUpdateThread.h"
+#include "LoopbackHttpServer.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Request = LoopbackHttpServer::Request;
+using Responder = LoopbackHttpServer::Responder;
+
+// A loopback port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+class TestCheckUpdate : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+
+    static void pointServiceAt(const QByteArray& base) { qputenv("IMG2TEXT_SERVICE_URL", base); }
+
+    // Runs one check to its end; the thread's queued signals are delivered.
+    static void runCheck(CheckUpdateThread& thread)
+    {
+        QSignalSpy finished(&thread, &QThread::finished);
+        thread.start();
+        QVERIFY(finished.wait(30000));
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv("HOME", QFile::encodeName(m_home->path()));
+        qputenv("TMPDIR", QFile::encodeName(m_home->path()));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("required");
+        QTest::newRow("download address with line end")
+            << QByteArray("HTTP/1.1 200 OK") << QByteArray("https://example.org/download/setup.exe\n") << true;
+        QTest::newRow("download address on an error status")
+            << QByteArray("HTTP/1.1 500 Internal Server Error") << QByteArray("/download/x") << true;
+        QTest::newRow("capitals only") << QByteArray("HTTP/1.1 200 OK")
+                                       << QByteArray("https://example.org/DOWNLOAD/setup.exe") << false;
+        QTest::newRow("empty answer") << QByteArray("HTTP/1.1 200 OK") << QByteArray() << false;
+        QTest::newRow("error page") << QByteArray("HTTP/1.1 404 Not Found")
+                                    << QByteArray("<html>not found</html>") << false;
+    }
+
+    void answers()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, required);
+        // GIVEN an update service with a fixed answer
+        LoopbackHttpServer server([&](const Request&, Responder& r) { r.respond(status, {}, body); });
+        QVERIFY(server.listen());
+        pointServiceAt(server.url(""));
+
+        // WHEN the check runs
+        CheckUpdateThread thread;
+        QSignalSpy urlChanged(&thread, &CheckUpdateThread::downloadUrlChanged);
+        QSignalSpy requireChanged(&thread, &CheckUpdateThread::requireUpdateChanged);
+        runCheck(thread);
+
+        // THEN it asked once with a plain GET of the check address
+        const QList<Request> seen = server.requests();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].method, QByteArray("GET"));
+        QCOMPARE(seen[0].target, QByteArray("/check_update.php?pid=brindlex_img2text_win&ver=3&q=1"));
+        QVERIFY(seen[0].body.isEmpty());
+        // AND the properties tell the answer, the whole body being the address
+        QCOMPARE(thread.requireUpdate(), required);
+        QCOMPARE(thread.downloadUrl(), required ? QString::fromUtf8(body) : QString());
+        QCOMPARE(urlChanged.count(), required ? 1 : 0);
+        QCOMPARE(requireChanged.count(), required ? 1 : 0);
+    }
+
+    void unreachableServiceChangesNothing()
+    {
+        pointServiceAt("http://127.0.0.1:" + QByteArray::number(closedPort()));
+        CheckUpdateThread thread;
+        runCheck(thread);
+        QVERIFY(!thread.requireUpdate());
+        QVERIFY(thread.downloadUrl().isEmpty());
+    }
+
+    void checkAddressUsesTheConfiguredBase()
+    {
+        pointServiceAt("https://service.example");
+        QCOMPARE(CheckUpdateThread::checkUrl(),
+                 QString("https://service.example/check_update.php?pid=brindlex_img2text_win&ver=3&q=1"));
+    }
+
+    void settersAnnounceOnlyChanges()
+    {
+        CheckUpdateThread thread;
+        QSignalSpy urlChanged(&thread, &CheckUpdateThread::downloadUrlChanged);
+        QSignalSpy requireChanged(&thread, &CheckUpdateThread::requireUpdateChanged);
+        thread.setDownloadUrl("a");
+        thread.setDownloadUrl("a");
+        thread.setRequireUpdate(false);
+        thread.setRequireUpdate(true);
+        thread.setRequireUpdate(true);
+        QCOMPARE(urlChanged.count(), 1);
+        QCOMPARE(requireChanged.count(), 1);
+    }
+
+    void destroyingARunningCheckStopsIt()
+    {
+        // GIVEN a service that accepts the request and then says nothing
+        LoopbackHttpServer server([](const Request&, Responder& r) {
+            r.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+            r.stall(60000);
+        });
+        QVERIFY(server.listen());
+        pointServiceAt(server.url(""));
+        auto thread = std::make_unique<CheckUpdateThread>();
+        thread->start();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+
+        // WHEN the object is destroyed while the check waits
+        QVERIFY(thread->isRunning());
+        thread.reset();
+        server.release();
+
+        // THEN the destructor stopped the transfer and joined the thread: no
+        // "destroyed while running" abort, and the test goes on
+    }
+
+    void exitAppEndsTheProcessWithStatusZero()
+    {
+        // The child only calls exitApp, which must end it at once with status 0.
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            CheckUpdateThread thread;
+            thread.exitApp();
+            ::_exit(42);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckUpdate)
+#include "tst_checkupdate.moc"
