@@ -1,0 +1,284 @@
+#include "ImageNormalize.h"
+#include "PageImages.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+// Image normalisation on generated pages whose text-line height is known.
+
+class TestTransImg : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_base;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QByteArray path(const char* name) const { return QFile::encodeName(m_dir->filePath(name)); }
+
+    QByteArray write(const char* name, const cv::Mat& image, const std::vector<int>& params = {})
+    {
+        const QByteArray p = path(name);
+        if (!cv::imwrite(p.constData(), image, params))
+            qFatal("could not write the fixture %s", p.constData());
+        return p;
+    }
+
+    QByteArray writeBytes(const char* name, const QByteArray& bytes)
+    {
+        const QByteArray p = path(name);
+        QFile f(QFile::decodeName(p));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("could not write the fixture %s", p.constData());
+        return p;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_base.isValid());
+        QVERIFY(QDir(m_base.path()).mkpath("home") && QDir(m_base.path()).mkpath("tmp"));
+        qputenv("HOME", QFile::encodeName(m_base.filePath("home")));
+        qputenv("TMPDIR", QFile::encodeName(m_base.filePath("tmp")));
+    }
+
+    void init()
+    {
+        // Every test case gets a fresh folder of its own.
+        m_dir = std::make_unique<QTemporaryDir>(m_base.filePath("case-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+    }
+
+    void medianTextlineHeight()
+    {
+        // GIVEN masks with merged lines of known heights (a bar of k rows measures k - 1)
+        cv::Mat mask(400, 600, CV_8UC1, cv::Scalar(0));
+        QCOMPARE(median_textline_height(mask), 0);
+        QCOMPARE(median_textline_height(cv::Mat()), 0);
+
+        cv::rectangle(mask, cv::Rect(10, 10, 300, 11), cv::Scalar(255), cv::FILLED);
+        QCOMPARE(median_textline_height(mask), 10);
+        cv::rectangle(mask, cv::Rect(10, 60, 300, 31), cv::Scalar(255), cv::FILLED);
+        QCOMPARE(median_textline_height(mask), 20); // (10 + 30) / 2
+        cv::rectangle(mask, cv::Rect(10, 120, 300, 22), cv::Scalar(255), cv::FILLED);
+        QCOMPARE(median_textline_height(mask), 21);
+        // A blob not five times wider than high does not count, even after dilation
+        cv::rectangle(mask, cv::Rect(400, 200, 10, 100), cv::Scalar(255), cv::FILLED);
+        QCOMPARE(median_textline_height(mask), 21);
+        // Letters 30 pixels apart merge into one line
+        cv::Mat letters(200, 600, CV_8UC1, cv::Scalar(0));
+        for (int x = 20; x < 500; x += 40)
+            cv::rectangle(letters, cv::Rect(x, 50, 10, 15), cv::Scalar(255), cv::FILLED);
+        QCOMPARE(median_textline_height(letters), 14);
+    }
+
+    void removeRulingLinesKeepsTextDropsRulings()
+    {
+        // GIVEN a page with a text line and a long table ruling
+        cv::Mat page = pageimages::barPage(1200, 600, 20);
+        cv::line(page, cv::Point(50, 500), cv::Point(1150, 500), cv::Scalar(0, 0, 0), 3);
+        const cv::Mat before = page.clone();
+        // WHEN the text mask is made
+        cv::Mat mask;
+        QVERIFY(remove_ruling_lines(page, mask));
+        // THEN text is white, the ruling and the paper black, and the image untouched
+        QCOMPARE(mask.type(), CV_8UC1);
+        QCOMPARE(int(mask.at<uchar>(130, 140)), 255);
+        QCOMPARE(int(mask.at<uchar>(500, 600)), 0);
+        QCOMPARE(int(mask.at<uchar>(30, 30)), 0);
+        QCOMPARE(cv::norm(page, before, cv::NORM_INF), 0.0);
+        // An image too narrow for a ruling kernel reports failure, not an exception
+        cv::Mat tiny(1, 1, CV_8UC3, cv::Scalar(255, 255, 255));
+        QVERIFY(!remove_ruling_lines(tiny, mask));
+    }
+
+    void normalisedSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("barHeight");
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("line 60 shrinks, raised to 1024") << 2000 << 1000 << 61 << QSize(1024, 512)
+                                                         << "(2000,1000)->(1024,512)";
+        QTest::newRow("line 10 grows, capped at 6144") << 1000 << 3000 << 11 << QSize(2048, 6144)
+                                                       << "(1000,3000)->(2048,6144)";
+        QTest::newRow("line 20 grows by half") << 1600 << 1200 << 21 << QSize(2400, 1800)
+                                               << "(1600,1200)->(2400,1800)";
+        QTest::newRow("line 30 keeps the size") << 1500 << 1100 << 31 << QSize(1500, 1100)
+                                                << "(1500,1100)->(1500,1100)";
+        QTest::newRow("blank page keeps its size") << 900 << 700 << 0 << QSize(900, 700)
+                                                   << "(900,700)->(900,700)";
+    }
+
+    void normalisedSize()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, barHeight);
+        QFETCH(QSize, expected);
+        QFETCH(QString, info);
+        // GIVEN a page whose lines measure barHeight - 1 pixels
+        const cv::Mat page = barHeight > 0 ? pageimages::barPage(width, height, barHeight)
+                                           : cv::Mat(height, width, CV_8UC3, cv::Scalar(255, 255, 255));
+        const QByteArray src = write("page.png", page);
+        const QByteArray dst = path("work.jpg");
+        // WHEN it is normalised
+        std::string err = "untouched";
+        std::string infoText;
+        const bool ok = tesseract_transimg(src, dst, false, false, &err, &infoText);
+        // THEN the working image has the expected size and the info tells the change
+        QVERIFY(ok);
+        QCOMPARE(QString::fromStdString(err), QString("untouched"));
+        QCOMPARE(QString::fromStdString(infoText), info);
+        const cv::Mat out = cv::imread(dst.constData(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(QSize(out.cols, out.rows), expected);
+        // Without info and err it works the same
+        QVERIFY(tesseract_transimg(src, dst, false, false));
+    }
+
+    void colourFlags_data()
+    {
+        QTest::addColumn<bool>("toGray");
+        QTest::addColumn<bool>("binarize");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("blackAndWhite");
+        QTest::newRow("colour") << false << false << 3 << false;
+        QTest::newRow("grey") << true << false << 1 << false;
+        QTest::newRow("binarize alone") << false << true << 1 << true;
+        QTest::newRow("grey and binarize") << true << true << 1 << true;
+    }
+
+    void colourFlags()
+    {
+        QFETCH(bool, toGray);
+        QFETCH(bool, binarize);
+        QFETCH(int, channels);
+        QFETCH(bool, blackAndWhite);
+        // GIVEN a page with red text lines on a light blue background
+        cv::Mat page = pageimages::barPage(1200, 900, 31, cv::Scalar(40, 40, 220));
+        page.setTo(cv::Scalar(250, 220, 200), page == 255);
+        const QByteArray src = write("colour.png", page);
+        const QByteArray dst = path("colour.jpg");
+        // WHEN normalised with the flags
+        std::string err;
+        QVERIFY2(tesseract_transimg(src, dst, toGray, binarize, &err), err.c_str());
+        // THEN the working image has the expected channels and tones
+        const cv::Mat out = cv::imread(dst.constData(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(out.channels(), channels);
+        if (channels == 1) {
+            cv::Mat mid;
+            cv::inRange(out, cv::Scalar(40), cv::Scalar(215), mid);
+            const double midShare = double(cv::countNonZero(mid)) / double(out.total());
+            // Grey keeps the background's tone; black and white leaves almost no
+            // middle tones (JPEG ringing at edges only)
+            QCOMPARE(midShare < 0.02, blackAndWhite);
+        } else {
+            const cv::Vec3b background = out.at<cv::Vec3b>(5, 5);
+            QVERIFY(std::abs(int(background[0]) - 250) < 6 && std::abs(int(background[2]) - 200) < 6);
+        }
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QString>("error"); // exact, or a prefix when it ends in "*"
+        QTest::newRow("missing source") << QByteArray("missing.png") << QByteArray("w.jpg")
+                                        << "tesseract_transimg failed.imread failed.";
+        QTest::newRow("zero-byte file") << QByteArray("empty.png") << QByteArray("w.jpg")
+                                        << "tesseract_transimg failed.imread failed.";
+        QTest::newRow("text named .png") << QByteArray("text.png") << QByteArray("w.jpg")
+                                         << "tesseract_transimg failed.imread failed.";
+        QTest::newRow("target folder missing") << QByteArray("good.png") << QByteArray("no/such/dir/w.jpg")
+                                               << "tesseract_transimg failed.imwrite failed.";
+        QTest::newRow("target of no image type") << QByteArray("good.png") << QByteArray("w.nosuchtype")
+                                                 << "tesseract_transimg failed.OpenCV*";
+    }
+
+    void failures()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, target);
+        QFETCH(QString, error);
+        // GIVEN the fixtures
+        writeBytes("empty.png", QByteArray());
+        writeBytes("text.png", QByteArray("this is not an image\n"));
+        write("good.png", pageimages::barPage(600, 400, 21));
+        // WHEN normalising fails
+        std::string err;
+        std::string info = "untouched";
+        QVERIFY(!tesseract_transimg(path(source), path(target), false, false, &err, &info));
+        // THEN err tells why and info is not set
+        const QString message = QString::fromStdString(err);
+        if (error.endsWith('*'))
+            QVERIFY2(message.startsWith(error.chopped(1)), qPrintable(message));
+        else
+            QCOMPARE(message, error);
+        QCOMPARE(QString::fromStdString(info), QString("untouched"));
+        QVERIFY(!tesseract_transimg(path(source), path(target), false, false)); // err optional
+    }
+
+    void badInputs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("1 x 1 image") << "tiny";
+        QTest::newRow("14 pixels wide") << "narrow";
+        QTest::newRow("16-bit PNG") << "deep";
+        QTest::newRow("RGBA PNG") << "rgba";
+        QTest::newRow("grey PNG") << "grey";
+        QTest::newRow("truncated JPEG") << "truncated";
+    }
+
+    void badInputs()
+    {
+        QFETCH(QString, kind);
+        // GIVEN an unusual but readable image
+        QByteArray src;
+        QSize expected;
+        if (kind == "tiny") {
+            src = write("tiny.png", cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 0)));
+            expected = QSize(1, 1);
+        } else if (kind == "narrow") {
+            src = write("narrow.png", cv::Mat(300, 14, CV_8UC3, cv::Scalar(255, 255, 255)));
+            expected = QSize(14, 300);
+        } else if (kind == "deep") {
+            cv::Mat deep;
+            pageimages::barPage(1600, 1200, 21).convertTo(deep, CV_16UC3, 257.0);
+            src = write("deep.png", deep);
+            expected = QSize(2400, 1800);
+        } else if (kind == "rgba") {
+            cv::Mat rgba;
+            cv::cvtColor(pageimages::barPage(1600, 1200, 21), rgba, cv::COLOR_BGR2BGRA);
+            src = write("rgba.png", rgba);
+            expected = QSize(2400, 1800);
+        } else if (kind == "grey") {
+            cv::Mat grey;
+            cv::cvtColor(pageimages::barPage(1600, 1200, 21), grey, cv::COLOR_BGR2GRAY);
+            src = write("grey.png", grey);
+            expected = QSize(2400, 1800);
+        } else {
+            std::vector<uchar> jpeg;
+            cv::imencode(".jpg", pageimages::barPage(1600, 1200, 21), jpeg);
+            const QByteArray half(reinterpret_cast<const char*>(jpeg.data()), int(jpeg.size() / 2));
+            src = writeBytes("truncated.jpg", half);
+            expected = QSize(2400, 1800); // libjpeg pads the missing rows
+        }
+        // WHEN it is normalised THEN a working image of the expected size is written
+        std::string err;
+        std::string info;
+        QVERIFY2(tesseract_transimg(src, path("w.jpg"), false, false, &err, &info), err.c_str());
+        const cv::Mat out = cv::imread(path("w.jpg").constData(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(QSize(out.cols, out.rows), expected);
+        QCOMPARE(out.channels(), 3);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTransImg)
+#include "tst_transimg.moc"
