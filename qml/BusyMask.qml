@@ -1,0 +1,36 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.2
+
+// Dims its parent and shows a busy indicator while `running`; with
+// `acceptMouse` it also swallows all mouse input meanwhile.
+Rectangle {
+    id: root
+
+    property bool running: false
+    property bool acceptMouse: true
+
+    anchors.fill: parent
+    z: 999
+    visible: running
+    // Black at 20 % alpha rather than item opacity, so the indicator on top
+    // is drawn at full strength.
+    color: Qt.rgba(0, 0, 0, 0.2)
+
+    MouseArea {
+        objectName: "busyMaskInput"
+        anchors.fill: parent
+        enabled: root.acceptMouse
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onWheel: wheel.accepted = true
+    }
+
+    BusyIndicator {
+        objectName: "busyIndicator"
+        anchors.centerIn: parent
+        width: Math.min(50, root.width)
+        height: width
+        running: root.running
+    }
+}

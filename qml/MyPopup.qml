@@ -1,0 +1,94 @@
+import QtQuick 2.9
+import QtGraphicalEffects 1.0
+
+// Modal popup frame used by every form and message box. It covers its parent
+// and blocks all mouse input to what lies below; the panel in the middle
+// holds `contentItem` and can be dragged by its top 30 pixels.
+//
+// Usage: MyPopup { winSize: Qt.size(620, 520); contentItem: ColumnLayout { ... } }
+// With winSize.height 0 the panel takes the content item's height.
+Item {
+    id: root
+
+    property int popContentImplicitWidth: 520
+    property size winSize: Qt.size(0, 0)
+    property var win: parent
+    property Item contentItem: null
+
+    // Where the user dragged the panel to, relative to the centred position.
+    property real dragOffsetX: 0
+    property real dragOffsetY: 0
+
+    anchors.fill: parent
+    z: 999
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onWheel: wheel.accepted = true
+    }
+
+    Item {
+        id: panel
+        objectName: "popupPanel"
+        width: root.winSize.width > 0 ? root.winSize.width : root.popContentImplicitWidth
+        height: root.winSize.height > 0 ? root.winSize.height
+                                        : (root.contentItem ? root.contentItem.height : 0)
+        x: Math.round((root.width - width) / 2 + root.dragOffsetX)
+        y: Math.round((root.height - height) / 2 + root.dragOffsetY)
+
+        Rectangle {
+            id: background
+            anchors.fill: parent
+            anchors.margins: 10
+            radius: 10
+            color: "white"
+        }
+
+        DropShadow {
+            anchors.fill: background
+            source: background
+            radius: 10
+            samples: 20
+            color: "#60000000"
+            z: -1
+        }
+
+        MouseArea {
+            id: dragStrip
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 30
+            z: 1
+            property point pressPoint
+
+            onPressed: pressPoint = Qt.point(mouse.x, mouse.y)
+            onPositionChanged: {
+                root.dragOffsetX += mouse.x - pressPoint.x
+                root.dragOffsetY += mouse.y - pressPoint.y
+            }
+        }
+    }
+
+    function placeContent() {
+        var item = root.contentItem
+        if (!item)
+            return
+        item.parent = panel
+        if (root.winSize.height > 0) {
+            item.anchors.fill = panel
+            item.anchors.margins = 40
+        } else {
+            item.anchors.fill = undefined
+            item.x = 0
+            item.y = 0
+        }
+    }
+
+    onContentItemChanged: placeContent()
+    onWinSizeChanged: placeContent()
+    Component.onCompleted: placeContent()
+}

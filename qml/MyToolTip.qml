@@ -1,0 +1,33 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.2
+
+// Put inside any item: shows `text` as a tooltip on the parent while the
+// pointer is over the parent. A parent that tracks hovering itself (it has a
+// bool `hovered`, like the buttons) is asked directly, so its own hover
+// handling keeps working; any other parent is watched by a mouse area that
+// takes no clicks.
+Item {
+    id: root
+
+    property string text: ""
+    readonly property bool parentTracksHover: parent !== null && typeof parent.hovered === "boolean"
+    property bool hovered: parentTracksHover ? parent.hovered : hoverArea.containsMouse
+
+    anchors.fill: parent
+
+    MouseArea {
+        id: hoverArea
+        anchors.fill: parent
+        enabled: !root.parentTracksHover
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+    }
+
+    ToolTip {
+        id: tip
+        parent: root.parent
+        text: root.text
+        delay: 500
+        visible: root.hovered && root.text.length > 0
+    }
+}
