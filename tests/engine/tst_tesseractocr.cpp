@@ -1,0 +1,304 @@
+#include "AppFolders.h"
+#include "ImageNormalize.h"
+#include "PageImages.h"
+#include "TesseractBlockResult.h"
+#include "TesseractHtml.h"
+#include "TesseractOcr.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+// Real recognition with Tesseract and the English language data, on pages
+// drawn by the test.
+
+namespace {
+
+const char kSystemTessdata[] = "/usr/share/tesseract-ocr/5/tessdata/";
+
+const std::vector<std::string> kPageA = {"Invoice total 42 EUR", "Paris Berlin London", "Monday morning coffee"};
+const std::vector<std::string> kPageB = {"The quick brown fox", "jumps over the lazy dog"};
+const std::vector<std::string> kPageC = {"Seven green apples", "under the old bridge", "every Sunday"};
+
+std::vector<std::string> wordsOf(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> words;
+    for (const std::string& line : lines) {
+        QStringList parts = QString::fromStdString(line).split(' ', Qt::SkipEmptyParts);
+        for (const QString& part : parts)
+            words.push_back(part.toStdString());
+    }
+    return words;
+}
+
+QStringList texts(const std::vector<TesseractWord>& words)
+{
+    QStringList out;
+    for (const TesseractWord& w : words)
+        out << QString::fromStdString(w.text);
+    return out;
+}
+
+QStringList texts(const std::vector<std::string>& words)
+{
+    QStringList out;
+    for (const std::string& w : words)
+        out << QString::fromStdString(w);
+    return out;
+}
+
+const TesseractBlockResult* onlyBlock(const TesseractResults& results)
+{
+    if (results.size() != 1)
+        return nullptr;
+    return dynamic_cast<const TesseractBlockResult*>(results.front().get());
+}
+
+} // namespace
+
+class TestTesseractOcr : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_base;
+    QByteArray m_tdata;
+
+    QByteArray path(const QString& name) const { return QFile::encodeName(m_base.filePath(name)); }
+
+    // Draws a page, normalises it like the recognition run does and returns
+    // the working image's path.
+    QByteArray workingImage(const QString& name, const cv::Mat& page)
+    {
+        const QByteArray src = path(name + ".png");
+        if (!cv::imwrite(src.constData(), page))
+            qFatal("could not write %s", src.constData());
+        const QByteArray dst = path(name + ".jpg");
+        std::string err;
+        if (!tesseract_transimg(src, dst, false, false, &err))
+            qFatal("%s", err.c_str());
+        return dst;
+    }
+
+    QByteArray writeBytes(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(m_base.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("could not write %s", qPrintable(name));
+        return path(name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // GIVEN a home folder of our own whose language data folder holds eng
+        QVERIFY(m_base.isValid());
+        QVERIFY(QDir(m_base.path()).mkpath("home") && QDir(m_base.path()).mkpath("tmp"));
+        qputenv("HOME", QFile::encodeName(m_base.filePath("home")));
+        qputenv("TMPDIR", QFile::encodeName(m_base.filePath("tmp")));
+        const QDir tdata = tdataDir();
+        QVERIFY(QFile::copy(QString(kSystemTessdata) + "eng.traineddata", tdata.filePath("eng.traineddata")));
+        m_tdata = QFile::encodeName(tdata.absolutePath());
+    }
+
+    void recognisesKnownWordsInReadingOrder()
+    {
+        // GIVEN a normalised page of known words
+        const QByteArray image = workingImage("pageA", pageimages::textPage(kPageA));
+        const cv::Mat working = cv::imread(image.constData());
+
+        // WHEN it is recognised
+        std::string err = "untouched";
+        const TesseractResults results = tesseract_img2html(m_tdata, "eng", image, &err);
+
+        // THEN one block holds the words in reading order, with sane boxes and confidences
+        QCOMPARE(QString::fromStdString(err), QString("untouched"));
+        const TesseractBlockResult* block = onlyBlock(results);
+        QVERIFY(block);
+        QCOMPARE(texts(block->words), texts(wordsOf(kPageA)));
+        for (const TesseractWord& w : block->words) {
+            QVERIFY(0 <= w.left && w.left < w.right && w.right <= working.cols);
+            QVERIFY(0 <= w.top && w.top < w.bottom && w.bottom <= working.rows);
+            QVERIFY(0.0f <= w.confidence && w.confidence <= 100.0f);
+        }
+        // and the HTML has three lines
+        const QString html = QString::fromStdString(tesseract_results2html(results));
+        QVERIFY2(html.startsWith("<div>") && html.endsWith("</div>"), qPrintable(html));
+        QCOMPARE(html.count("<br/>&nbsp;"), 2);
+        QVERIFY2(html.contains("Paris&nbsp;Berlin&nbsp;London") || html.contains("London</span>"), qPrintable(html));
+        QCOMPARE(int(tesseract_results2lines(results).size()), 3);
+    }
+
+    void pageWithoutTextGivesOneEmptyBlock()
+    {
+        const QByteArray image =
+            workingImage("blank", cv::Mat(800, 600, CV_8UC3, cv::Scalar(255, 255, 255)));
+        std::string err;
+        const TesseractResults results = tesseract_img2html(m_tdata, "eng", image, &err);
+        QVERIFY2(err.empty(), err.c_str());
+        const TesseractBlockResult* block = onlyBlock(results);
+        QVERIFY(block);
+        QVERIFY(block->words.empty());
+        QCOMPARE(QString::fromStdString(tesseract_results2html(results)), QString("<div></div>"));
+    }
+
+    void collectWordsInsideARectangle()
+    {
+        // GIVEN an engine set up as the recognition calls do, limited to the second line
+        const QByteArray image = workingImage("pageB", pageimages::textPage(kPageB));
+        TessBaseApiPtr engine = initTessEngine(m_tdata, "eng");
+        PixPtr pix(pixRead(image.constData()));
+        QVERIFY(pix);
+        engine->SetImage(pix.get());
+        const cv::Mat working = cv::imread(image.constData());
+        engine->SetRectangle(0, working.rows / 2, working.cols, working.rows / 2);
+        // WHEN words are collected into a vector that already holds one
+        std::vector<TesseractWord> words(1);
+        words[0].text = "first";
+        words[0].top = 0;
+        words[0].bottom = 10;
+        tesseract_collectwords(*engine, words);
+        // THEN the new words follow, in reading order, all inside the rectangle
+        QStringList expected = texts(wordsOf({kPageB[1]}));
+        expected.prepend("first");
+        QCOMPARE(texts(words), expected);
+        for (size_t i = 1; i < words.size(); ++i)
+            QVERIFY(words[i].top >= working.rows / 2);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("langs");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("language without data file") << QByteArray("xyz") << "pageA.jpg"
+                                                    << "tesseract_img2html failed. TessBaseAPI init failed.";
+        QTest::newRow("missing image") << QByteArray("eng") << "missing.png"
+                                       << "tesseract_img2html failed. pixRead failed";
+        QTest::newRow("zero-byte image") << QByteArray("eng") << "empty.png"
+                                         << "tesseract_img2html failed. pixRead failed";
+        QTest::newRow("text named .png") << QByteArray("eng") << "text.png"
+                                         << "tesseract_img2html failed. pixRead failed";
+    }
+
+    void failures()
+    {
+        QFETCH(QByteArray, langs);
+        QFETCH(QString, image);
+        QFETCH(QString, error);
+        writeBytes("empty.png", QByteArray());
+        writeBytes("text.png", QByteArray("not an image at all\n"));
+        workingImage("pageA", pageimages::textPage(kPageA));
+        std::string err;
+        const TesseractResults results = tesseract_img2html(m_tdata, langs, path(image), &err);
+        QVERIFY(results.empty());
+        QCOMPARE(QString::fromStdString(err), error);
+        QVERIFY(tesseract_img2html(m_tdata, langs, path(image)).empty()); // err optional
+    }
+
+    void missingDataFolderFailsInit()
+    {
+        std::string err;
+        QVERIFY(tesseract_img2html(path("no-such-folder"), "eng", path("pageA.jpg"), &err).empty());
+        QCOMPARE(QString::fromStdString(err), QString("tesseract_img2html failed. TessBaseAPI init failed."));
+    }
+
+    void missingExtraLanguageIsSkippedByTesseract()
+    {
+        // Tesseract's Init succeeds when at least one of the languages loads,
+        // so only a list without any usable language fails.
+        const QByteArray image = workingImage("pageB", pageimages::textPage(kPageB));
+        std::string err;
+        const TesseractResults results = tesseract_img2html(m_tdata, "eng+xyz", image, &err);
+        QVERIFY2(err.empty(), err.c_str());
+        QVERIFY(onlyBlock(results));
+        QCOMPARE(texts(onlyBlock(results)->words), texts(wordsOf(kPageB)));
+    }
+
+    void badInputsEndToEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("1 x 1 image") << "tiny";
+        QTest::newRow("16-bit PNG") << "deep";
+        QTest::newRow("RGBA PNG") << "rgba";
+        QTest::newRow("truncated JPEG") << "truncated";
+        QTest::newRow("huge mostly white") << "huge";
+    }
+
+    void badInputsEndToEnd()
+    {
+        QFETCH(QString, kind);
+        // GIVEN an unusual source file
+        QByteArray src = path(kind + ".src.png");
+        cv::Mat page;
+        if (kind == "tiny") {
+            page = cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 0));
+        } else if (kind == "deep") {
+            pageimages::textPage(kPageB).convertTo(page, CV_16UC3, 257.0);
+        } else if (kind == "rgba") {
+            cv::cvtColor(pageimages::textPage(kPageB), page, cv::COLOR_BGR2BGRA);
+        } else if (kind == "huge") {
+            page = cv::Mat(9000, 7000, CV_8UC3, cv::Scalar(255, 255, 255));
+            cv::putText(page, "lonely words", cv::Point(3000, 4000), cv::FONT_HERSHEY_SIMPLEX, 3.0,
+                        cv::Scalar(0, 0, 0), 6, cv::LINE_AA);
+        }
+        if (kind == "truncated") {
+            std::vector<uchar> jpeg;
+            cv::imencode(".jpg", pageimages::textPage(kPageB), jpeg);
+            src = writeBytes("truncated.src.jpg",
+                             QByteArray(reinterpret_cast<const char*>(jpeg.data()), int(jpeg.size() / 2)));
+        } else {
+            QVERIFY(cv::imwrite(src.constData(), page));
+        }
+        // WHEN it goes through normalisation and recognition
+        const QByteArray work = path(kind + ".jpg");
+        std::string err;
+        QVERIFY2(tesseract_transimg(src, work, false, false, &err), err.c_str());
+        const TesseractResults results = tesseract_img2html(m_tdata, "eng", work, &err);
+        // THEN it gives one block and no error
+        QVERIFY2(err.empty(), err.c_str());
+        QVERIFY(onlyBlock(results));
+        if (kind == "deep" || kind == "rgba")
+            QCOMPARE(texts(onlyBlock(results)->words), texts(wordsOf(kPageB)));
+        if (kind == "huge")
+            QCOMPARE(texts(onlyBlock(results)->words), QStringList({"lonely", "words"}));
+    }
+
+    void threadsGiveTheSameResultsAsOne()
+    {
+        // GIVEN three pages and what one thread recognises on them, one after another
+        const std::vector<QByteArray> images = {workingImage("tA", pageimages::textPage(kPageA)),
+                                                workingImage("tB", pageimages::textPage(kPageB)),
+                                                workingImage("tC", pageimages::textPage(kPageC))};
+        std::vector<std::string> alone;
+        for (const QByteArray& image : images)
+            alone.push_back(tesseract_results2html(tesseract_img2html(m_tdata, "eng", image)));
+
+        // WHEN three threads recognise them at the same time
+        std::vector<std::string> together(images.size());
+        std::vector<std::string> errors(images.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < images.size(); ++i) {
+            threads.emplace_back([&, i] {
+                together[i] = tesseract_results2html(tesseract_img2html(m_tdata, "eng", images[i], &errors[i]));
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+
+        // THEN every page comes out as it did alone
+        for (size_t i = 0; i < images.size(); ++i) {
+            QVERIFY2(errors[i].empty(), errors[i].c_str());
+            QCOMPARE(QString::fromStdString(together[i]), QString::fromStdString(alone[i]));
+            QVERIFY(!alone[i].empty() && alone[i] != "<div></div>");
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTesseractOcr)
+#include "tst_tesseractocr.moc"
