@@ -4,44 +4,46 @@ import QtTest 1.2
 
 // Every common control loads from the program's resources and builds
 // without errors on a plain parent.
-TestCase {
-    name: "CommonControls"
-    when: windowShown
+Item {
+    id: root
     width: 400
     height: 300
 
-    function test_loads_data() {
-        return [
-            { tag: "MyPopup", file: "MyPopup.qml" },
-            { tag: "MessageBox", file: "MessageBox.qml" },
-            { tag: "MySettingForm", file: "MySettingForm.qml" },
-            { tag: "MySettingForm_Item", file: "MySettingForm_Item.qml" },
-            { tag: "CustomWin", file: "CustomWin.qml" },
-            { tag: "WinControlBar", file: "WinControlBar.qml" },
-            { tag: "SimpleButton", file: "SimpleButton.qml" },
-            { tag: "CheckButton", file: "CheckButton.qml" },
-            { tag: "LinkButton", file: "LinkButton.qml" },
-            { tag: "MyMenuItem", file: "MyMenuItem.qml" },
-            { tag: "MyToolTip", file: "MyToolTip.qml" },
-            { tag: "BusyMask", file: "BusyMask.qml" },
-            { tag: "ProgressMask", file: "ProgressMask.qml" },
-            { tag: "FlickableEditText", file: "FlickableEditText.qml" },
-            { tag: "Line", file: "Line.qml" },
-            { tag: "MyComboBox", file: "MyComboBox.qml" },
-            { tag: "ScaleSlider", file: "ScaleSlider.qml" }
-        ]
-    }
+    TestCase {
+        name: "CommonControls"
+        when: windowShown
 
-    function test_loads(data) {
-        // GIVEN the component from the program's resource root
-        var component = Qt.createComponent("qrc:/" + data.file)
-        compare(component.status, Component.Ready, component.errorString())
-        // WHEN it is created on the test's item
-        var obj = createTemporaryObject(component, testCase)
-        // THEN an object exists
-        verify(obj !== null, data.file)
-        wait(0)
-    }
+        function test_loads_data() {
+            return [
+                { tag: "MyPopup", file: "MyPopup.qml" },
+                { tag: "MessageBox", file: "MessageBox.qml" },
+                { tag: "MySettingForm", file: "MySettingForm.qml" },
+                { tag: "MySettingForm_Item", file: "MySettingForm_Item.qml" },
+                { tag: "CustomWin", file: "CustomWin.qml" },
+                { tag: "WinControlBar", file: "WinControlBar.qml" },
+                { tag: "SimpleButton", file: "SimpleButton.qml" },
+                { tag: "CheckButton", file: "CheckButton.qml" },
+                { tag: "LinkButton", file: "LinkButton.qml" },
+                { tag: "MyMenuItem", file: "MyMenuItem.qml" },
+                { tag: "MyToolTip", file: "MyToolTip.qml" },
+                { tag: "BusyMask", file: "BusyMask.qml" },
+                { tag: "ProgressMask", file: "ProgressMask.qml" },
+                { tag: "FlickableEditText", file: "FlickableEditText.qml" },
+                { tag: "Line", file: "Line.qml" },
+                { tag: "MyComboBox", file: "MyComboBox.qml" },
+                { tag: "ScaleSlider", file: "ScaleSlider.qml" }
+            ]
+        }
 
-    id: testCase
+        function test_loads(data) {
+            // GIVEN the component from the program's resource root
+            var component = Qt.createComponent("qrc:/" + data.file)
+            compare(component.status, Component.Ready, component.errorString())
+            // WHEN it is created on the test's item
+            var obj = createTemporaryObject(component, root)
+            // THEN an object exists
+            verify(obj !== null, data.file)
+            wait(0)
+        }
+    }
 }
