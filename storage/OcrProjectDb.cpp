@@ -1,0 +1,398 @@
+#include "OcrProjectDb.h"
+
+#include "AppConfig.h"
+#include "AppFolders.h"
+#include "Platform.h"
+#include "Sqlite3Exception.h"
+#include "Sqlite3Record.h"
+#include "StorageLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <random>
+
+namespace {
+
+const QString kInvalidDb = QStringLiteral("invalid db.");
+constexpr int kKeptProjects = 10;
+
+// The store whose operation lock this thread holds, so that a re-entry
+// fails instead of deadlocking on the non-recursive lock.
+thread_local const OcrProjectDb* t_inside = nullptr;
+
+class InsideMark
+{
+public:
+    explicit InsideMark(const OcrProjectDb* store) { t_inside = store; }
+    ~InsideMark() { t_inside = nullptr; }
+    InsideMark(const InsideMark&) = delete;
+    InsideMark& operator=(const InsideMark&) = delete;
+};
+
+const QString kReentered = QStringLiteral("the project store was called from inside one of its own operations");
+
+QString fileNameOfSource(const QString& src)
+{
+    const QUrl url(src);
+    if (url.isLocalFile())
+        return QFileInfo(url.toLocalFile()).fileName();
+    return QFileInfo(src).fileName();
+}
+
+} // namespace
+
+OcrProjectDb::OcrProjectDb() = default;
+
+OcrProjectDb::~OcrProjectDb()
+{
+    QMutexLocker lock(&m_opLock);
+    closeLocked();
+}
+
+OcrProjectDb* OcrProjectDb::instance(bool openIfNeeded)
+{
+    static QMutex instanceMutex;
+    QMutexLocker lock(&instanceMutex);
+    static OcrProjectDb store;
+    if (!openIfNeeded || store.isOpen() || store.m_shutDown.load())
+        return &store;
+    store.setLastError(kInvalidDb);
+    store.openProject(QString());
+    return &store;
+}
+
+QString OcrProjectDb::schemaScript()
+{
+    return QStringLiteral(
+        "create table ocrmodel(page_dewarp int,detect_tables int,field_cspan int,field_width int,"
+        "mainlang varchar,otherlangs varchar,create_time int);"
+        "create table ocritem(src varchar PRIMARY KEY NOT NULL,sort int,org_src varchar,is_running int,"
+        "is_suc int,err varchar,page_dewarp int,detect_tables int,html varchar,mainlang varchar,"
+        "otherlangs varchar,ocrres blob);"
+        "create table ocritem_field(iitem int NOT NULL,ifield int NOT NULL,val varchar,conf int,"
+        "primary key(iitem, ifield));");
+}
+
+QString OcrProjectDb::joinLangs(const QStringList& langs)
+{
+    return langs.join(QLatin1Char('+'));
+}
+
+QStringList OcrProjectDb::splitLangs(const QString& text)
+{
+    return text.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+}
+
+QString OcrProjectDb::newProjectFileName()
+{
+    static QMutex generatorLock;
+    QMutexLocker lock(&generatorLock);
+    static std::mt19937 generator(static_cast<std::mt19937::result_type>(
+        QDateTime::currentDateTimeUtc().toSecsSinceEpoch()));
+    const QString seed = QStringLiteral("%1-%2")
+                             .arg(QDateTime::currentMSecsSinceEpoch())
+                             .arg(static_cast<quint32>(generator()));
+    return platform::md5Hex(seed) + QStringLiteral(".brindpro");
+}
+
+QString OcrProjectDb::lastError() const
+{
+    QMutexLocker lock(&m_stateLock);
+    return m_lastError;
+}
+
+void OcrProjectDb::setLastError(const QString& text)
+{
+    QMutexLocker lock(&m_stateLock);
+    m_lastError = text;
+}
+
+QString OcrProjectDb::filePath() const
+{
+    QMutexLocker lock(&m_stateLock);
+    return m_path;
+}
+
+bool OcrProjectDb::isOpenProject(const QString& path) const
+{
+    const QString open = filePath();
+    if (open.isEmpty() || path.isEmpty())
+        return false;
+    const QFileInfo a(open);
+    const QFileInfo b(path);
+    if (a.absoluteFilePath() == b.absoluteFilePath())
+        return true;
+    const QString ca = a.canonicalFilePath();
+    return !ca.isEmpty() && ca == b.canonicalFilePath();
+}
+
+QByteArray OcrProjectDb::projectKeyBytes()
+{
+    if (m_key.isEmpty()) {
+        QString reason;
+        const QByteArray text = AppConfig::projectKey(&reason);
+        m_key = QByteArray::fromBase64(text);
+        if (m_key.isEmpty())
+            setLastError(QStringLiteral("no project key: %1")
+                             .arg(reason.isEmpty() ? QStringLiteral("none configured") : reason));
+    }
+    return m_key;
+}
+
+bool OcrProjectDb::openProject(const QString& fileName)
+{
+    if (t_inside) {
+        setLastError(kReentered);
+        return false;
+    }
+    QMutexLocker lock(&m_opLock);
+    InsideMark mark(this);
+    m_shutDown = false;
+    const bool ok = openLocked(fileName);
+    if (!ok)
+        qCWarning(lcStorage).noquote() << "cannot open project" << fileName << ":" << lastError();
+    return ok;
+}
+
+void OcrProjectDb::pruneProjects(const QString& folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        QStringList{QStringLiteral("*.brindpro")}, QDir::Files, QDir::Time);
+    for (int i = kKeptProjects - 1; i < files.size(); ++i) {
+        const QString path = files.at(i).absoluteFilePath();
+        if (isOpenProject(path))
+            continue; // never pull the open project's file from under its connection
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+    }
+}
+
+bool OcrProjectDb::startNewProject(QString* name)
+{
+    const QString folder = projectsDir().absolutePath();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        setLastError(QStringLiteral("cannot create the projects folder %1").arg(folder));
+        return false;
+    }
+    pruneProjects(folder);
+    do {
+        *name = newProjectFileName();
+    } while (QFileInfo::exists(QDir(folder).absoluteFilePath(*name)));
+    return true;
+}
+
+bool OcrProjectDb::openLocked(const QString& fileName)
+{
+    const QByteArray key = projectKeyBytes();
+    if (key.isEmpty()) {
+        closeLocked();
+        return false;
+    }
+    QString name = fileName;
+    if (name.isEmpty() && !startNewProject(&name)) {
+        closeLocked();
+        return false;
+    }
+    const QString path = QDir::isAbsolutePath(name) ? name : projectsDir().absoluteFilePath(name);
+    closeLocked();
+
+    auto db = std::make_unique<Sqlite3DB>();
+    try {
+        const bool exists = QFileInfo::exists(path);
+        if (!exists)
+            QDir().mkpath(QFileInfo(path).absolutePath());
+        db->open(path, key, exists ? Sqlite3DB::OpenReadWrite : Sqlite3DB::OpenReadWriteCreate);
+        // SQLCipher checks the key only when it first reads a page: read now,
+        // so that a wrong key or a file that is no database fails here rather
+        // than leaving an unusable project open that swallows all later work.
+        Sqlite3Row tables = db->query(Sqlite3Stmt("select count(*) from sqlite_master where type='table'"));
+        const bool hasRow = tables.next();
+        tables.throwIfFailed();
+        const bool empty = !hasRow || tables.getInt(0) == 0;
+        tables = Sqlite3Row();
+        if (empty) {
+            // A new file, or one left empty by a crash right after it was made.
+            QString error;
+            db->exec(QStringLiteral("BEGIN;"));
+            if (db->exec(schemaScript(), &error) != SQLITE_OK || db->exec(QStringLiteral("COMMIT;"), &error) != SQLITE_OK) {
+                setLastError(error);
+                return false;
+            }
+        }
+    } catch (const std::exception& e) {
+        setLastError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    {
+        QMutexLocker state(&m_stateLock);
+        m_path = path;
+    }
+    m_db = std::move(db);
+    m_open = true;
+    m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL;")); // failing leaves the default journal
+    return true;
+}
+
+void OcrProjectDb::closeProject()
+{
+    if (t_inside)
+        return;
+    QMutexLocker lock(&m_opLock);
+    InsideMark mark(this);
+    m_shutDown = true;
+    closeLocked();
+}
+
+void OcrProjectDb::closeLocked()
+{
+    if (!m_db)
+        return;
+    writeManifestLocked();
+    sqlite3_wal_checkpoint(m_db->handle(), nullptr);
+    m_open = false;
+    m_db.reset();
+    QMutexLocker state(&m_stateLock);
+    m_path.clear();
+}
+
+void OcrProjectDb::writeManifestLocked()
+{
+    if (!m_db)
+        return;
+    try {
+        QJsonObject manifest;
+        Sqlite3Row model = m_db->query(Sqlite3Stmt("select create_time from ocrmodel limit 1"));
+        if (model.next())
+            manifest.insert(QStringLiteral("created"), model.getInt64(0));
+        model.throwIfFailed();
+        QStringList names;
+        Sqlite3Row items = m_db->query(Sqlite3Stmt("select src from ocritem order by rowid asc"));
+        while (items.next())
+            names << fileNameOfSource(items.getText(0));
+        items.throwIfFailed();
+        manifest.insert(QStringLiteral("detail"), names.join(QLatin1Char('\n')));
+        QSaveFile file(filePath() + QStringLiteral(".manifest"));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QJsonDocument(manifest).toJson(QJsonDocument::Indented));
+            file.commit();
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcStorage) << "manifest not written:" << e.what();
+    }
+}
+
+bool OcrProjectDb::withConnection(const std::function<void(Sqlite3DB&)>& work)
+{
+    if (t_inside) {
+        setLastError(kReentered);
+        return false;
+    }
+    QMutexLocker lock(&m_opLock);
+    InsideMark mark(this);
+    if (!m_db) {
+        setLastError(kInvalidDb);
+        return false;
+    }
+    try {
+        work(*m_db);
+        return true;
+    } catch (const std::exception& e) {
+        setLastError(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void OcrProjectDb::inTransaction(Sqlite3DB& db, const std::function<void()>& work)
+{
+    db.execute(Sqlite3Stmt("BEGIN"));
+    try {
+        work();
+        db.execute(Sqlite3Stmt("COMMIT"));
+    } catch (...) {
+        db.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+int OcrProjectDb::rowidIn(Sqlite3DB& db, const QString& src)
+{
+    Sqlite3Row row = db.query(Sqlite3Stmt("select rowid from ocritem where src=?").bindText(src));
+    if (row.next())
+        return row.getInt(0);
+    row.throwIfFailed();
+    return 0;
+}
+
+void OcrProjectDb::storeField(Sqlite3DB& db, int item, int position, const QString& text, int conf)
+{
+    Sqlite3Record record;
+    record.set(QStringLiteral("iitem"), item);
+    record.set(QStringLiteral("ifield"), position);
+    record.set(QStringLiteral("val"), text);
+    record.set(QStringLiteral("conf"), conf);
+    db.execute(buildInsert(record, QStringLiteral("ocritem_field"), QStringLiteral("replace into")));
+}
+
+int OcrProjectDb::rowidOf(const QString& src)
+{
+    int rowid = 0;
+    withConnection([&](Sqlite3DB& db) { rowid = rowidIn(db, src); });
+    return rowid;
+}
+
+bool OcrProjectDb::saveField(const QString& src, int position, const QString& text, int conf)
+{
+    return withConnection([&](Sqlite3DB& db) { storeField(db, rowidIn(db, src), position, text, conf); });
+}
+
+bool OcrProjectDb::removeField(const QString& src, int position)
+{
+    return withConnection([&](Sqlite3DB& db) {
+        const int item = rowidIn(db, src);
+        // Both steps in one transaction: a crash between them would leave a
+        // gap that no longer matches the editor's field list.
+        inTransaction(db, [&] {
+            db.execute(Sqlite3Stmt(QStringLiteral("delete from ocritem_field where iitem=%1 and ifield=%2")
+                                       .arg(item)
+                                       .arg(position)));
+            // Moving the later fields down in one UPDATE can collide with the
+            // unique (iitem, ifield) key when SQLite visits a row before the
+            // one below it has moved; so they pass through negative positions,
+            // which no field ever has.
+            db.execute(Sqlite3Stmt(
+                QStringLiteral("update ocritem_field set ifield=-ifield-1 where iitem=%1 and ifield>=%2")
+                    .arg(item)
+                    .arg(position)));
+            db.execute(Sqlite3Stmt(
+                QStringLiteral("update ocritem_field set ifield=-ifield-2 where iitem=%1 and ifield<0").arg(item)));
+        });
+    });
+}
+
+bool OcrProjectDb::removeItem(const QString& src)
+{
+    return withConnection([&](Sqlite3DB& db) {
+        const int item = rowidIn(db, src);
+        inTransaction(db, [&] {
+            db.execute(Sqlite3Stmt("delete from ocritem_field where iitem=?").bindInt(item));
+            db.execute(Sqlite3Stmt("delete from ocritem where src=?").bindText(src));
+        });
+    });
+}
+
+bool OcrProjectDb::updateHtml(const QString& src, const QString& html)
+{
+    return withConnection([&](Sqlite3DB& db) {
+        db.execute(Sqlite3Stmt("update ocritem set html=? where src=?").bindText(html).bindText(src));
+    });
+}

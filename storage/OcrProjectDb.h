@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Sqlite3DB.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class OcrImgModel;
+class OcrImgItem;
+class OcrImgItemField;
+
+// The process-wide project store: owns the connection of the one open
+// project file (an SQLCipher database in the projects folder) and writes the
+// image list, its items and their list-mode fields into it as work happens.
+//
+// Failures are reported as data: operations return false (0 for rowidOf) and
+// keep the reason in lastError(). "invalid db." means no project is open.
+//
+// Locking:
+// - the instance mutex (static) guards the creation of the store and the
+//   lazy start of a new project in instance(true);
+// - the operation lock is held for the whole of every operation that touches
+//   the connection, closeProject and openProject included, so closing waits
+//   for writes in progress and nothing uses a closed connection;
+// - a small state lock guards the last error text and the file path.
+// Lock order: instance mutex, then operation lock, then state lock. An
+// operation must never call another operation or instance() on the same
+// thread while it holds the operation lock (withConnection callbacks use the
+// static helpers below instead); such a re-entry fails rather than deadlocks.
+class OcrProjectDb
+{
+public:
+    // The store (created on first use). With openIfNeeded, a new project is
+    // started when none is open, unless closeProject() has ended the store's
+    // work for the program's exit.
+    static OcrProjectDb* instance(bool openIfNeeded);
+
+    // Closes the open project (manifest, checkpoint, close) and opens the
+    // named one from the projects folder (an absolute path is used as is); a
+    // missing file becomes a new, empty project. An empty name starts a new
+    // project: the projects folder is created and pruned to the nine newest
+    // files before the new one is made.
+    bool openProject(const QString& fileName);
+
+    // Closes the open project (manifest, checkpoint, close). Waits for
+    // operations in progress. Afterwards instance(true) starts no new project
+    // until openProject() is called again.
+    void closeProject();
+
+    // Operations on items and the image list. They are defined together with
+    // the image item and the image list, on top of withConnection().
+    bool loadInto(OcrImgModel* model);
+    bool saveModel(OcrImgModel* model);
+    bool saveItem(OcrImgItem* item);
+    bool saveItemFields(OcrImgItem* item);
+    bool saveField(const QString& src, int position, const OcrImgItemField& field);
+
+    // One list-mode field of the item src at position.
+    bool saveField(const QString& src, int position, const QString& text, int conf);
+    // Removes the field at position and moves the item's later fields down.
+    bool removeField(const QString& src, int position);
+    // Removes the item's row and its fields.
+    bool removeItem(const QString& src);
+    // Stores the item's HTML (true also when no row matched).
+    bool updateHtml(const QString& src, const QString& html);
+    // The item's rowid, 0 when it has none or on failure.
+    int rowidOf(const QString& src);
+
+    QString lastError() const;
+    bool isOpen() const { return m_open.load(); }
+    // Absolute path of the open project file, empty while none is open.
+    QString filePath() const;
+    // True when path names the open project file.
+    bool isOpenProject(const QString& path) const;
+
+    // 32 lower-case hexadecimal digits and ".brindpro".
+    static QString newProjectFileName();
+    // A language list as one text ("deu+fra") and back (empty parts dropped).
+    static QString joinLangs(const QStringList& langs);
+    static QStringList splitLangs(const QString& text);
+    // The script that creates the three tables of a new project file.
+    static QString schemaScript();
+
+    // Runs work on the open project's connection under the operation lock.
+    // Returns false with "invalid db." when no project is open, and false
+    // with the exception's message when work throws. The connection must not
+    // be kept beyond the call.
+    bool withConnection(const std::function<void(Sqlite3DB& db)>& work);
+    // Runs work inside one transaction (rolled back when it throws); only
+    // inside withConnection().
+    static void inTransaction(Sqlite3DB& db, const std::function<void()>& work);
+    // Helpers for use inside withConnection(); they throw Sqlite3Exception.
+    static int rowidIn(Sqlite3DB& db, const QString& src);
+    static void storeField(Sqlite3DB& db, int item, int position, const QString& text, int conf);
+
+    // Sets the last error text (thread-safe).
+    void setLastError(const QString& text);
+
+    ~OcrProjectDb();
+    OcrProjectDb(const OcrProjectDb&) = delete;
+    OcrProjectDb& operator=(const OcrProjectDb&) = delete;
+
+private:
+    OcrProjectDb();
+
+    bool openLocked(const QString& fileName);
+    void closeLocked();
+    void writeManifestLocked();
+    bool startNewProject(QString* name);
+    void pruneProjects(const QString& folder);
+    QByteArray projectKeyBytes();
+
+    mutable QMutex m_opLock;
+    mutable QMutex m_stateLock;
+    std::unique_ptr<Sqlite3DB> m_db;   // guarded by m_opLock
+    QByteArray m_key;                  // guarded by m_opLock; decoded once
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_shutDown{false};
+    QString m_path;                    // guarded by m_stateLock
+    QString m_lastError;               // guarded by m_stateLock
+};

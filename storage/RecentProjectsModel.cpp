@@ -1,0 +1,134 @@
+#include "RecentProjectsModel.h"
+
+#include "AppFolders.h"
+#include "OcrProjectDb.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+namespace {
+
+QString displayTime(const QDateTime& time)
+{
+    return QLocale::system().toString(time.toLocalTime(), QLocale::ShortFormat);
+}
+
+// Fills created and detail from the manifest beside the project file; an
+// unreadable manifest, or one that is not a JSON object, changes nothing.
+void readManifest(const QString& projectPath, RecentProjectEntry* entry)
+{
+    QFile file(projectPath + QStringLiteral(".manifest"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject())
+        return;
+    const QJsonObject manifest = doc.object();
+    // A project without a settings row has no "created" member; showing the
+    // start of 1970 would be wrong, so the file time stays in its place.
+    const qint64 created = static_cast<qint64>(manifest.value(QStringLiteral("created")).toDouble(0));
+    if (created > 0)
+        entry->created = displayTime(QDateTime::fromSecsSinceEpoch(created, Qt::UTC));
+    entry->detail = manifest.value(QStringLiteral("detail")).toString();
+}
+
+} // namespace
+
+RecentProjectsModel::RecentProjectsModel(QObject* parent)
+    : QAbstractListModel(parent)
+    , m_entries(listProjects())
+{
+}
+
+QList<RecentProjectEntry> RecentProjectsModel::listProjects()
+{
+    QList<RecentProjectEntry> entries;
+    const QFileInfoList files = projectsDir().entryInfoList(
+        QStringList{QStringLiteral("*.brindpro")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& file : files) {
+        RecentProjectEntry entry;
+        entry.fn = file.fileName();
+        entry.modified = displayTime(file.lastModified());
+        entry.created = entry.modified;
+        readManifest(file.absoluteFilePath(), &entry);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+void RecentProjectsModel::deleteProjectFiles(const QString& fileName)
+{
+    const QString path = projectsDir().absoluteFilePath(fileName);
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    QFile::remove(path + QStringLiteral(".manifest"));
+}
+
+QString RecentProjectsModel::openProjectRefusal()
+{
+    return QStringLiteral("This project is open and cannot be deleted.");
+}
+
+int RecentProjectsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_entries.size();
+}
+
+QVariant RecentProjectsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.parent().isValid() || index.column() != 0 || index.row() < 0
+        || index.row() >= m_entries.size())
+        return QVariant();
+    const RecentProjectEntry& entry = m_entries.at(index.row());
+    switch (role) {
+    case CreatedRole:
+        return entry.created;
+    case ModifiedRole:
+        return entry.modified;
+    case DetailRole:
+        return entry.detail;
+    case FnRole:
+        return entry.fn;
+    case SidRole:
+        return index.row();
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> RecentProjectsModel::roleNames() const
+{
+    return {
+        {CreatedRole, "created"},
+        {ModifiedRole, "modified"},
+        {DetailRole, "detail"},
+        {FnRole, "fn"},
+        {SidRole, "sid"},
+    };
+}
+
+QString RecentProjectsModel::remove(int row)
+{
+    if (row < 0 || row >= m_entries.size())
+        return QString();
+    const QString fn = m_entries.at(row).fn;
+    // On Linux an open file can be deleted: the open project would lose its
+    // file while its connection still writes into the unlinked inode.
+    if (OcrProjectDb::instance(false)->isOpenProject(projectsDir().absoluteFilePath(fn)))
+        return openProjectRefusal();
+    deleteProjectFiles(fn);
+    beginRemoveRows(QModelIndex(), row, row);
+    m_entries.removeAt(row);
+    endRemoveRows();
+    // Every row below moved up, so every sid from here on changed; a view that
+    // kept an old sid would delete the wrong project on its next "Remove".
+    if (row < m_entries.size())
+        emit dataChanged(index(row, 0), index(m_entries.size() - 1, 0));
+    return QString();
+}

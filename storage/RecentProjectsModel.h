@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+
+// One project file of the recent-projects list; all four fields are texts.
+struct RecentProjectEntry
+{
+    QString fn;       // file name without folder, as openProject takes it
+    QString created;  // creation time (display text)
+    QString modified; // last-modified time of the file (display text)
+    QString detail;   // the manifest's image names, one per line
+};
+
+// The project files in the projects folder, newest first. Filled once when
+// constructed; a new popup makes a new model.
+class RecentProjectsModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles {
+        CreatedRole = 1,
+        ModifiedRole = 2,
+        DetailRole = 3,
+        FnRole = 4,
+        SidRole = 5, // the row number
+    };
+
+    explicit RecentProjectsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Deletes the project of that row and removes the row. Returns the empty
+    // text when done or when the row does not exist; the project that is open
+    // right now is refused (its files stay) and the reason is returned.
+    Q_INVOKABLE QString remove(int row);
+
+    // Reads the projects folder and the manifests beside the project files.
+    static QList<RecentProjectEntry> listProjects();
+    // Deletes the project file, its "-wal", "-shm" and ".manifest" files.
+    static void deleteProjectFiles(const QString& fileName);
+
+    // The text remove() returns for the open project.
+    static QString openProjectRefusal();
+
+private:
+    QList<RecentProjectEntry> m_entries;
+};

@@ -1,0 +1,44 @@
+// A child process for the project store's tests.
+//   storage_helper write <project file name>
+//     opens the project and stores one field after another, printing
+//     "ok <n>" after each write has returned, until it is killed.
+//   storage_helper open
+//     starts a new project and prints "opened" or "failed: <last error>".
+#include "OcrProjectDb.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args.at(1) == QLatin1String("write")) {
+        OcrProjectDb* store = OcrProjectDb::instance(false);
+        if (!store->openProject(args.at(2))) {
+            std::printf("failed: %s\n", qPrintable(store->lastError()));
+            return 2;
+        }
+        for (int i = 0;; ++i) {
+            if (!store->saveField(QStringLiteral("crash"), i, QStringLiteral("row %1").arg(i), i % 101)) {
+                std::printf("failed: %s\n", qPrintable(store->lastError()));
+                return 3;
+            }
+            std::printf("ok %d\n", i);
+            std::fflush(stdout);
+        }
+    }
+    if (args.size() >= 2 && args.at(1) == QLatin1String("open")) {
+        OcrProjectDb* store = OcrProjectDb::instance(true);
+        if (store->isOpen())
+            std::printf("opened\n");
+        else
+            std::printf("failed: %s\n", qPrintable(store->lastError()));
+        store->closeProject();
+        return 0;
+    }
+    std::fprintf(stderr, "usage: storage_helper write <name> | open\n");
+    return 1;
+}
