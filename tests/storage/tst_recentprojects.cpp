@@ -1,0 +1,266 @@
+#include "AppFolders.h"
+#include "OcrProjectDb.h"
+#include "RecentProjectsModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString path(const QString& name) { return projectsDir().absoluteFilePath(name); }
+
+void writeFile(const QString& file, const QByteArray& content)
+{
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(content);
+}
+
+void setModified(const QString& file, const QDateTime& time)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+QString shortText(const QDateTime& time)
+{
+    return QLocale::system().toString(time.toLocalTime(), QLocale::ShortFormat);
+}
+
+// A project file "<name>.brindpro" with log files, modified at the given time,
+// and a manifest when one is given.
+void makeProject(const QString& name, const QDateTime& modified, const QByteArray& manifest = QByteArray())
+{
+    const QString file = path(name + ".brindpro");
+    for (const QString suffix : {"", "-wal", "-shm"})
+        writeFile(file + suffix, "x");
+    if (!manifest.isNull())
+        writeFile(file + ".manifest", manifest);
+    setModified(file, modified);
+}
+
+QStringList column(const QAbstractItemModel& model, int role)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values << model.data(model.index(row, 0), role).toString();
+    return values;
+}
+
+} // namespace
+
+class TestRecentProjects : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_tmp;
+    const QDateTime m_ten = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid() && m_tmp.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+    }
+
+    void init()
+    {
+        OcrProjectDb::instance(false)->closeProject();
+        projectsDir().removeRecursively();
+    }
+
+    void missingOrEmptyFolderGivesNoRows()
+    {
+        RecentProjectsModel missing;
+        QAbstractItemModelTester tester(&missing, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(missing.rowCount(), 0);
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        RecentProjectsModel empty;
+        QCOMPARE(empty.rowCount(), 0);
+    }
+
+    void rolesAndNames()
+    {
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("p", m_ten, R"({"created": 1700000000, "detail": "a.png\nb.png"})");
+        RecentProjectsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QHash<int, QByteArray> roles = model.roleNames();
+        QCOMPARE(roles.size(), 5);
+        QCOMPARE(roles.value(1), QByteArray("created"));
+        QCOMPARE(roles.value(2), QByteArray("modified"));
+        QCOMPARE(roles.value(3), QByteArray("detail"));
+        QCOMPARE(roles.value(4), QByteArray("fn"));
+        QCOMPARE(roles.value(5), QByteArray("sid"));
+        const QModelIndex first = model.index(0, 0);
+        QCOMPARE(model.data(first, 4).toString(), QStringLiteral("p.brindpro"));
+        QCOMPARE(model.data(first, 5), QVariant(0));
+        QCOMPARE(model.data(first, 3).toString(), QStringLiteral("a.png\nb.png"));
+        QCOMPARE(model.data(first, 1).toString(), shortText(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)));
+        QCOMPARE(model.data(first, 2).toString(), shortText(m_ten));
+        QVERIFY(!model.data(first, Qt::DisplayRole).isValid());
+        QVERIFY(!model.data(first, 6).isValid());
+        QVERIFY(!model.data(QModelIndex(), 4).isValid());
+        QVERIFY(!model.data(model.index(1, 0), 4).isValid());
+    }
+
+    void newestFirst()
+    {
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("ten", m_ten);
+        makeProject("twelve", m_ten.addSecs(7200));
+        makeProject("eleven", m_ten.addSecs(3600));
+        writeFile(path("notes.txt"), "not a project");
+        QVERIFY(QDir().mkpath(path("folder.brindpro")));
+        RecentProjectsModel model;
+        QCOMPARE(column(model, RecentProjectsModel::FnRole),
+                 (QStringList{"twelve.brindpro", "eleven.brindpro", "ten.brindpro"}));
+        QCOMPARE(column(model, RecentProjectsModel::ModifiedRole),
+                 (QStringList{shortText(m_ten.addSecs(7200)), shortText(m_ten.addSecs(3600)), shortText(m_ten)}));
+    }
+
+    void manifestFallbacks_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<bool>("createdFromManifest");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("missing") << QByteArray() << false << QString();
+        QTest::newRow("not JSON") << QByteArray("{created: 12") << false << QString();
+        QTest::newRow("array") << QByteArray("[1, 2]") << false << QString();
+        QTest::newRow("empty file") << QByteArray("") << false << QString();
+        QTest::newRow("without created") << QByteArray(R"({"detail": "x.png"})") << false << "x.png";
+        QTest::newRow("created not a number") << QByteArray(R"({"created": "soon", "detail": 3})") << false
+                                              << QString();
+        QTest::newRow("complete") << QByteArray(R"({"created": 1600000000, "detail": "y.png"})") << true
+                                  << "y.png";
+    }
+
+    void manifestFallbacks()
+    {
+        QFETCH(QByteArray, manifest);
+        QFETCH(bool, createdFromManifest);
+        QFETCH(QString, detail);
+        // GIVEN a project whose manifest is missing, broken or partial
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("p", m_ten, manifest);
+        // WHEN the list is read
+        const QList<RecentProjectEntry> entries = RecentProjectsModel::listProjects();
+        // THEN the entry is there; without a usable "created" it shows the file time twice
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().modified, shortText(m_ten));
+        QCOMPARE(entries.first().created, createdFromManifest
+                                              ? shortText(QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC))
+                                              : shortText(m_ten));
+        QCOMPARE(entries.first().detail, detail);
+    }
+
+    void removeFirstRow()
+    {
+        // GIVEN three projects
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("a", m_ten.addSecs(7200), "{}");
+        makeProject("b", m_ten.addSecs(3600), "{}");
+        makeProject("c", m_ten, "{}");
+        RecentProjectsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        // WHEN row 0 is removed
+        QCOMPARE(model.remove(0), QString());
+        // THEN two rows remain, the former rows 1 and 2, numbered 0 and 1
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(column(model, RecentProjectsModel::FnRole), (QStringList{"b.brindpro", "c.brindpro"}));
+        QCOMPARE(column(model, RecentProjectsModel::SidRole), (QStringList{"0", "1"}));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 0);
+        // AND views are told that every moved row changed
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+        // AND all four files of the project are gone
+        for (const QString suffix : {"", "-wal", "-shm", ".manifest"})
+            QVERIFY(!QFile::exists(path("a.brindpro" + suffix)));
+        QVERIFY(QFile::exists(path("b.brindpro")));
+    }
+
+    void removeOutOfRangeChangesNothing_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("row count") << 2;
+        QTest::newRow("negative") << -1;
+    }
+
+    void removeOutOfRangeChangesNothing()
+    {
+        QFETCH(int, row);
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("a", m_ten.addSecs(60), "{}");
+        makeProject("b", m_ten, "{}");
+        RecentProjectsModel model;
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QCOMPARE(model.remove(row), QString());
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(projectsDir().entryList(QDir::Files).size(), 8);
+    }
+
+    void openProjectIsRefused()
+    {
+        // GIVEN the project that is open right now, and an older one
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("old", m_ten, "{}");
+        OcrProjectDb* store = OcrProjectDb::instance(false);
+        QVERIFY2(store->openProject(QStringLiteral("open.brindpro")), qPrintable(store->lastError()));
+        RecentProjectsModel model;
+        QCOMPARE(column(model, RecentProjectsModel::FnRole), (QStringList{"open.brindpro", "old.brindpro"}));
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        // WHEN its row is removed
+        const QString result = model.remove(0);
+        // THEN the model refuses and says so; its files and its row stay
+        QCOMPARE(result, RecentProjectsModel::openProjectRefusal());
+        QVERIFY(!result.isEmpty());
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(removed.size(), 0);
+        QVERIFY(QFile::exists(path("open.brindpro")));
+        QVERIFY(store->saveField(QStringLiteral("s"), 0, QStringLiteral("still writable"), 1));
+        QVERIFY(QFile::exists(path("open.brindpro-wal")));
+        // AND other rows can still go
+        QCOMPARE(model.remove(1), QString());
+        QVERIFY(!QFile::exists(path("old.brindpro")));
+        // AND once closed, it can be removed
+        store->closeProject();
+        QCOMPARE(model.remove(0), QString());
+        QVERIFY(!QFile::exists(path("open.brindpro")));
+        QVERIFY(!QFile::exists(path("open.brindpro.manifest")));
+    }
+
+    void manifestOfAClosedProjectIsListed()
+    {
+        // GIVEN a project written and closed through the store
+        OcrProjectDb* store = OcrProjectDb::instance(false);
+        QVERIFY(store->openProject(QStringLiteral("real.brindpro")));
+        QVERIFY(store->withConnection([](Sqlite3DB& db) {
+            db.execute(Sqlite3Stmt("insert into ocritem(src) values('file:///scans/one.png'), ('/two.jpg')"));
+            db.execute(Sqlite3Stmt("insert into ocrmodel(rowid, create_time) values(1, 1650000000)"));
+        }));
+        store->closeProject();
+        // THEN its entry shows the creation time and the image names
+        const QList<RecentProjectEntry> entries = RecentProjectsModel::listProjects();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().fn, QStringLiteral("real.brindpro"));
+        QCOMPARE(entries.first().created, shortText(QDateTime::fromSecsSinceEpoch(1650000000, Qt::UTC)));
+        QCOMPARE(entries.first().detail, QStringLiteral("one.png\ntwo.jpg"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecentProjects)
+#include "tst_recentprojects.moc"
