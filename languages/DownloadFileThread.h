@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+class HttpClient;
+
+// Downloads one language data file: GET downloadUrl into a temporary file in
+// the private temporary folder, report progress, check the body against the
+// "X-MD5SUM" header when the service sends one, and copy the file to
+// savePath. A failure sets hasErr, then lastErr, and leaves savePath alone.
+//
+// stop() (and the destructor) cancels a running download through the HTTP
+// client's abort flag and waits for the thread to end; the thread is never
+// terminated from outside.
+class DownloadFileThread : public QThread
+{
+    Q_OBJECT
+    Q_PROPERTY(QString downloadUrl READ downloadUrl WRITE setDownloadUrl NOTIFY downloadUrlChanged)
+    Q_PROPERTY(QString savePath READ savePath WRITE setSavePath NOTIFY savePathChanged)
+    Q_PROPERTY(bool hasErr READ hasErr WRITE setHasErr NOTIFY hasErrChanged)
+    Q_PROPERTY(QString lastErr READ lastErr WRITE setLastErr NOTIFY lastErrChanged)
+
+public:
+    explicit DownloadFileThread(QObject* parent = nullptr);
+    ~DownloadFileThread() override;
+
+    QString downloadUrl() const;
+    void setDownloadUrl(const QString& url);
+    QString savePath() const;
+    void setSavePath(const QString& path);
+    bool hasErr() const;
+    void setHasErr(bool hasErr);
+    QString lastErr() const;
+    void setLastErr(const QString& text);
+
+    // Cancels a running download and waits until the thread has ended.
+    Q_INVOKABLE void stop();
+
+    // "<n> <unit>": G above 1 GiB, M above 1 MiB, kB above 1 KiB, else B;
+    // n is the byte count divided by the unit, remainder dropped.
+    static QString sizeText(qint64 bytes);
+    // "<speed>/s - <received> of <total>", each a sizeText.
+    static QString statusText(qint64 bytesPerSecond, qint64 received, qint64 total);
+    // received * 100 / total, 0 while the total is unknown (0).
+    static int progressOf(qint64 received, qint64 total);
+
+signals:
+    void downloadUrlChanged();
+    void savePathChanged();
+    void hasErrChanged();
+    void lastErrChanged();
+    // Emitted from the worker thread during the transfer.
+    void progressUpdate(int progress, const QString& status);
+
+protected:
+    void run() override;
+
+private:
+    void download(const QString& tempPath);
+    void fail(const QString& text);
+    bool registerClient(HttpClient* client);
+    void unregisterClient();
+
+    mutable QMutex m_mutex; // guards the properties and the client slot
+    QString m_downloadUrl;
+    QString m_savePath;
+    bool m_hasErr = false;
+    QString m_lastErr;
+    HttpClient* m_client = nullptr;
+    bool m_stopRequested = false;
+};
