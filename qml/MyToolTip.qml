@@ -12,14 +12,17 @@ Item {
     property string text: ""
     readonly property bool parentTracksHover: parent !== null && typeof parent.hovered === "boolean"
     property bool hovered: parentTracksHover ? parent.hovered : hoverArea.containsMouse
+    readonly property alias toolTip: tip
 
     anchors.fill: parent
 
     MouseArea {
         id: hoverArea
         anchors.fill: parent
-        enabled: !root.parentTracksHover
-        hoverEnabled: true
+        // Hidden rather than disabled: a disabled mouse area still takes the
+        // hover away from its siblings.
+        visible: !root.parentTracksHover
+        hoverEnabled: visible
         acceptedButtons: Qt.NoButton
     }
 
