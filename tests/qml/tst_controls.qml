@@ -13,6 +13,12 @@ Item {
         name: "CommonControls"
         when: windowShown
 
+        function test_english_translation_is_installed() {
+            compare(qsTranslate("main", "MENU_RECENTS"), "Recent Projects")
+            compare(qsTranslate("MessageBox", "NO"), "NO")
+            compare(qsTranslate("main", "NO_SUCH_KEY"), "NO_SUCH_KEY")
+        }
+
         function test_loads_data() {
             return [
                 { tag: "MyPopup", file: "MyPopup.qml" },
