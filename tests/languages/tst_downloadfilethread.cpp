@@ -202,6 +202,31 @@ private slots:
         }
     }
 
+    void slowAnswerStillInstalls()
+    {
+        // GIVEN a service that sends the file in small pieces with pauses
+        const QByteArray data = languageData(48 * 1024);
+        LoopbackHttpServer server([&](const Request&, Responder& r) {
+            r.write("HTTP/1.1 200 OK\r\nX-MD5SUM: " + md5Hex(data) + "\r\nContent-Length: "
+                    + QByteArray::number(data.size()) + "\r\n\r\n");
+            r.trickle(data, 1024, 3);
+        });
+        QVERIFY(server.listen());
+        auto thread = makeDownload(server);
+
+        runToEnd(*thread);
+
+        QVERIFY2(!thread->hasErr(), qPrintable(thread->lastErr()));
+        QCOMPARE(readAll(savePath()), data);
+        QTRY_VERIFY(!m_progress.isEmpty());
+        int last = 0;
+        for (const Progress& p : qAsConst(m_progress)) {
+            QVERIFY(p.progress >= last);
+            last = p.progress;
+        }
+        QCOMPARE(last, 100);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QByteArray>("answer");
@@ -330,7 +355,8 @@ private slots:
         auto thread = makeDownload(server);
         const QString temp = tempFile(*thread);
         thread->start();
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(temp).size() > 0 || (!m_progress.isEmpty() && m_progress.last().status.contains(" of 8 M")), 20000);
+        // (the total is announced with the headers, before the body flows)
+        QTRY_VERIFY_WITH_TIMEOUT(!m_progress.isEmpty() && m_progress.last().status.endsWith(" of 8 M"), 20000);
 
         // WHEN the dialog goes away and stops it
         if (byDestructor) {
