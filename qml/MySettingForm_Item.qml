@@ -65,6 +65,7 @@ Item {
         FlickableEditText {
             id: defaultDetail
             readOnly: true
+            textEdit.verticalAlignment: TextEdit.AlignVCenter
             text: root.detail
             fontSize: root.detailFontSize
         }

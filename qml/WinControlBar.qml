@@ -83,7 +83,7 @@ Row {
             id: minMouse
             anchors.fill: parent
             hoverEnabled: true
-            onPressed: root.win.showMinimized()
+            onPressed: if (root.win) root.win.showMinimized()
         }
     }
 
@@ -122,6 +122,8 @@ Row {
             anchors.fill: parent
             hoverEnabled: true
             onPressed: {
+                if (!root.win)
+                    return
                 if (root.winMaximized)
                     root.win.showNormal()
                 else
@@ -162,7 +164,7 @@ Row {
             anchors.fill: parent
             hoverEnabled: true
             onContainsMouseChanged: closeCanvas.requestPaint()
-            onPressed: root.win.close()
+            onPressed: if (root.win) root.win.close()
         }
     }
 

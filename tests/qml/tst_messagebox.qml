@@ -84,6 +84,15 @@ Item {
             verifyClosed()
         }
 
+        function test_keys_still_work_after_clicking_the_text() {
+            createBox().information("", "Some text to select", function() { okCalls++ })
+            var shown = findChild(box, "messageText")
+            mouseClick(shown, 5, 5)
+            keyClick(Qt.Key_Return)
+            compare(okCalls, 1)
+            verifyClosed()
+        }
+
         function test_enter_key_acts_like_return() {
             createBox().information("", "Done", function() { okCalls++ })
             keyClick(Qt.Key_Enter)

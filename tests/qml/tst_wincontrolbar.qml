@@ -82,6 +82,10 @@ TestCase {
         var w = createWindow(plainBarComponent)
         compare(findChild(w.bar, "menuButton").visible, false)
         compare(w.bar.width, 75)
+        // without a window the buttons do nothing
+        mouseClick(findChild(w.bar, "closeButton"))
+        mouseClick(findChild(w.bar, "maximizeButton"))
+        compare(w.visible, true)
     }
 
     function test_menu_opens_below_the_bar() {
