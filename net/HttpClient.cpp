@@ -79,6 +79,10 @@ bool HttpClient::setRequest(const QByteArray& url, const QByteArray& body,
     if (!m_body.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_body.constData());
+    } else {
+        // NOTE: a POST of an earlier request would otherwise stay on the
+        // handle, pointing at a body this client no longer holds.
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
     return true;
 }

@@ -328,6 +328,25 @@ private slots:
         QVERIFY(client.header("X-Only-First").isEmpty());
     }
 
+    void aGetAfterAPostOnTheSameClientIsAGet()
+    {
+        LoopbackHttpServer server([](const Request&, Responder& r) { r.respond("HTTP/1.1 200 OK", {}, "ok"); });
+        QVERIFY(server.listen());
+        HttpClient client;
+        QVERIFY(client.setRequest(server.url("/first"), "a body that is gone later"));
+        client.performToBytes();
+
+        QVERIFY(client.setRequest(server.url("/second")));
+        client.performToBytes();
+
+        const QList<Request> seen = server.requests();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].method, QByteArray("POST"));
+        QCOMPARE(seen[1].method, QByteArray("GET"));
+        QVERIFY(seen[1].body.isEmpty());
+        QVERIFY(!seen[1].hasHeader("Content-Length"));
+    }
+
     void performWithoutRequestThrows()
     {
         HttpClient client;
