@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -54,14 +53,14 @@ OcrProjectDb::OcrProjectDb() = default;
 
 OcrProjectDb::~OcrProjectDb()
 {
-    QMutexLocker lock(&m_opLock);
+    std::lock_guard<std::mutex> lock(m_opLock);
     closeLocked();
 }
 
 OcrProjectDb* OcrProjectDb::instance(bool openIfNeeded)
 {
-    static QMutex instanceMutex;
-    QMutexLocker lock(&instanceMutex);
+    static std::mutex instanceMutex;
+    std::lock_guard<std::mutex> lock(instanceMutex);
     static OcrProjectDb store;
     if (!openIfNeeded || store.isOpen() || store.m_shutDown.load())
         return &store;
@@ -94,8 +93,8 @@ QStringList OcrProjectDb::splitLangs(const QString& text)
 
 QString OcrProjectDb::newProjectFileName()
 {
-    static QMutex generatorLock;
-    QMutexLocker lock(&generatorLock);
+    static std::mutex generatorLock;
+    std::lock_guard<std::mutex> lock(generatorLock);
     static std::mt19937 generator(static_cast<std::mt19937::result_type>(
         QDateTime::currentDateTimeUtc().toSecsSinceEpoch()));
     const QString seed = QStringLiteral("%1-%2")
@@ -106,19 +105,19 @@ QString OcrProjectDb::newProjectFileName()
 
 QString OcrProjectDb::lastError() const
 {
-    QMutexLocker lock(&m_stateLock);
+    std::lock_guard<std::mutex> lock(m_stateLock);
     return m_lastError;
 }
 
 void OcrProjectDb::setLastError(const QString& text)
 {
-    QMutexLocker lock(&m_stateLock);
+    std::lock_guard<std::mutex> lock(m_stateLock);
     m_lastError = text;
 }
 
 QString OcrProjectDb::filePath() const
 {
-    QMutexLocker lock(&m_stateLock);
+    std::lock_guard<std::mutex> lock(m_stateLock);
     return m_path;
 }
 
@@ -154,7 +153,7 @@ bool OcrProjectDb::openProject(const QString& fileName)
         setLastError(kReentered);
         return false;
     }
-    QMutexLocker lock(&m_opLock);
+    std::lock_guard<std::mutex> lock(m_opLock);
     InsideMark mark(this);
     m_shutDown = false;
     const bool ok = openLocked(fileName);
@@ -234,7 +233,7 @@ bool OcrProjectDb::openLocked(const QString& fileName)
         return false;
     }
     {
-        QMutexLocker state(&m_stateLock);
+        std::lock_guard<std::mutex> state(m_stateLock);
         m_path = path;
     }
     m_db = std::move(db);
@@ -247,7 +246,7 @@ void OcrProjectDb::closeProject()
 {
     if (t_inside)
         return;
-    QMutexLocker lock(&m_opLock);
+    std::lock_guard<std::mutex> lock(m_opLock);
     InsideMark mark(this);
     m_shutDown = true;
     closeLocked();
@@ -261,7 +260,7 @@ void OcrProjectDb::closeLocked()
     sqlite3_wal_checkpoint(m_db->handle(), nullptr);
     m_open = false;
     m_db.reset();
-    QMutexLocker state(&m_stateLock);
+    std::lock_guard<std::mutex> state(m_stateLock);
     m_path.clear();
 }
 
@@ -297,7 +296,7 @@ bool OcrProjectDb::withConnection(const std::function<void(Sqlite3DB&)>& work)
         setLastError(kReentered);
         return false;
     }
-    QMutexLocker lock(&m_opLock);
+    std::lock_guard<std::mutex> lock(m_opLock);
     InsideMark mark(this);
     if (!m_db) {
         setLastError(kInvalidDb);

@@ -3,13 +3,13 @@
 #include "Sqlite3DB.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class OcrImgModel;
 class OcrImgItem;
@@ -116,8 +116,9 @@ private:
     void pruneProjects(const QString& folder);
     QByteArray projectKeyBytes();
 
-    mutable QMutex m_opLock;
-    mutable QMutex m_stateLock;
+    // std::mutex rather than QMutex: the thread sanitizer understands it.
+    mutable std::mutex m_opLock;
+    mutable std::mutex m_stateLock;
     std::unique_ptr<Sqlite3DB> m_db;   // guarded by m_opLock
     QByteArray m_key;                  // guarded by m_opLock; decoded once
     std::atomic<bool> m_open{false};
