@@ -36,8 +36,10 @@ Item {
         width: root.winSize.width > 0 ? root.winSize.width : root.popContentImplicitWidth
         height: root.winSize.height > 0 ? root.winSize.height
                                         : (root.contentItem ? root.contentItem.height : 0)
-        x: Math.round((root.width - width) / 2 + root.dragOffsetX)
-        y: Math.round((root.height - height) / 2 + root.dragOffsetY)
+        // Dragging never takes the panel out of the popup's area, so its
+        // buttons and its drag strip stay within reach.
+        x: root.clampToArea((root.width - width) / 2 + root.dragOffsetX, root.width - width)
+        y: root.clampToArea((root.height - height) / 2 + root.dragOffsetY, root.height - height)
 
         Rectangle {
             id: background
@@ -69,8 +71,19 @@ Item {
             onPositionChanged: {
                 root.dragOffsetX += mouse.x - pressPoint.x
                 root.dragOffsetY += mouse.y - pressPoint.y
+                // Forget the part of the move the clamping swallowed.
+                root.dragOffsetX = panel.x - (root.width - panel.width) / 2
+                root.dragOffsetY = panel.y - (root.height - panel.height) / 2
             }
         }
+    }
+
+    // Keeps a panel position v within [0, room], room being the free space
+    // beside the panel; a panel larger than the area stays centred.
+    function clampToArea(v, room) {
+        if (room <= 0)
+            return Math.round(room / 2)
+        return Math.round(Math.min(Math.max(v, 0), room))
     }
 
     function placeContent() {

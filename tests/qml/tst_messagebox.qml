@@ -245,6 +245,23 @@ Item {
             compare(panel.y, y0 + 20)
         }
 
+        function test_panel_cannot_be_dragged_out_of_reach() {
+            createBox().information("", "Move me")
+            var panel = findChild(box, "popupPanel")
+            mousePress(panel, 100, 15)
+            mouseMove(panel, 100 - 2000, 15 - 2000)
+            compare(panel.x, 0)
+            compare(panel.y, 0)
+            // moving back moves the panel at once
+            mouseMove(panel, 100 + 20, 15 + 10)
+            compare(panel.x, 20)
+            compare(panel.y, 10)
+            mouseMove(panel, 100 + 3000, 15 + 3000)
+            mouseRelease(panel, 100 + 3000, 15 + 3000)
+            compare(panel.x, root.width - panel.width)
+            compare(panel.y, root.height - panel.height)
+        }
+
         function test_panel_height_follows_the_text() {
             createBox().information("", "short")
             var panel = findChild(box, "popupPanel")
