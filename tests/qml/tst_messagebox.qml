@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Window 2.0
 import QtTest 1.2
 
 Item {
@@ -243,6 +244,33 @@ Item {
             mouseRelease(panel, 130, 35)
             compare(panel.x, x0 + 30)
             compare(panel.y, y0 + 20)
+        }
+
+        function test_box_created_on_a_window_covers_it() {
+            // GIVEN a window, as the main window creates its boxes
+            var w = createTemporaryObject(windowComponent, testCase)
+            tryCompare(w, "visible", true)
+            var component = Qt.createComponent("qrc:/MessageBox.qml")
+            box = component.createObject(w)
+            // WHEN a question is asked
+            box.question("", "Confirm to delete image?", function() { yesCalls++ })
+            // THEN the box covers the window's content and has the keyboard
+            compare(box.parent, w.contentItem)
+            tryCompare(box, "width", w.width)
+            tryCompare(box, "height", w.height)
+            verify(box.activeFocus)
+            mouseClick(findChild(box, "yesButton"))
+            compare(yesCalls, 1)
+            verifyClosed()
+        }
+
+        Component {
+            id: windowComponent
+            Window {
+                width: 640
+                height: 480
+                visible: true
+            }
         }
 
         function test_panel_cannot_be_dragged_out_of_reach() {
