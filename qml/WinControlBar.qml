@@ -29,6 +29,7 @@ Row {
 
         Canvas {
             id: menuCanvas
+            objectName: "menuCanvas"
             anchors.fill: parent
             onPaint: {
                 var ctx = getContext("2d")
@@ -65,6 +66,7 @@ Row {
 
         Canvas {
             id: minCanvas
+            objectName: "minCanvas"
             anchors.fill: parent
             onPaint: {
                 var ctx = getContext("2d")
@@ -96,6 +98,7 @@ Row {
 
         Canvas {
             id: maxCanvas
+            objectName: "maxCanvas"
             anchors.fill: parent
             onPaint: {
                 var ctx = getContext("2d")
@@ -141,6 +144,7 @@ Row {
 
         Canvas {
             id: closeCanvas
+            objectName: "closeCanvas"
             anchors.fill: parent
             onPaint: {
                 var ctx = getContext("2d")

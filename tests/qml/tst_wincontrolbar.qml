@@ -107,6 +107,70 @@ TestCase {
         w.menu.close()
     }
 
+    // Largest alpha of the canvas's pixels in the rectangle (x, y, w, h).
+    function inkIn(canvas, x, y, w, h) {
+        var data = canvas.getContext("2d").getImageData(x, y, w, h).data
+        var ink = 0
+        for (var i = 3; i < data.length; i += 4)
+            ink = Math.max(ink, data[i])
+        return ink
+    }
+
+    function paintedCanvas(w, name) {
+        var canvas = findChild(w.bar, name)
+        verify(canvas !== null, name)
+        canvas.requestPaint()
+        tryVerify(function() { return canvas.available && inkIn(canvas, 0, 0, 25, 30) > 0 }, 5000, name)
+        return canvas
+    }
+
+    function test_menu_lines() {
+        var w = createWindow()
+        var canvas = paintedCanvas(w, "menuCanvas")
+        // 25 x 30: lines 12 long from x 6, at y 3 + k * 6 for k = 1, 2, 3
+        var ys = [9, 15, 21]
+        for (var k = 0; k < 3; ++k) {
+            verify(inkIn(canvas, 12, ys[k] - 1, 1, 2) > 0, "line " + k)
+            verify(inkIn(canvas, 7, ys[k] - 1, 1, 2) > 0, "line start " + k)
+            compare(inkIn(canvas, 0, ys[k] - 1, 5, 2), 0)
+            compare(inkIn(canvas, 19, ys[k] - 1, 6, 2), 0)
+        }
+        compare(inkIn(canvas, 0, 11, 25, 2), 0)
+        compare(inkIn(canvas, 0, 0, 25, 7), 0)
+    }
+
+    function test_minimise_and_close_marks() {
+        var w = createWindow()
+        var min = paintedCanvas(w, "minCanvas")
+        // a line 10 long at half height
+        verify(inkIn(min, 12, 14, 1, 2) > 0)
+        compare(inkIn(min, 0, 0, 25, 12), 0)
+        compare(inkIn(min, 0, 18, 25, 12), 0)
+        compare(inkIn(min, 0, 14, 6, 2), 0)
+        var close = paintedCanvas(w, "closeCanvas")
+        // the diagonals of a 12.5 square around the centre cross in the middle
+        verify(inkIn(close, 12, 14, 1, 2) > 0)
+        verify(inkIn(close, 7, 9, 2, 2) > 0)
+        verify(inkIn(close, 16, 9, 2, 2) > 0)
+        compare(inkIn(close, 12, 9, 1, 2), 0)
+        compare(inkIn(close, 0, 0, 5, 5), 0)
+    }
+
+    function test_maximise_mark_shows_restore_corner_when_maximised() {
+        var w = createWindow()
+        var max = paintedCanvas(w, "maxCanvas")
+        // a square of side 10 from (7.5, 10): ink on its top edge, none inside
+        verify(inkIn(max, 12, 9, 1, 2) > 0)
+        compare(inkIn(max, 10, 12, 5, 6), 0)
+        // no restore corner above it while the window is not maximised
+        compare(inkIn(max, 14, 5, 6, 3), 0)
+        w.showMaximized()
+        tryCompare(w, "visibility", Window.Maximized)
+        tryVerify(function() { return inkIn(max, 14, 5, 6, 3) > 0 })
+        w.showNormal()
+        tryVerify(function() { return inkIn(max, 14, 5, 6, 3) === 0 })
+    }
+
     function test_hover_colours() {
         var w = createWindow()
         var min = findChild(w.bar, "minimizeButton")
