@@ -257,9 +257,23 @@ Item {
             tryCompare(combo.popup, "visible", false)
         }
 
+        function pixelOf(canvas, x, y) {
+            var d = canvas.getContext("2d").getImageData(x, y, 1, 1).data
+            return [d[0], d[1], d[2], d[3]]
+        }
+
         function test_line() {
             compare(line.height, 1)
             compare(line.color, "#e9ecef")
+            line.requestPaint()
+            tryVerify(function() { return line.available && pixelOf(line, 50, 0)[3] === 255 })
+            compare(pixelOf(line, 0, 0), [0xE9, 0xEC, 0xEF, 255])
+            compare(pixelOf(line, 99, 0), [0xE9, 0xEC, 0xEF, 255])
+            line.visible = false
+            line.color = "#AAB3C7"
+            line.visible = true
+            tryVerify(function() { return pixelOf(line, 50, 0)[0] === 0xAA })
+            line.color = "#E9ECEF"
         }
 
         Component {
