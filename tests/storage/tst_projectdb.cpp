@@ -356,6 +356,36 @@ private slots:
         QCOMPARE(fieldsOf(QStringLiteral("file:///other.png")), QStringList{"2:o2"});
     }
 
+    void reentryFailsInsteadOfDeadlocking()
+    {
+        QVERIFY(store()->openProject(QString()));
+        int inner = -1;
+        QString innerError;
+        const bool ok = store()->withConnection([&](Sqlite3DB&) {
+            inner = store()->rowidOf(QStringLiteral("x"));
+            innerError = store()->lastError();
+        });
+        QVERIFY(ok);
+        QCOMPARE(inner, 0);
+        QVERIFY(innerError.contains(QLatin1String("inside one of its own operations")));
+        QVERIFY(store()->isOpen());
+    }
+
+    void failedTransactionLeavesNothing()
+    {
+        QVERIFY(store()->openProject(QString()));
+        const bool ok = store()->withConnection([](Sqlite3DB& db) {
+            OcrProjectDb::inTransaction(db, [&] {
+                OcrProjectDb::storeField(db, 1, 0, QStringLiteral("kept?"), 1);
+                db.execute(Sqlite3Stmt("insert into nosuch values(1)"));
+            });
+        });
+        QVERIFY(!ok);
+        QCOMPARE(store()->lastError(), QStringLiteral("no such table: nosuch"));
+        QCOMPARE(scalar("select count(*) from ocritem_field"), QStringLiteral("0"));
+        QVERIFY(store()->saveField(QStringLiteral("a"), 0, QStringLiteral("after"), 1));
+    }
+
     void languageText()
     {
         QCOMPARE(OcrProjectDb::joinLangs({"deu", "fra"}), QStringLiteral("deu+fra"));
