@@ -7,6 +7,12 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +30,47 @@ quint16 closedPort()
     probe.close();
     return port;
 }
+
+// A loopback port that never completes a connection: a listening socket with
+// the smallest backlog, filled by connections nobody accepts, so the kernel
+// drops further connection attempts and the connecting side waits.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_fillers.push_back(fd);
+        }
+        QThread::msleep(200);
+    }
+    ~SilentPort()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::vector<int> m_fillers;
+};
 
 } // namespace
 
@@ -104,6 +151,23 @@ private slots:
         pointServiceAt("http://127.0.0.1:" + QByteArray::number(closedPort()));
         CheckUpdateThread thread;
         runCheck(thread);
+        QVERIFY(!thread.requireUpdate());
+        QVERIFY(thread.downloadUrl().isEmpty());
+    }
+
+    void silentServiceEndsAtTheConnectTimeOut()
+    {
+        // GIVEN a service address whose connection never completes
+        SilentPort silent;
+        QVERIFY(silent.port() != 0);
+        pointServiceAt("http://127.0.0.1:" + QByteArray::number(silent.port()));
+
+        // WHEN the check runs THEN it gives up after its 5-second connect
+        // time-out (libcurl's own default would wait 300 seconds) and changes nothing
+        CheckUpdateThread thread;
+        QSignalSpy finished(&thread, &QThread::finished);
+        thread.start();
+        QVERIFY(finished.wait(60000));
         QVERIFY(!thread.requireUpdate());
         QVERIFY(thread.downloadUrl().isEmpty());
     }
