@@ -108,6 +108,8 @@ bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, b
                         std::string* err, std::string* info)
 {
     try {
+        if (!srcPath || !dstPath)
+            throw std::invalid_argument("no path given.");
         cv::Mat image = cv::imread(srcPath, cv::IMREAD_COLOR);
         // imread reports an unreadable file with an empty image, not an
         // exception; fail here rather than in the first operation on it.

@@ -1,10 +1,18 @@
 #include "TesseractOcr.h"
 
+#include "AppFolders.h"
 #include "EngineLog.h"
 #include "ReadingOrder.h"
 #include "TesseractBlockResult.h"
 
 #include <stdexcept>
+
+#include <QFile>
+
+std::string defaultTdataPath()
+{
+    return QFile::encodeName(tdataDir().absolutePath()).toStdString();
+}
 
 TessBaseApiPtr initTessEngine(const char* tdataPath, const char* langs)
 {

@@ -155,6 +155,16 @@ private slots:
             << std::vector<TesseractWord>{word(10, 10, 50, 30, "A"), word(60, 0, 100, 60, "B"),
                                           word(110, 50, 150, 90, "C")}
             << 5 << "A&nbsp;B&nbsp;C" << "0";
+        QTest::newRow("running height truncates")
+            // H: 20, then (20 + 61) / 2 = 40; the third word's centre is 41 below: a new line.
+            << std::vector<TesseractWord>{word(10, 10, 50, 30, "A"), word(60, 0, 100, 61, "B"),
+                                          word(110, 51, 150, 91, "C")}
+            << 5 << "A&nbsp;B<br/>&nbsp;C" << "01";
+        QTest::newRow("centre truncates toward zero")
+            // Centres -5 (not -6) and 6: 11 below, not more than the height 11 of
+            // the first word, so the same line (flooring would have broken it).
+            << std::vector<TesseractWord>{word(10, -11, 50, 0, "A"), word(60, 0, 100, 12, "B")} << 5
+            << "A&nbsp;B" << "0";
     }
 
     void blockHtml()

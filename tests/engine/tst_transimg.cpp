@@ -225,6 +225,14 @@ private slots:
         QVERIFY(!tesseract_transimg(path(source), path(target), false, false)); // err optional
     }
 
+    void nullPathsFail()
+    {
+        std::string err;
+        QVERIFY(!tesseract_transimg(nullptr, path("w.jpg"), false, false, &err));
+        QCOMPARE(QString::fromStdString(err), QString("tesseract_transimg failed.no path given."));
+        QVERIFY(!tesseract_transimg(path("w.png"), nullptr, false, false, &err));
+    }
+
     void badInputs_data()
     {
         QTest::addColumn<QString>("kind");
