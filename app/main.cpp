@@ -7,6 +7,16 @@
 #include "Platform.h"
 #include "UnixSignalWatcher.h"
 
+#include "CheckUpdateThread.h"
+#include "DownloadFileThread.h"
+#include "HandleImgUrlsThread.h"
+#include "ListModeEditFieldsModel.h"
+#include "OcrImgItem.h"
+#include "OcrImgModel.h"
+#include "OcrLangDb.h"
+#include "OcrLangsModel.h"
+#include "OcrProjectDb.h"
+#include "RecentProjectsModel.h"
 #include "lexicrate.h"
 
 #include <QGuiApplication>
@@ -19,10 +29,27 @@ namespace {
 
 const char kMainQml[] = "qrc:/main.qml";
 
+template <typename T>
+void registerType(const char* name)
+{
+    qmlRegisterType<T>(name, 1, 0, name);
+}
+
 // Each type is registered under a module named after its class, version 1.0,
-// in this order. Types arrive with their subsystems.
+// in this order.
 void registerQmlTypes()
 {
+    registerType<OcrImgItem>("OcrImgItem");
+    registerType<OcrImgModel>("OcrImgModel");
+    registerType<ListModeEditFieldsModel>("ListModeEditFieldsModel");
+    registerType<HandleImgUrlsThread>("HandleImgUrlsThread");
+    registerType<OcrLangDb>("OcrLangDb");
+    registerType<OcrLangsModel>("OcrLangsModel");
+    registerType<DownloadFileThread>("DownloadFileThread");
+    // ExportThread registers here, between the download and the recent
+    // projects, when the export arrives.
+    registerType<RecentProjectsModel>("RecentProjectsModel");
+    registerType<CheckUpdateThread>("CheckUpdateThread");
 }
 
 void copyBaseLanguageData()
@@ -36,16 +63,20 @@ void copyBaseLanguageData()
     }
 }
 
-// Publishes the one image list as "imgmodel"; it lives until the process ends.
+// Publishes the one image list as "imgmodel"; it lives until the process
+// ends. Its constructor reads the language choice and sizes its pool.
 void publishImageModel(QQmlContext* context)
 {
-    Q_UNUSED(context);
+    auto* model = new OcrImgModel;
+    context->setContextProperty(QStringLiteral("imgmodel"), model);
 }
 
 // Closes the open project (manifest, log checkpoint, close) if there is one,
-// without opening a new one.
+// without opening a new one. Recognition runs still writing are waited for;
+// later ones find the store closed.
 void closeOpenProject()
 {
+    OcrProjectDb::instance(false)->closeProject();
 }
 
 } // namespace

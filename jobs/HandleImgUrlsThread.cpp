@@ -1,0 +1,212 @@
+#include "HandleImgUrlsThread.h"
+
+#include "AppFolders.h"
+#include "JobsLog.h"
+#include "Platform.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+
+void registerImgUrlInputItemMetaTypes()
+{
+    qRegisterMetaType<ImgUrlInputItem>("ImgUrlInputItem");
+    qRegisterMetaType<QList<ImgUrlInputItem>>("QList<ImgUrlInputItem>");
+}
+
+namespace {
+
+// mutool writes page files in seconds per page for real documents, so only
+// the start of the program is bounded; the conversion itself may take as
+// long as it needs.
+constexpr int kStartTimeoutMs = 2000;
+
+QString fileNamePart(const QString& url)
+{
+    return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool isPdf(const QString& url)
+{
+    const QString name = fileNamePart(url);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && name.mid(dot + 1).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+}
+
+QString localPathOf(const QString& url)
+{
+    const QUrl u(url);
+    return u.isLocalFile() ? u.toLocalFile() : url;
+}
+
+ImgUrlInputItem failedPdf(const QString& path, const QString& reason)
+{
+    ImgUrlInputItem rec;
+    rec.src = rec.orgSrc = QUrl::fromLocalFile(path).toString();
+    rec.hasErr = true;
+    rec.errStr = QStringLiteral("pdf2img failed. ") + reason;
+    return rec;
+}
+
+int pageNumber(const QFileInfo& file)
+{
+    static const QRegularExpression pattern(QStringLiteral("(\\d+)\\.png$"));
+    const auto match = pattern.match(file.absoluteFilePath());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+QFileInfoList sortedPageFiles(const QString& folder)
+{
+    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const int pa = pageNumber(a), pb = pageNumber(b);
+        if (pa != pb)
+            return pa < pb;
+        return a.lastModified() < b.lastModified();
+    });
+    return files;
+}
+
+// What mutool said about a failure: its last error lines, else Qt's text.
+QString processReport(QProcess& proc)
+{
+    const QString err = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
+    if (!err.isEmpty())
+        return err.split(QLatin1Char('\n')).mid(0, 5).join(QLatin1Char(' '));
+    if (proc.error() != QProcess::UnknownError)
+        return proc.errorString();
+    return QStringLiteral("mutool exited with status %1").arg(proc.exitCode());
+}
+
+} // namespace
+
+HandleImgUrlsThread::HandleImgUrlsThread(QObject* parent)
+    : QThread(parent)
+{
+    registerImgUrlInputItemMetaTypes();
+}
+
+HandleImgUrlsThread::~HandleImgUrlsThread()
+{
+    // The form that owns the thread may go away while a document is still
+    // being rendered; a QThread must not be destroyed while it runs.
+    wait();
+}
+
+void HandleImgUrlsThread::setVfileurls(const QVariant& value)
+{
+    if (m_vfileurls == value)
+        return;
+    m_vfileurls = value;
+    emit vfileurlsChanged();
+}
+
+void HandleImgUrlsThread::setPageDewarp(bool value)
+{
+    if (m_pageDewarp == value)
+        return;
+    m_pageDewarp = value;
+    emit pageDewarpChanged();
+}
+
+void HandleImgUrlsThread::setDetectTables(bool value)
+{
+    if (m_detectTables == value)
+        return;
+    m_detectTables = value;
+    emit detectTablesChanged();
+}
+
+void HandleImgUrlsThread::setImgmodel(QObject* value)
+{
+    if (m_imgmodel == value)
+        return;
+    m_imgmodel = value;
+    emit imgmodelChanged();
+}
+
+QList<ImgUrlInputItem> HandleImgUrlsThread::collectInputs(const QVariant& urls, bool pageDewarp,
+                                                          bool detectTables)
+{
+    QStringList entries;
+    for (const QVariant& v : urls.toList())
+        entries << v.toString();
+    std::sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+        return fileNamePart(a) < fileNamePart(b);
+    });
+
+    QList<ImgUrlInputItem> out;
+    for (const QString& u : qAsConst(entries)) {
+        if (isPdf(u)) {
+            for (ImgUrlInputItem rec : pdf2img(localPathOf(u))) {
+                rec.pageDewarp = pageDewarp;
+                rec.detectTables = detectTables;
+                out << rec;
+            }
+            continue;
+        }
+        ImgUrlInputItem rec;
+        rec.src = rec.orgSrc = u;
+        rec.pageDewarp = pageDewarp;
+        rec.detectTables = detectTables;
+        out << rec;
+    }
+    return out;
+}
+
+QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path)
+{
+    QString tempError;
+    if (platform::privateTempDir(&tempError).isEmpty())
+        return {failedPdf(path, tempError)};
+    const QString pageFolder = platform::tempPathFor(path);
+    removeDirRecursively(pageFolder);
+    QDir().mkpath(pageFolder);
+
+    const QString pattern = pageFolder + QLatin1Char('/') + QFileInfo(path).fileName()
+                            + QStringLiteral("-page.png");
+    QProcess proc;
+    proc.setProgram(QStringLiteral("mutool"));
+    proc.setArguments({QStringLiteral("convert"), QStringLiteral("-F"), QStringLiteral("PNG"),
+                       QStringLiteral("-o"), pattern, path});
+    proc.setStandardOutputFile(QProcess::nullDevice());
+    proc.start();
+    if (!proc.waitForStarted(kStartTimeoutMs))
+        return {failedPdf(path, proc.errorString())};
+    proc.waitForFinished(-1);
+
+    const QFileInfoList pages = sortedPageFiles(pageFolder);
+    // A document mutool could not convert must not vanish without a trace:
+    // an error exit, a crash or no page file at all makes one failed record.
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0 || pages.isEmpty()) {
+        qCWarning(lcJobs) << "mutool could not convert" << path;
+        return {failedPdf(path, processReport(proc))};
+    }
+
+    QList<ImgUrlInputItem> records;
+    const QString orgSrc = QUrl::fromLocalFile(path).toString();
+    for (const QFileInfo& page : pages) {
+        ImgUrlInputItem rec;
+        rec.src = QUrl::fromLocalFile(page.absoluteFilePath()).toString();
+        rec.orgSrc = orgSrc;
+        records << rec;
+    }
+    return records;
+}
+
+void HandleImgUrlsThread::run()
+{
+    const QList<ImgUrlInputItem> records = collectInputs(m_vfileurls, m_pageDewarp, m_detectTables);
+    QObject* model = m_imgmodel.data();
+    if (!model)
+        return;
+    // The model lives on the main thread, so this is a queued call that is
+    // delivered before our finished() is handled there.
+    QMetaObject::invokeMethod(model, "addItems", Qt::AutoConnection,
+                              Q_ARG(QList<ImgUrlInputItem>, records));
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "OcrImgItemField.h"
+
+#include "AbsTesseractResult.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <vector>
+
+// One image of the list: what to recognise and how, the outcome of its last
+// recognition, its results and HTML, and its list-mode fields.
+//
+// The item lives on the main thread while its recognition run changes it
+// from a worker thread, so every member is read and written under the
+// item's own lock; change signals are emitted after the lock is released
+// and reach QML and the model queued on the main thread.
+class OcrImgItem : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString src READ src WRITE setSrc NOTIFY srcChanged)
+    Q_PROPERTY(QString orgSrc READ orgSrc WRITE setOrgSrc NOTIFY orgSrcChanged)
+    Q_PROPERTY(bool isRunning READ isRunning WRITE setIsRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(bool isSuc READ isSuc WRITE setIsSuc NOTIFY isSucChanged)
+    Q_PROPERTY(QString errStr READ errStr WRITE setErrStr NOTIFY errStrChanged)
+    Q_PROPERTY(bool pageDewarp READ pageDewarp WRITE setPageDewarp NOTIFY pageDewarpChanged)
+    Q_PROPERTY(bool detectTables READ detectTables WRITE setDetectTables NOTIFY detectTablesChanged)
+    Q_PROPERTY(QString htmlResult READ htmlResult WRITE setHtmlResult NOTIFY htmlResultChanged)
+    Q_PROPERTY(QString mainlang READ mainlang WRITE setMainlang NOTIFY mainlangChanged)
+    Q_PROPERTY(QVariantList otherlangs READ otherlangs WRITE setOtherlangs NOTIFY otherlangsChanged)
+
+public:
+    explicit OcrImgItem(QObject* parent = nullptr);
+    ~OcrImgItem() override;
+
+    QString src() const;
+    void setSrc(const QString& value);
+    QString orgSrc() const;
+    void setOrgSrc(const QString& value);
+    bool isRunning() const;
+    void setIsRunning(bool value);
+    bool isSuc() const;
+    void setIsSuc(bool value);
+    QString errStr() const;
+    void setErrStr(const QString& value);
+    bool pageDewarp() const;
+    void setPageDewarp(bool value);
+    bool detectTables() const;
+    void setDetectTables(bool value);
+    QString htmlResult() const;
+    void setHtmlResult(const QString& value);
+    QString mainlang() const;
+    void setMainlang(const QString& value);
+    QVariantList otherlangs() const;
+    void setOtherlangs(const QVariantList& value);
+
+    // Queues a new recognition of this item on the parent model's pool.
+    Q_INVOKABLE void start();
+    // Writes html as the item's stored HTML in the open project.
+    Q_INVOKABLE void updateHtml2ProjectDb(QString html);
+
+    // The results as the "ocrres" blob, and back. A blob that is empty or
+    // cut short reads as no results.
+    QByteArray serializeResults() const;
+    void deserializeResults(const QByteArray& blob);
+
+    // Replaces the results (the old ones are released).
+    void setResults(TesseractResults results);
+    // Runs f on the results under the item's lock; f must not call back
+    // into the item.
+    void withResults(const std::function<void(const TesseractResults&)>& f) const;
+    int resultCount() const;
+
+    // Column widths in percent of the index-th table among the results;
+    // empty when there is no such table.
+    std::vector<int32_t> tableColumnPercents(int index) const;
+
+    // List-mode fields.
+    QList<OcrImgItemField> fields() const;
+    void setFields(const QList<OcrImgItemField>& fields);
+    int fieldCount() const;
+    // The field at index, or a default field when index is out of range.
+    OcrImgItemField field(int index) const;
+    // Replaces the fields by the line segments of the results (split at
+    // gaps of gapFactor line heights) and stores them in the project.
+    void rebuildFields(int gapFactor);
+
+    // The "+"-joined recognition language string: the main language, then
+    // the others; "eng" when both are empty.
+    QString languageString() const;
+
+signals:
+    void srcChanged();
+    void isRunningChanged();
+    void isSucChanged();
+    void errStrChanged();
+    void pageDewarpChanged();
+    void detectTablesChanged();
+    void htmlResultChanged();
+    void statusUpdated(OcrImgItem* item);
+    void mainlangChanged();
+    void otherlangsChanged();
+    void orgSrcChanged();
+
+private:
+    template <typename T>
+    bool store(T& member, const T& value);
+
+    mutable QMutex m_lock;
+    QString m_src;
+    QString m_orgSrc;
+    bool m_isRunning = true;
+    bool m_isSuc = false;
+    QString m_errStr;
+    bool m_pageDewarp = false;
+    bool m_detectTables = false;
+    QString m_htmlResult;
+    QString m_mainlang;
+    QVariantList m_otherlangs;
+    TesseractResults m_results;
+    QList<OcrImgItemField> m_fields;
+};

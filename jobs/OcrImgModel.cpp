@@ -1,0 +1,342 @@
+#include "OcrImgModel.h"
+
+#include "OcrImgItem.h"
+#include "OcrItemRun.h"
+
+#include "AppFolders.h"
+#include "OcrProjectDb.h"
+#include "Platform.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QSet>
+#include <QThreadPool>
+
+#include <algorithm>
+
+OcrImgModel::OcrImgModel(QObject* parent)
+    : QAbstractItemModel(parent)
+    , m_pool(new QThreadPool(this))
+    , m_createTime(QDateTime::currentDateTime())
+{
+    registerImgUrlInputItemMetaTypes();
+    qRegisterMetaType<OcrImgItem*>("OcrImgItem*");
+    qRegisterMetaType<OcrImgItemField>("OcrImgItemField");
+    readLangSettings();
+    if (m_mainlang.isEmpty())
+        m_mainlang = QStringLiteral("eng");
+    m_pool->setMaxThreadCount(
+        recognitionPoolSize(m_pool->maxThreadCount(), platform::physicalMemoryBytes()));
+}
+
+OcrImgModel::~OcrImgModel() = default;
+
+int OcrImgModel::recognitionPoolSize(int processors, quint64 memoryBytes)
+{
+    const int cpu = static_cast<int>(0.7 * processors);
+    const double memMiB = static_cast<double>(memoryBytes / (1024 * 1024));
+    const int mem = static_cast<int>(memMiB * 0.6 / 300);
+    const int size = mem >= 1 ? std::min(cpu, mem) : cpu;
+    return std::max(1, size);
+}
+
+int OcrImgModel::poolSize() const
+{
+    return m_pool->maxThreadCount();
+}
+
+void OcrImgModel::readLangSettings()
+{
+    QFile file(langSettingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QDataStream in(&file);
+    QString main;
+    qint32 count = 0;
+    in >> main >> count;
+    if (in.status() != QDataStream::Ok)
+        return;
+    m_mainlang = main;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString lang;
+        in >> lang;
+        if (in.status() == QDataStream::Ok && !lang.isEmpty())
+            m_otherlangs << lang;
+    }
+}
+
+void OcrImgModel::saveLangSettings()
+{
+    QFile file(langSettingsPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QDataStream out(&file);
+    out << m_mainlang << static_cast<qint32>(m_otherlangs.size());
+    for (const QVariant& lang : qAsConst(m_otherlangs))
+        out << lang.toString();
+}
+
+QModelIndex OcrImgModel::index(int row, int column, const QModelIndex&) const
+{
+    if (row < 0 || row >= m_items.size())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex OcrImgModel::parent(const QModelIndex&) const
+{
+    return QModelIndex();
+}
+
+int OcrImgModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_items.size();
+}
+
+// One column: views and QAbstractItemModelTester expect the rows' indexes
+// (column 0) to lie inside the model.
+int OcrImgModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QVariant OcrImgModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_items.size())
+        return QVariant();
+    const OcrImgItem* item = m_items.at(index.row());
+    switch (role) {
+    case SidRole:
+        return index.row();
+    case SrcRole:
+        return item->src();
+    case IsRunningRole:
+        return item->isRunning();
+    case IsSucRole:
+        return item->isSuc();
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> OcrImgModel::roleNames() const
+{
+    return {{SidRole, "sid"}, {SrcRole, "src"}, {IsRunningRole, "isRunning"}, {IsSucRole, "isSuc"}};
+}
+
+#define OCR_MODEL_SETTER(Type, Setter, member, signal)                                             \
+    void OcrImgModel::Setter(Type value)                                                           \
+    {                                                                                              \
+        if (member == value)                                                                       \
+            return;                                                                                \
+        member = value;                                                                            \
+        emit signal();                                                                             \
+    }
+
+OCR_MODEL_SETTER(bool, setPageDewarp, m_pageDewarp, pageDewarpChanged)
+OCR_MODEL_SETTER(bool, setDetectTables, m_detectTables, detectTablesChanged)
+OCR_MODEL_SETTER(int, setFieldCspan, m_fieldCspan, fieldCspanChanged)
+OCR_MODEL_SETTER(int, setFieldWidth, m_fieldWidth, fieldWidthChanged)
+OCR_MODEL_SETTER(const QString&, setMainlang, m_mainlang, mainlangChanged)
+OCR_MODEL_SETTER(const QVariantList&, setOtherlangs, m_otherlangs, otherlangsChanged)
+
+#undef OCR_MODEL_SETTER
+
+OcrImgItem* OcrImgModel::item(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
+void OcrImgModel::queueRun(OcrImgItem* item)
+{
+    m_pool->start(new OcrItemRun(item));
+}
+
+OcrImgItem* OcrImgModel::createItem(const ImgUrlInputItem& input)
+{
+    auto* item = new OcrImgItem(this);
+    item->setSrc(input.src);
+    item->setOrgSrc(input.orgSrc);
+    item->setPageDewarp(input.pageDewarp);
+    item->setDetectTables(input.detectTables);
+    item->setMainlang(m_mainlang);
+    item->setOtherlangs(m_otherlangs);
+    return item;
+}
+
+void OcrImgModel::addItems(QList<ImgUrlInputItem> items)
+{
+    const int first = m_items.size();
+    QSet<QString> known;
+    for (const OcrImgItem* item : qAsConst(m_items))
+        known.insert(item->src());
+
+    QList<OcrImgItem*> added;
+    for (const ImgUrlInputItem& input : qAsConst(items)) {
+        if (known.contains(input.src))
+            continue;
+        OcrImgItem* item = createItem(input);
+        added << item;
+        if (input.hasErr) {
+            item->setIsRunning(false);
+            item->setIsSuc(false);
+            item->setErrStr(input.errStr);
+            OcrProjectDb::instance(true)->saveItem(item);
+        } else {
+            OcrProjectDb::instance(true)->saveItem(item);
+            queueRun(item);
+        }
+        connect(item, &OcrImgItem::statusUpdated, this, &OcrImgModel::itemUpdated);
+    }
+    OcrProjectDb::instance(true)->saveModel(this);
+
+    if (!added.isEmpty()) {
+        beginInsertRows(QModelIndex(), first, first + added.size() - 1);
+        m_items << added;
+        endInsertRows();
+    }
+    recount();
+    if (!added.isEmpty())
+        announceChanged(first, m_items.size() - 1);
+}
+
+void OcrImgModel::itemUpdated(OcrImgItem* item)
+{
+    recount();
+    const int row = m_items.indexOf(item);
+    if (row >= 0)
+        announceChanged(row, row);
+}
+
+void OcrImgModel::remove(int i)
+{
+    if (i < 0 || i >= m_items.size())
+        return;
+    beginRemoveRows(QModelIndex(), i, i);
+    OcrImgItem* item = m_items.takeAt(i);
+    OcrProjectDb::instance(true)->removeItem(item->src());
+    item->deleteLater();
+    endRemoveRows();
+    recount();
+    if (i < m_items.size())
+        announceChanged(i, i);
+}
+
+void OcrImgModel::refreshFields(bool refreshAll)
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        OcrImgItem* item = m_items.at(row);
+        if (refreshAll || item->fieldCount() == 0) {
+            item->rebuildFields(m_fieldCspan);
+            announceChanged(row, row);
+        }
+    }
+}
+
+int OcrImgModel::getFieldsCount(int iitem) const
+{
+    const OcrImgItem* it = item(iitem);
+    return it ? it->fieldCount() : 0;
+}
+
+QVariant OcrImgModel::getField(int iitem, int ifield) const
+{
+    const OcrImgItem* it = item(iitem);
+    return QVariant::fromValue(it ? it->field(ifield) : OcrImgItemField());
+}
+
+void OcrImgModel::invokeDataChanged(int rowstart, int rowend)
+{
+    announceChanged(rowstart, rowend);
+}
+
+void OcrImgModel::announceChanged(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, m_items.size() - 1);
+    if (first > last)
+        return;
+    emit dataChanged(index(first, 0), index(last, 0));
+}
+
+void OcrImgModel::save2ProjectDb()
+{
+    OcrProjectDb::instance(true)->saveModel(this);
+}
+
+void OcrImgModel::appendLoadedItems(const QList<OcrImgItem*>& items)
+{
+    if (items.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), m_items.size(), m_items.size() + items.size() - 1);
+    for (OcrImgItem* item : items) {
+        item->setParent(this);
+        m_items << item;
+        connect(item, &OcrImgItem::statusUpdated, this, &OcrImgModel::itemUpdated);
+    }
+    endInsertRows();
+}
+
+void OcrImgModel::clearItems()
+{
+    if (m_items.isEmpty())
+        return;
+    // Runs still queued for the old items must not start on deleted objects.
+    m_pool->clear();
+    beginRemoveRows(QModelIndex(), 0, m_items.size() - 1);
+    for (OcrImgItem* item : qAsConst(m_items))
+        item->deleteLater();
+    m_items.clear();
+    endRemoveRows();
+}
+
+QString OcrImgModel::loadProject(QString fn)
+{
+    OcrProjectDb* store = OcrProjectDb::instance(false);
+    const QString previous = store->filePath();
+    if (!store->openProject(fn)) {
+        // The store has closed the project it had open; go back to it so the
+        // list the user keeps stays tied to its project file.
+        const QString error = store->lastError();
+        if (!previous.isEmpty())
+            store->openProject(previous);
+        return error;
+    }
+    clearItems();
+
+    const bool ok = store->loadInto(this);
+    // Items read before a failure stay listed; the counters follow the list.
+    recount();
+    if (!ok)
+        return store->lastError();
+    announceChanged(0, m_items.size() - 1);
+    return QString();
+}
+
+void OcrImgModel::recount()
+{
+    const int total = m_items.size();
+    int finished = 0;
+    int failed = 0;
+    for (const OcrImgItem* item : qAsConst(m_items)) {
+        if (!item->isRunning()) {
+            ++finished;
+            if (!item->isSuc())
+                ++failed;
+        }
+    }
+    if (m_total != total) {
+        m_total = total;
+        emit totalChanged();
+    }
+    if (m_totalFinished != finished) {
+        m_totalFinished = finished;
+        emit totalFinishedChanged();
+    }
+    if (m_totalErr != failed) {
+        m_totalErr = failed;
+        emit totalErrChanged();
+    }
+    if (m_totalFinished == m_items.size())
+        emit allFinished();
+}

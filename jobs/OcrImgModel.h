@@ -1,0 +1,121 @@
+#pragma once
+
+#include "ImgUrlInputItem.h"
+#include "OcrImgItemField.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QList>
+#include <QVariantList>
+
+class OcrImgItem;
+class QThreadPool;
+
+// The one image list of the program (published to QML as "imgmodel"): owns
+// the image items, recognises them on its own bounded thread pool, keeps the
+// counters the window shows, holds the settings new images receive and the
+// list-mode layout, remembers the language choice in "lang.qt" and loads
+// saved projects.
+class OcrImgModel : public QAbstractItemModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int total READ total NOTIFY totalChanged)
+    Q_PROPERTY(int totalFinished READ totalFinished NOTIFY totalFinishedChanged)
+    Q_PROPERTY(int totalErr READ totalErr NOTIFY totalErrChanged)
+    Q_PROPERTY(bool pageDewarp READ pageDewarp WRITE setPageDewarp NOTIFY pageDewarpChanged)
+    Q_PROPERTY(bool detectTables READ detectTables WRITE setDetectTables NOTIFY detectTablesChanged)
+    Q_PROPERTY(int fieldCspan READ fieldCspan WRITE setFieldCspan NOTIFY fieldCspanChanged)
+    Q_PROPERTY(int fieldWidth READ fieldWidth WRITE setFieldWidth NOTIFY fieldWidthChanged)
+    Q_PROPERTY(QString mainlang READ mainlang WRITE setMainlang NOTIFY mainlangChanged)
+    Q_PROPERTY(QVariantList otherlangs READ otherlangs WRITE setOtherlangs NOTIFY otherlangsChanged)
+
+public:
+    enum Roles { SidRole = Qt::UserRole + 1, SrcRole, IsRunningRole, IsSucRole };
+
+    explicit OcrImgModel(QObject* parent = nullptr);
+    ~OcrImgModel() override;
+
+    // Workers for the pool: 70 % of the processors, at most one per 300 MiB
+    // of 60 % of the memory, at least one.
+    static int recognitionPoolSize(int processors, quint64 memoryBytes);
+    int poolSize() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int total() const { return m_total; }
+    int totalFinished() const { return m_totalFinished; }
+    int totalErr() const { return m_totalErr; }
+    bool pageDewarp() const { return m_pageDewarp; }
+    void setPageDewarp(bool value);
+    bool detectTables() const { return m_detectTables; }
+    void setDetectTables(bool value);
+    int fieldCspan() const { return m_fieldCspan; }
+    void setFieldCspan(int value);
+    int fieldWidth() const { return m_fieldWidth; }
+    void setFieldWidth(int value);
+    QString mainlang() const { return m_mainlang; }
+    void setMainlang(const QString& value);
+    QVariantList otherlangs() const { return m_otherlangs; }
+    void setOtherlangs(const QVariantList& value);
+    QDateTime createTime() const { return m_createTime; }
+    void setCreateTime(const QDateTime& value) { m_createTime = value; }
+
+    // The items in display order (used by the project store and the export).
+    const QList<OcrImgItem*>& items() const { return m_items; }
+    // Appends items read from a project (announcing the rows) and connects
+    // their status to the model.
+    void appendLoadedItems(const QList<OcrImgItem*>& items);
+    // Queues a new recognition run of item on the pool.
+    void queueRun(OcrImgItem* item);
+
+    Q_INVOKABLE OcrImgItem* item(int index) const;
+    Q_INVOKABLE void remove(int i);
+    Q_INVOKABLE void refreshFields(bool refreshAll);
+    Q_INVOKABLE int getFieldsCount(int iitem) const;
+    Q_INVOKABLE QVariant getField(int iitem, int ifield) const;
+    Q_INVOKABLE void invokeDataChanged(int rowstart, int rowend);
+    Q_INVOKABLE void saveLangSettings();
+    Q_INVOKABLE void save2ProjectDb();
+    Q_INVOKABLE QString loadProject(QString fn);
+
+public slots:
+    void addItems(QList<ImgUrlInputItem> items);
+    void itemUpdated(OcrImgItem* item);
+
+signals:
+    void totalChanged();
+    void totalFinishedChanged();
+    void totalErrChanged();
+    void pageDewarpChanged();
+    void detectTablesChanged();
+    void allFinished();
+    void fieldCspanChanged();
+    void fieldWidthChanged();
+    void mainlangChanged();
+    void otherlangsChanged();
+
+private:
+    void readLangSettings();
+    void recount();
+    void announceChanged(int first, int last);
+    OcrImgItem* createItem(const ImgUrlInputItem& input);
+    void clearItems();
+
+    QThreadPool* m_pool;
+    QList<OcrImgItem*> m_items;
+    int m_total = 0;
+    int m_totalFinished = 0;
+    int m_totalErr = 0;
+    bool m_pageDewarp = false;
+    bool m_detectTables = false;
+    int m_fieldCspan = 3;
+    int m_fieldWidth = 100;
+    QString m_mainlang;
+    QVariantList m_otherlangs;
+    QDateTime m_createTime;
+};

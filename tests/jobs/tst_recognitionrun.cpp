@@ -1,0 +1,177 @@
+// Real recognition runs through the image list: generated pages, real
+// Tesseract, a real encrypted project file.
+
+#include "JobsTestEnv.h"
+
+#include "ListModeEditFieldsModel.h"
+#include "OcrImgItem.h"
+#include "OcrImgModel.h"
+
+#include "OcrProjectDb.h"
+#include "Platform.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+ImgUrlInputItem input(const QString& src)
+{
+    ImgUrlInputItem in;
+    in.src = in.orgSrc = src;
+    return in;
+}
+
+bool waitAllFinished(OcrImgModel& model, int ms = 120000)
+{
+    return QTest::qWaitFor([&] { return model.totalFinished() == model.total(); }, ms);
+}
+
+} // namespace
+
+class TestRecognitionRun : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<JobsTestEnv> m_env;
+
+    static QStringList workingImages()
+    {
+        return QDir(platform::privateTempDir()).entryList({"*.jpg*"}, QDir::Files);
+    }
+
+private slots:
+    // Every test works in a new profile with a new project of its own.
+    void init()
+    {
+        m_env = std::make_unique<JobsTestEnv>();
+        QVERIFY(OcrProjectDb::instance(false)->openProject(QString()));
+    }
+    void cleanup() { OcrProjectDb::instance(false)->closeProject(); }
+
+    void runsGiveStatesTextsAndHtml()
+    {
+        // GIVEN a page of words, a blank page, a text file named .png, and a
+        // page whose language has no data file
+        OcrImgModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QString words = m_env->textPage("words.png", {"Invoice total 42", "Paid in full"});
+        const QString blank = m_env->textPage("blank.png", {});
+        const QString notImage = m_env->plainFile("notes.png", "just some text\n");
+        const QString noLang = m_env->textPage("nolang.png", {"Hello world"});
+
+        // WHEN they are added (the last with a language that is not installed)
+        model.addItems({input(words), input(blank), input(notImage)});
+        model.setMainlang(QStringLiteral("xyz"));
+        model.addItems({input(noLang)});
+        QCOMPARE(model.total(), 4);
+        QVERIFY(waitAllFinished(model));
+
+        // THEN each ends as the outcome rules say
+        OcrImgItem* good = model.item(0);
+        QVERIFY2(good->isSuc(), qPrintable(good->errStr()));
+        QVERIFY(good->htmlResult().contains("Invoice"));
+        QVERIFY(good->htmlResult().contains("Paid"));
+        QCOMPARE(good->errStr(), QString());
+
+        OcrImgItem* empty = model.item(1);
+        QVERIFY(empty->isSuc());
+        QCOMPARE(empty->htmlResult(), QStringLiteral("<div></div>"));
+        QCOMPARE(empty->resultCount(), 1);
+
+        OcrImgItem* broken = model.item(2);
+        QVERIFY(!broken->isSuc());
+        QVERIFY2(broken->errStr().startsWith("tesseract_transimg failed."), qPrintable(broken->errStr()));
+        QCOMPARE(broken->htmlResult(), QString());
+
+        OcrImgItem* missing = model.item(3);
+        QVERIFY(!missing->isSuc());
+        QCOMPARE(missing->errStr(),
+                 QStringLiteral("tesseract_img2html failed. TessBaseAPI init failed."));
+        QCOMPARE(missing->htmlResult(), QString());
+
+        QCOMPARE(model.totalFinished(), 4);
+        QCOMPARE(model.totalErr(), 2);
+        QVERIFY(workingImages().isEmpty());
+
+        // WHEN the failed one is re-run with an installed language
+        QSignalSpy status(missing, &OcrImgItem::statusUpdated);
+        QSignalSpy finished(&model, &OcrImgModel::allFinished);
+        missing->setMainlang(QStringLiteral("eng"));
+        missing->start();
+        QVERIFY(finished.wait(60000));
+
+        // THEN it succeeds, keeps the old error text, and reported twice
+        QTRY_COMPARE(status.count(), 2);
+        QVERIFY(missing->isSuc());
+        QVERIFY(missing->htmlResult().contains("Hello"));
+        QCOMPARE(missing->errStr(),
+                 QStringLiteral("tesseract_img2html failed. TessBaseAPI init failed."));
+        QCOMPARE(model.totalErr(), 1);
+    }
+
+    void projectRoundTrip()
+    {
+        // GIVEN two recognised pages, an edited HTML text and edited fields
+        OcrImgModel model;
+        const QString a = m_env->textPage("a.png", {"Alpha beta", "Gamma"});
+        const QString b = m_env->textPage("b.png", {"Delta"});
+        model.addItems({input(a), input(b)});
+        QVERIFY(waitAllFinished(model));
+        OcrImgItem* first = model.item(0);
+        first->setHtmlResult(QStringLiteral("<p>edited</p>"));
+        first->updateHtml2ProjectDb(first->htmlResult());
+        model.refreshFields(false);
+        QVERIFY2(first->fieldCount() >= 2, qPrintable(model.item(0)->htmlResult()));
+        ListModeEditFieldsModel fields;
+        fields.setItem(first);
+        fields.saveField(0, QStringLiteral("changed"));
+        const QString path = OcrProjectDb::instance(false)->filePath();
+
+        // WHEN the project is loaded into a fresh list
+        OcrImgModel loaded;
+        QAbstractItemModelTester tester(&loaded, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(loaded.loadProject(path), QString());
+
+        // THEN everything comes back
+        QCOMPARE(loaded.total(), 2);
+        QCOMPARE(loaded.totalFinished(), 2);
+        OcrImgItem* back = loaded.item(0);
+        QCOMPARE(back->src(), a);
+        QCOMPARE(back->htmlResult(), QStringLiteral("<p>edited</p>"));
+        QVERIFY(back->isSuc());
+        QCOMPARE(back->serializeResults(), first->serializeResults());
+        QCOMPARE(back->fields(), first->fields());
+        QCOMPARE(back->field(0).text, QStringLiteral("changed"));
+        QCOMPARE(back->field(0).conf, 100);
+        QCOMPARE(loaded.item(1)->htmlResult(), model.item(1)->htmlResult());
+    }
+
+    void itemSavedWhileRunningIsRecognisedAgain()
+    {
+        // GIVEN a project holding an item that was still running
+        const QString page = m_env->textPage("again.png", {"Recognise me again"});
+        OcrImgItem running;
+        running.setSrc(page);
+        running.setOrgSrc(page);
+        running.setMainlang(QStringLiteral("eng"));
+        QVERIFY(OcrProjectDb::instance(true)->saveItem(&running));
+        const QString path = OcrProjectDb::instance(false)->filePath();
+
+        // WHEN it is loaded
+        OcrImgModel model;
+        QCOMPARE(model.loadProject(path), QString());
+        QCOMPARE(model.total(), 1);
+
+        // THEN its recognition runs again
+        QVERIFY(waitAllFinished(model));
+        QVERIFY(model.item(0)->isSuc());
+        QVERIFY(model.item(0)->htmlResult().contains("Recognise"));
+    }
+};
+
+QTEST_MAIN(TestRecognitionRun)
+#include "tst_recognitionrun.moc"
