@@ -1,6 +1,7 @@
 #include "AppContext.h"
 
 #include "AppFolders.h"
+#include "ProductInfo.h"
 
 #include <QObject>
 #include <QQmlContext>
@@ -9,8 +10,8 @@ void setAppContextProperties(QQmlContext* context)
 {
     context->setContextProperty(QStringLiteral("PROD_NAME"),
                                 QObject::tr("Brindlex Image To Text Converter"));
-    context->setContextProperty(QStringLiteral("PROD_VER"), QStringLiteral("3.1.3"));
-    context->setContextProperty(QStringLiteral("PROD_VERID"), 3);
+    context->setContextProperty(QStringLiteral("PROD_VER"), QString::fromLatin1(kProductVersion));
+    context->setContextProperty(QStringLiteral("PROD_VERID"), kProductVersionId);
     context->setContextProperty(QStringLiteral("PROD_UID"), QString::fromLatin1(kAppId));
     context->setContextProperty(QStringLiteral("FONTSIZE_TITLE1"), 16);
     context->setContextProperty(QStringLiteral("FONTSIZE_TITLE"), 14);

@@ -5,18 +5,11 @@
 #include "AppContext.h"
 #include "AppFolders.h"
 #include "Platform.h"
+#include "QmlTypes.h"
 #include "UnixSignalWatcher.h"
 
-#include "CheckUpdateThread.h"
-#include "DownloadFileThread.h"
-#include "HandleImgUrlsThread.h"
-#include "ListModeEditFieldsModel.h"
-#include "OcrImgItem.h"
 #include "OcrImgModel.h"
-#include "OcrLangDb.h"
-#include "OcrLangsModel.h"
 #include "OcrProjectDb.h"
-#include "RecentProjectsModel.h"
 #include "lexicrate.h"
 
 #include <QGuiApplication>
@@ -28,29 +21,6 @@
 namespace {
 
 const char kMainQml[] = "qrc:/main.qml";
-
-template <typename T>
-void registerType(const char* name)
-{
-    qmlRegisterType<T>(name, 1, 0, name);
-}
-
-// Each type is registered under a module named after its class, version 1.0,
-// in this order.
-void registerQmlTypes()
-{
-    registerType<OcrImgItem>("OcrImgItem");
-    registerType<OcrImgModel>("OcrImgModel");
-    registerType<ListModeEditFieldsModel>("ListModeEditFieldsModel");
-    registerType<HandleImgUrlsThread>("HandleImgUrlsThread");
-    registerType<OcrLangDb>("OcrLangDb");
-    registerType<OcrLangsModel>("OcrLangsModel");
-    registerType<DownloadFileThread>("DownloadFileThread");
-    // ExportThread registers here, between the download and the recent
-    // projects, when the export arrives.
-    registerType<RecentProjectsModel>("RecentProjectsModel");
-    registerType<CheckUpdateThread>("CheckUpdateThread");
-}
 
 void copyBaseLanguageData()
 {

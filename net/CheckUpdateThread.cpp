@@ -5,6 +5,7 @@
 #include "HttpClient.h"
 #include "NetLog.h"
 #include "Platform.h"
+#include "ProductInfo.h"
 
 #include <QMutexLocker>
 #include <QScopeGuard>
@@ -12,9 +13,6 @@
 #include <exception>
 
 namespace {
-
-// The integer version id the service knows this release by.
-constexpr int kProductVersionId = 3;
 
 // libcurl calls this about once a second even while nothing arrives, so a
 // stop request also ends a check whose service has gone quiet.

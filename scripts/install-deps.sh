@@ -17,7 +17,7 @@ PACKAGES=(
   qml-module-qtgraphicaleffects tesseract-ocr-eng tesseract-ocr-osd mupdf-tools
   fonts-dejavu-core
   # test and benchmark
-  qml-module-qttest xvfb xauth libgl1-mesa-dri tesseract-ocr imagemagick
+  qml-module-qttest xvfb xauth libgl1-mesa-dri tesseract-ocr imagemagick librsvg2-bin
   python3 python3-docx python3-openpyxl
 )
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The configuration settings QML needs (the maker's addresses and the
+// promotion line), offered as the singleton "AppSettings" 1.0:
+//   import AppSettings 1.0 ... AppSettings.helpUrl
+class AppSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString serviceBaseUrl READ serviceBaseUrl CONSTANT)
+    Q_PROPERTY(QString helpUrl READ helpUrl CONSTANT)
+    Q_PROPERTY(QString homeUrl READ homeUrl CONSTANT)
+    Q_PROPERTY(QString promotionUrl READ promotionUrl CONSTANT)
+    Q_PROPERTY(QString promotionText READ promotionText CONSTANT)
+    // The update web page: the service's check page without the quiet flag.
+    Q_PROPERTY(QString updatePageUrl READ updatePageUrl CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    QString serviceBaseUrl() const;
+    QString helpUrl() const;
+    QString homeUrl() const;
+    QString promotionUrl() const;
+    QString promotionText() const;
+    QString updatePageUrl() const;
+
+    static void registerQmlSingleton();
+};

@@ -1,0 +1,42 @@
+#include "QmlTypes.h"
+
+#include "AppSettings.h"
+
+#include "CheckUpdateThread.h"
+#include "DownloadFileThread.h"
+#include "HandleImgUrlsThread.h"
+#include "ListModeEditFieldsModel.h"
+#include "OcrImgItem.h"
+#include "OcrImgModel.h"
+#include "OcrLangDb.h"
+#include "OcrLangsModel.h"
+#include "RecentProjectsModel.h"
+
+#include <QQmlEngine>
+
+namespace {
+
+template <typename T>
+void registerType(const char* name)
+{
+    qmlRegisterType<T>(name, 1, 0, name);
+}
+
+} // namespace
+
+void registerQmlTypes()
+{
+    // NOTE: the order is part of the program's contract with its QML.
+    registerType<OcrImgItem>("OcrImgItem");
+    registerType<OcrImgModel>("OcrImgModel");
+    registerType<ListModeEditFieldsModel>("ListModeEditFieldsModel");
+    registerType<HandleImgUrlsThread>("HandleImgUrlsThread");
+    registerType<OcrLangDb>("OcrLangDb");
+    registerType<OcrLangsModel>("OcrLangsModel");
+    registerType<DownloadFileThread>("DownloadFileThread");
+    // ExportThread registers here, between the download and the recent
+    // projects, when the export arrives.
+    registerType<RecentProjectsModel>("RecentProjectsModel");
+    registerType<CheckUpdateThread>("CheckUpdateThread");
+    AppSettings::registerQmlSingleton();
+}
