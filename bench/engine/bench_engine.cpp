@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -119,11 +120,14 @@ int childSingle(const QString& dir)
         QElapsedTimer timer;
         timer.start();
         std::string err;
-        if (!tesseract_transimg(QFile::encodeName(source), QFile::encodeName(work), false, false, &err)) {
+        std::string info;
+        if (!tesseract_transimg(QFile::encodeName(source), QFile::encodeName(work), false, false, &err, &info)) {
             std::fprintf(stderr, "%s\n", err.c_str());
             return 1;
         }
         normWall += timer.nsecsElapsed() / 1e9;
+        if (qEnvironmentVariableIsSet("BENCH_ENGINE_VERBOSE"))
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(source).fileName()), info.c_str());
 
         double cpu0 = cpuSeconds(RUSAGE_SELF);
         timer.restart();
@@ -299,6 +303,7 @@ int main(int argc, char** argv)
         cv::imwrite(QFile::encodeName(path).constData(), pageimages::textPage(lines, 1800, 80));
     }
 
+    std::map<bool, std::map<QString, double>> perSetting; // OMP limited -> figures
     for (const bool limit : {true, false}) {
         if (quick && !limit)
             break;
@@ -325,6 +330,14 @@ int main(int argc, char** argv)
         std::printf("  two pages at once, engine  %7.3f s per pair, %.3f s per page\n",
                     pair["pair_our_wall"] / pairs, pair["pair_our_wall"] / (2 * pairs));
         std::printf("  two pages at once, program %7.3f s per pair\n", pair["pair_cli_wall"] / pairs);
+        perSetting[limit] = {{QStringLiteral("single"), single["our_wall"] / pages},
+                             {QStringLiteral("pair"), pair["pair_our_wall"] / (2 * pairs)}};
+    }
+    if (perSetting.size() == 2) {
+        std::printf("\nOpenMP default / OMP_THREAD_LIMIT=1, engine wall time per page: one page alone %.2f, "
+                    "two pages at once %.2f\n",
+                    perSetting[false]["single"] / perSetting[true]["single"],
+                    perSetting[false]["pair"] / perSetting[true]["pair"]);
     }
     return 0;
 }
