@@ -18,9 +18,26 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace {
 
 const char kMainQml[] = "qrc:/main.qml";
+
+// Tesseract runs each recognition with OpenMP threads; several recognitions
+// run at once on the image list's pool, and their OpenMP threads then fight
+// over the cores (measured 2 to 4 times slower than one thread each).
+// libgomp reads OMP_THREAD_LIMIT when it is loaded, before main() runs, so
+// the program sets it and starts itself again once. A value the user set
+// is left alone; if the restart fails the program runs with the default.
+void limitOpenMpThreads(char* argv[])
+{
+    if (std::getenv("OMP_THREAD_LIMIT"))
+        return;
+    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    ::execv("/proc/self/exe", argv);
+}
 
 void copyBaseLanguageData()
 {
@@ -53,6 +70,7 @@ void closeOpenProject()
 
 int main(int argc, char* argv[])
 {
+    limitOpenMpThreads(argv);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);
     // QtQuick.Dialogs keeps its state in QSettings, which needs these names.

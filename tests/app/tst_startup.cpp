@@ -135,6 +135,27 @@ private slots:
         QVERIFY2(!errors.contains("qrc:/"), errors.constData());
     }
 
+    void runsTesseractWithOneOpenMpThread()
+    {
+        // GIVEN an environment without OMP_THREAD_LIMIT
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("OMP_THREAD_LIMIT");
+        env.insert("HOME", m_home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        proc.setProcessEnvironment(env);
+        proc.start(exePath(), QStringList());
+        QVERIFY(proc.waitForStarted(10000));
+        QVERIFY(waitForFile(tdataIn(m_home.path()) + "/osd.traineddata", 10000));
+
+        // THEN the running program has set it for the engine, in the same process
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(proc.processId()));
+        QVERIFY(environ.open(QIODevice::ReadOnly));
+        QVERIFY(environ.readAll().split('\0').contains("OMP_THREAD_LIMIT=1"));
+        terminate(proc);
+    }
+
     void exitsWithZeroWhenMainQmlCannotLoad()
     {
         // GIVEN a copy of the program whose qt.conf points the QML imports at an
