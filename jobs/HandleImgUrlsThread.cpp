@@ -72,15 +72,20 @@ QFileInfoList sortedPageFiles(const QString& folder)
     return files;
 }
 
-// What mutool said about a failure: its last error lines, else Qt's text.
+// What mutool said about a failure: its last lines (warnings come first, the
+// error that ended the conversion last), else Qt's text, else the outcome.
 QString processReport(QProcess& proc)
 {
     const QString err = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
-    if (!err.isEmpty())
-        return err.split(QLatin1Char('\n')).mid(0, 5).join(QLatin1Char(' '));
+    if (!err.isEmpty()) {
+        const QStringList lines = err.split(QLatin1Char('\n'));
+        return lines.mid(std::max(0, lines.size() - 5)).join(QLatin1Char(' '));
+    }
     if (proc.error() != QProcess::UnknownError)
         return proc.errorString();
-    return QStringLiteral("mutool exited with status %1").arg(proc.exitCode());
+    if (proc.exitCode() != 0)
+        return QStringLiteral("mutool exited with status %1").arg(proc.exitCode());
+    return QStringLiteral("mutool wrote no page file");
 }
 
 } // namespace

@@ -1,0 +1,458 @@
+// The intake: ordering by file name, PDF documents rendered by the real
+// mutool (documents drawn here with QPdfWriter), failures of the program, and
+// a real intake thread delivering to the image list.
+
+#include "JobsTestEnv.h"
+
+#include "HandleImgUrlsThread.h"
+#include "OcrImgItem.h"
+#include "OcrImgModel.h"
+
+#include "OcrProjectDb.h"
+#include "Platform.h"
+
+#include <QAbstractItemModelTester>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The square that marks page n of a drawn document, in the pixels of the
+// 96-dpi page images mutool writes by default.
+QRect pageMark(int n)
+{
+    return QRect(40 * n, 40, 30, 30);
+}
+
+// Draws a document of the given pages: page n has its mark and the text
+// "Page n" in large letters.
+void drawPdf(const QString& path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(96);
+    QPainter p(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(40);
+    p.setFont(font);
+    for (int n = 1; n <= pages; ++n) {
+        if (n > 1)
+            writer.newPage();
+        p.fillRect(pageMark(n), Qt::black);
+        p.drawText(60, 200, QStringLiteral("Page %1 of the report").arg(n));
+    }
+}
+
+QString localPath(const QString& url)
+{
+    return QUrl(url).toLocalFile();
+}
+
+QStringList fileNames(const QList<ImgUrlInputItem>& records)
+{
+    QStringList out;
+    for (const ImgUrlInputItem& rec : records)
+        out << QFileInfo(localPath(rec.src)).fileName();
+    return out;
+}
+
+QStringList pageFolderContent(const QString& pdfPath)
+{
+    return QDir(platform::tempPathFor(pdfPath)).entryList(QDir::Files, QDir::Name);
+}
+
+bool isDark(const QImage& image, const QPoint& at)
+{
+    return qGray(image.pixel(at)) < 100;
+}
+
+// A stand-in for mutool in a folder of its own: a shell script.
+QString fakeMutool(const QString& folder, const QByteArray& body)
+{
+    QDir().mkpath(folder);
+    QFile script(folder + QStringLiteral("/mutool"));
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\n" + body);
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+// Sets PATH for the life of the object.
+class PathOverride
+{
+public:
+    explicit PathOverride(const QString& folder)
+        : m_old(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(folder));
+    }
+    ~PathOverride() { qputenv("PATH", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+} // namespace
+
+class TestIntake : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<JobsTestEnv> m_env;
+
+    QString pdf(const QString& name, int pages) const
+    {
+        const QString path = m_env->filesDir() + QLatin1Char('/') + name;
+        drawPdf(path, pages);
+        return path;
+    }
+
+    QString url(const QString& name) const
+    {
+        return QUrl::fromLocalFile(m_env->filesDir() + QLatin1Char('/') + name).toString();
+    }
+
+private slots:
+    // Every test works in a new profile with a new project of its own.
+    void init()
+    {
+        m_env = std::make_unique<JobsTestEnv>();
+        QVERIFY(OcrProjectDb::instance(false)->openProject(QString()));
+    }
+    void cleanup() { OcrProjectDb::instance(false)->closeProject(); }
+
+    void inputsAreSortedByFileName_data()
+    {
+        QTest::addColumn<QVariant>("urls");
+        const QStringList names{"file:///z/b.png", "file:///y/A.png", "file:///a/a.png"};
+        QVariantList asUrls;
+        QVariantList asStrings;
+        for (const QString& n : names) {
+            asUrls << QUrl(n);
+            asStrings << n;
+        }
+        QTest::newRow("URLs from QML") << QVariant(asUrls);
+        QTest::newRow("a string list") << QVariant(names);
+        QTest::newRow("strings in variants") << QVariant(asStrings);
+    }
+
+    void inputsAreSortedByFileName()
+    {
+        QFETCH(QVariant, urls);
+
+        const QList<ImgUrlInputItem> records = HandleImgUrlsThread::collectInputs(urls, true, false);
+
+        // Capital letters first; the folders play no part.
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records.at(0).src, QStringLiteral("file:///y/A.png"));
+        QCOMPARE(records.at(1).src, QStringLiteral("file:///a/a.png"));
+        QCOMPARE(records.at(2).src, QStringLiteral("file:///z/b.png"));
+        for (const ImgUrlInputItem& rec : records) {
+            QCOMPARE(rec.orgSrc, rec.src);
+            QVERIFY(rec.pageDewarp);
+            QVERIFY(!rec.detectTables);
+            QVERIFY(!rec.hasErr);
+            QVERIFY(rec.errStr.isEmpty());
+        }
+    }
+
+    void pdfSuffixIgnoresCase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isPdf");
+        QTest::newRow(".PDF") << "SCAN.PDF" << true;
+        QTest::newRow(".Pdf") << "scan.Pdf" << true;
+        QTest::newRow(".pdf.png") << "scan.pdf.png" << false;
+        QTest::newRow("pdf without dot") << "scanpdf" << false;
+    }
+
+    void pdfSuffixIgnoresCase()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isPdf);
+        const QString path = pdf(name, 2);
+
+        const QList<ImgUrlInputItem> records =
+            HandleImgUrlsThread::collectInputs(QStringList{QUrl::fromLocalFile(path).toString()}, false, true);
+
+        if (isPdf) {
+            QCOMPARE(fileNames(records), (QStringList{name + "-page1.png", name + "-page2.png"}));
+            QCOMPARE(records.at(0).orgSrc, QUrl::fromLocalFile(path).toString());
+        } else {
+            QCOMPARE(records.size(), 1);
+            QCOMPARE(records.at(0).src, QUrl::fromLocalFile(path).toString());
+        }
+        for (const ImgUrlInputItem& rec : records) {
+            QVERIFY(!rec.hasErr);
+            QVERIFY(rec.detectTables);
+        }
+    }
+
+    void pagesComeInPageOrder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("3 pages") << "report.pdf" << 3;
+        QTest::newRow("12 pages, digits in the name") << "2019.pdf" << 12;
+    }
+
+    void pagesComeInPageOrder()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, pages);
+        const QString path = pdf(name, pages);
+
+        const QList<ImgUrlInputItem> records = HandleImgUrlsThread::pdf2img(path);
+
+        // THEN one record per page, page 10 after page 9, each showing its page
+        QCOMPARE(records.size(), pages);
+        for (int n = 1; n <= pages; ++n) {
+            const ImgUrlInputItem& rec = records.at(n - 1);
+            QVERIFY2(!rec.hasErr, qPrintable(rec.errStr));
+            QCOMPARE(rec.orgSrc, QUrl::fromLocalFile(path).toString());
+            QCOMPARE(QFileInfo(localPath(rec.src)).fileName(), QStringLiteral("%1-page%2.png").arg(name).arg(n));
+            QCOMPARE(QFileInfo(localPath(rec.src)).absolutePath(), platform::tempPathFor(path));
+            const QImage page(localPath(rec.src));
+            QVERIFY(!page.isNull());
+            QVERIFY2(isDark(page, pageMark(n).center()), qPrintable(rec.src));
+            QVERIFY(!isDark(page, pageMark(n + 1).center()));
+        }
+        QCOMPARE(pageFolderContent(path).size(), pages);
+    }
+
+    void convertingAgainReplacesThePages()
+    {
+        // GIVEN a three-page document that was converted
+        const QString path = pdf("again.pdf", 3);
+        QCOMPARE(HandleImgUrlsThread::pdf2img(path).size(), 3);
+        QFile stray(platform::tempPathFor(path) + QStringLiteral("/stray.txt"));
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.close();
+
+        // WHEN it is replaced by a two-page document and converted again
+        drawPdf(path, 2);
+        const QList<ImgUrlInputItem> records = HandleImgUrlsThread::pdf2img(path);
+
+        // THEN the page folder holds exactly the new pages
+        QCOMPARE(fileNames(records), (QStringList{"again.pdf-page1.png", "again.pdf-page2.png"}));
+        QCOMPARE(pageFolderContent(path), (QStringList{"again.pdf-page1.png", "again.pdf-page2.png"}));
+        QVERIFY(isDark(QImage(localPath(records.at(1).src)), pageMark(2).center()));
+    }
+
+    void unconvertibleDocumentGivesOneFailedRecord_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("empty file") << QByteArray() << "error: cannot";
+        QTest::newRow("not a PDF") << QByteArray("hello, world\n") << "no objects found";
+        QTest::newRow("no pages")
+            << QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                          "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+                          "trailer\n<< /Root 1 0 R >>\n%%EOF\n")
+            << "malformed page tree";
+        QTest::newRow("missing file") << QByteArray("(none)") << "cannot open";
+    }
+
+    void unconvertibleDocumentGivesOneFailedRecord()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, report);
+        QString path = m_env->filesDir() + QStringLiteral("/broken.pdf");
+        if (content == "(none)")
+            path = m_env->filesDir() + QStringLiteral("/missing.pdf");
+        else
+            m_env->plainFile(QStringLiteral("broken.pdf"), content);
+
+        const QList<ImgUrlInputItem> records = HandleImgUrlsThread::pdf2img(path);
+
+        QCOMPARE(records.size(), 1);
+        const ImgUrlInputItem& rec = records.at(0);
+        QVERIFY(rec.hasErr);
+        QCOMPARE(rec.src, QUrl::fromLocalFile(path).toString());
+        QCOMPARE(rec.orgSrc, rec.src);
+        QVERIFY2(rec.errStr.startsWith(QStringLiteral("pdf2img failed. ")), qPrintable(rec.errStr));
+        QVERIFY2(rec.errStr.contains(report), qPrintable(rec.errStr));
+        QVERIFY(pageFolderContent(path).isEmpty());
+    }
+
+    void mutoolMissingFromPathGivesAFailedRecord()
+    {
+        const QString path = pdf("fine.pdf", 1);
+        const QString emptyFolder = m_env->tmpPath() + QStringLiteral("/no-programs");
+        QVERIFY(QDir().mkpath(emptyFolder));
+        PathOverride noMutool(emptyFolder);
+
+        const QList<ImgUrlInputItem> records =
+            HandleImgUrlsThread::collectInputs(QStringList{QUrl::fromLocalFile(path).toString()}, true, true);
+
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.at(0).hasErr);
+        QVERIFY(records.at(0).pageDewarp);
+        QVERIFY2(records.at(0).errStr.startsWith(QStringLiteral("pdf2img failed. ")),
+                 qPrintable(records.at(0).errStr));
+        QVERIFY2(records.at(0).errStr.contains(QStringLiteral("No such file")), qPrintable(records.at(0).errStr));
+    }
+
+    void programIsCalledAsDocumentedAndItsPagesAreSorted()
+    {
+        // GIVEN a stand-in that logs its arguments and writes pages 3, 1, 2
+        // in that order, with page 3 the oldest file
+        const QString folder = m_env->tmpPath() + QStringLiteral("/fake");
+        fakeMutool(folder, "printf '%s\\n' \"$@\" > \"" + QFile::encodeName(folder) + "/args\"\n"
+                           "base=\"${5%.png}\"\n"
+                           "for n in 3 1 2; do echo $n > \"$base$n.png\"; done\n"
+                           "/usr/bin/touch -d '2001-01-01' \"${base}3.png\"\n");
+        PathOverride fake(folder);
+        const QString path = m_env->filesDir() + QStringLiteral("/order.pdf");
+
+        const QList<ImgUrlInputItem> records = HandleImgUrlsThread::pdf2img(path);
+
+        QFile args(folder + QStringLiteral("/args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"convert", "-F", "PNG", "-o",
+                              platform::tempPathFor(path) + "/order.pdf-page.png", path}));
+        QCOMPARE(fileNames(records),
+                 (QStringList{"order.pdf-page1.png", "order.pdf-page2.png", "order.pdf-page3.png"}));
+    }
+
+    void programFailuresAreReported_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("errStr");
+        QTest::newRow("success without pages") << QByteArray("exit 0\n")
+                                               << "pdf2img failed. mutool wrote no page file";
+        QTest::newRow("error exit with pages, no message")
+            << QByteArray("echo x > \"${5%.png}1.png\"\nexit 3\n") << "pdf2img failed. mutool exited with status 3";
+        QTest::newRow("many warnings, then the error")
+            << QByteArray("for i in 1 2 3 4 5 6 7 8; do echo \"warning: $i\" >&2; done\n"
+                          "echo 'error: the real reason' >&2\nexit 1\n")
+            << "pdf2img failed. warning: 5 warning: 6 warning: 7 warning: 8 error: the real reason";
+        QTest::newRow("crash") << QByteArray("kill -SEGV $$\n") << "pdf2img failed. Process crashed";
+    }
+
+    void programFailuresAreReported()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, errStr);
+        PathOverride fake(fakeMutool(m_env->tmpPath() + QStringLiteral("/fake"), body));
+
+        const QList<ImgUrlInputItem> records =
+            HandleImgUrlsThread::pdf2img(m_env->filesDir() + QStringLiteral("/any.pdf"));
+
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.at(0).hasErr);
+        QCOMPARE(records.at(0).errStr, errStr);
+    }
+
+    void namesWithSpacesAndOtherLetters()
+    {
+        // GIVEN a document and an image whose names have spaces and non-ASCII letters
+        const QString doc = pdf(QStringLiteral("März Bericht ü.pdf"), 2);
+        const QString image = m_env->textPage(QStringLiteral("Ærø scan 1.png"), {"Hello"});
+
+        const QList<ImgUrlInputItem> records =
+            HandleImgUrlsThread::collectInputs(QVariantList{QUrl(image), QUrl::fromLocalFile(doc)}, false, false);
+
+        // THEN the pages are found under the document's own names, and the
+        // image URL is passed on as given
+        QCOMPARE(fileNames(records), (QStringList{QStringLiteral("März Bericht ü.pdf-page1.png"),
+                                                  QStringLiteral("März Bericht ü.pdf-page2.png"),
+                                                  QStringLiteral("Ærø scan 1.png")}));
+        QCOMPARE(records.at(2).src, image);
+        for (const ImgUrlInputItem& rec : records) {
+            QVERIFY2(!rec.hasErr, qPrintable(rec.errStr));
+            QVERIFY(QFileInfo::exists(localPath(rec.src)));
+        }
+        QCOMPARE(records.at(1).orgSrc, QUrl::fromLocalFile(doc).toString());
+        QCOMPARE(QUrl(records.at(1).orgSrc).toLocalFile(), doc);
+    }
+
+    void threadWithoutModelDropsTheRecords()
+    {
+        HandleImgUrlsThread thread;
+        thread.setVfileurls(QStringList{url("x.png")});
+        QSignalSpy finished(&thread, &QThread::finished);
+        thread.start();
+        QVERIFY(finished.wait(30000));
+    }
+
+    void propertiesAnnounceChanges()
+    {
+        HandleImgUrlsThread thread;
+        QSignalSpy urls(&thread, &HandleImgUrlsThread::vfileurlsChanged);
+        QSignalSpy dewarp(&thread, &HandleImgUrlsThread::pageDewarpChanged);
+        QSignalSpy tables(&thread, &HandleImgUrlsThread::detectTablesChanged);
+        QSignalSpy model(&thread, &HandleImgUrlsThread::imgmodelChanged);
+        OcrImgModel imgmodel;
+        for (int i = 0; i < 2; ++i) {
+            thread.setVfileurls(QStringList{url("x.png")});
+            thread.setPageDewarp(true);
+            thread.setDetectTables(true);
+            thread.setImgmodel(&imgmodel);
+        }
+        QCOMPARE(urls.count() + dewarp.count() + tables.count() + model.count(), 4);
+        QCOMPARE(thread.imgmodel(), &imgmodel);
+    }
+
+    void everyInputEndsAsAFinishedItem()
+    {
+        // GIVEN a request with a good page, a three-page document, a corrupt
+        // document, a text file named .png, a missing image and a missing
+        // document, names with spaces and non-ASCII letters among them
+        OcrImgModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QString page = m_env->textPage(QStringLiteral("Ünïcode page.png"), {"Invoice total 42"});
+        const QString doc = QUrl::fromLocalFile(pdf(QStringLiteral("b report é.pdf"), 3)).toString();
+        const QString corrupt = m_env->plainFile(QStringLiteral("c broken.pdf"), "not a pdf at all");
+        const QString notImage = m_env->plainFile(QStringLiteral("d notes.png"), "just text\n");
+        const QString missingImage = url(QStringLiteral("e gone.png"));
+        const QString missingDoc = url(QStringLiteral("f gone.pdf"));
+
+        // WHEN an intake thread hands them to the image list
+        HandleImgUrlsThread thread;
+        thread.setVfileurls(QVariantList{missingDoc, notImage, page, corrupt, missingImage, QUrl(doc)});
+        thread.setImgmodel(&model);
+        QSignalSpy threadFinished(&thread, &QThread::finished);
+        thread.start();
+        QVERIFY(threadFinished.wait(60000));
+
+        // THEN every input is listed, in file-name order, PDF pages expanded
+        QTRY_COMPARE(model.total(), 8);
+        QStringList srcs;
+        for (OcrImgItem* item : model.items())
+            srcs << QFileInfo(localPath(item->src())).fileName();
+        QCOMPARE(srcs, (QStringList{"b report é.pdf-page1.png", "b report é.pdf-page2.png",
+                                    "b report é.pdf-page3.png", "c broken.pdf", "d notes.png",
+                                    "e gone.png", "f gone.pdf", "Ünïcode page.png"}));
+
+        // AND every item finishes with a result or a clear error text
+        QTRY_COMPARE_WITH_TIMEOUT(model.totalFinished(), 8, 300000);
+        for (int row = 0; row < 3; ++row) {
+            OcrImgItem* item = model.item(row);
+            QVERIFY2(item->isSuc(), qPrintable(item->errStr()));
+            QCOMPARE(item->orgSrc(), doc);
+            QVERIFY2(item->htmlResult().contains(QStringLiteral("Page")), qPrintable(item->htmlResult()));
+        }
+        QVERIFY(model.item(3)->errStr().startsWith(QStringLiteral("pdf2img failed. ")));
+        QVERIFY(model.item(4)->errStr().startsWith(QStringLiteral("tesseract_transimg failed.")));
+        QVERIFY(model.item(5)->errStr().startsWith(QStringLiteral("tesseract_transimg failed.")));
+        QVERIFY(model.item(6)->errStr().startsWith(QStringLiteral("pdf2img failed. ")));
+        QVERIFY(model.item(7)->isSuc());
+        QVERIFY(model.item(7)->htmlResult().contains(QStringLiteral("Invoice")));
+        QCOMPARE(model.totalErr(), 4);
+
+        // AND each is in the project
+        for (OcrImgItem* item : model.items())
+            QVERIFY2(OcrProjectDb::instance(false)->rowidOf(item->src()) > 0, qPrintable(item->src()));
+    }
+};
+
+QTEST_MAIN(TestIntake)
+#include "tst_intake.moc"
