@@ -1,8 +1,34 @@
 import QtQuick 2.9
 import QtQuick.Window 2.0
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.1
+import AppSettings 1.0
+import CheckUpdateThread 1.0
+import HandleImgUrlsThread 1.0
 
+// The main window: a frameless window drawn by CustomWin with a header
+// (icon, title, menu and window buttons), a body that is either the drop
+// area of the empty state or the three panes of the working state, a footer
+// with the work-mode buttons and "Export", and the promotion line.
 Window {
     id: win
+
+    // The image list's current index (-1 for none) and its item.
+    property int currentIndex: -1
+    // Depends on the row count too, so a removed or replaced row is never
+    // shown from a stale pointer.
+    readonly property var currentItem: (imgmodel.total, imgmodel.item(currentIndex))
+    readonly property bool listMode: listModeButton.checked
+    readonly property bool recognising: imgmodel.total !== imgmodel.totalFinished
+    readonly property bool exportEnabled: imgmodel.totalFinished !== 0
+                                          && imgmodel.totalFinished === imgmodel.total
+    // Extensions a drop may bring; the file dialog offers its own list.
+    readonly property var dropExtensions: ["jpg", "jpeg", "png", "pdf", "jpe", "jfif",
+                                           "jif", "jfi", "bmp", "tiff"]
+
+    // The update check of this start, while it runs or its answer is shown.
+    property var updateThread: null
+
     visible: true
     width: 1024
     height: 768
@@ -12,25 +38,536 @@ Window {
     color: "transparent"
     title: PROD_NAME
 
-    Rectangle {
-        id: panel
-        anchors.fill: parent
-        anchors.margins: 10
-        radius: 10
-        color: "white"
-        border.color: "#D7D9DE"
-
-        Text {
-            id: title
-            anchors.left: parent.left
-            anchors.top: parent.top
-            anchors.leftMargin: 20
-            anchors.topMargin: 20
-            text: PROD_NAME
-            font.pixelSize: FONTSIZE_TITLE
-            font.family: FONTFAMILY_MAIN
-            font.bold: true
-            color: TEXTCOLOR_MAIN
+    // The URLs of a drop that name a file type the program reads, as text.
+    function filterDropUrls(urls) {
+        var kept = []
+        if (!urls)
+            return kept
+        for (var i = 0; i < urls.length; ++i) {
+            var url = urls[i].toString()
+            var m = /\.(\w+)$/.exec(url)
+            if (m && dropExtensions.indexOf(m[1].toLowerCase()) >= 0)
+                kept.push(url)
         }
+        return kept
+    }
+
+    // What a drop on the empty window does; true when the form was opened.
+    function handleDrop(urls) {
+        var kept = filterDropUrls(urls)
+        if (kept.length === 0)
+            return false
+        addImages(kept)
+        return true
+    }
+
+    // Loads the convert settings form into the full-window layer.
+    function openOcrSettings(props) {
+        var all = {}
+        for (var key in props)
+            all[key] = props[key]
+        all.win = win
+        all.onClosed = function() { settingsLayer.source = "" }
+        settingsLayer.setSource("qrc:/OcrSettings.qml", all)
+    }
+
+    function addImages(files) {
+        openOcrSettings({
+            fileUrls: files ? files : [],
+            bPageDewarp: imgmodel.pageDewarp,
+            bDetectTables: imgmodel.detectTables,
+            mainlang: imgmodel.mainlang,
+            otherlangs: imgmodel.otherlangs,
+            onStart: startIntake
+        })
+    }
+
+    // "Start" of the form opened by addImages: the form stays open under its
+    // busy mask until the intake has handed the images to the list.
+    function startIntake(form) {
+        var thread = intakeComponent.createObject(win, {
+            imgmodel: imgmodel,
+            vfileurls: form.fileUrls,
+            pageDewarp: form.bPageDewarp,
+            detectTables: form.bDetectTables
+        })
+        thread.finished.connect(function() {
+            win.currentIndex = 0
+            form.close()
+            thread.destroy()
+        })
+        currentIndex = -1
+        imgmodel.pageDewarp = form.bPageDewarp
+        imgmodel.detectTables = form.bDetectTables
+        imgmodel.mainlang = form.mainlang
+        imgmodel.otherlangs = form.otherlangs
+        imgmodel.saveLangSettings()
+        form.setRunning(true)
+        thread.start()
+    }
+
+    // Recognises one image again with the form's settings; the model's
+    // settings and the saved language choice stay as they are.
+    function reconvert(item) {
+        if (!item)
+            return
+        openOcrSettings({
+            fileUrls: [item.src],
+            bPageDewarp: item.pageDewarp,
+            bDetectTables: item.detectTables,
+            mainlang: item.mainlang,
+            otherlangs: item.otherlangs,
+            onStart: function(form) {
+                item.pageDewarp = form.bPageDewarp
+                item.detectTables = form.bDetectTables
+                item.mainlang = form.mainlang
+                item.otherlangs = form.otherlangs
+                item.start()
+                form.close()
+            }
+        })
+    }
+
+    function confirmRemove(row) {
+        var box = messageBoxComponent.createObject(win, {objectName: "confirmDeleteBox"})
+        box.question("", qsTr("IDS_CONFIRM_TO_DEL_IMAGE"), function() {
+            imgmodel.remove(row)
+            win.currentIndex = -1
+        })
+    }
+
+    function showCritical(text) {
+        var box = messageBoxComponent.createObject(win, {})
+        box.critical("", text)
+    }
+
+    // Creates a popup form from the resources as a child of the window; a
+    // form that cannot be loaded is reported in a box instead.
+    function createForm(url, props) {
+        var component = Qt.createComponent(url)
+        if (component.status !== Component.Ready) {
+            showCritical(component.errorString())
+            return null
+        }
+        return component.createObject(win, props || {})
+    }
+
+    function openRecentProjects() {
+        return createForm("qrc:/RecentProjects.qml", {})
+    }
+
+    function openAbout() {
+        return createForm("qrc:/AboutForm.qml", {})
+    }
+
+    // The export form arrives with the export; listMode tells it which kind
+    // of export to offer.
+    function openExportForm(listMode) {
+        return null
+    }
+
+    function startUpdateCheck() {
+        var thread = updateCheckComponent.createObject(win)
+        thread.finished.connect(function() { win.updateCheckFinished(thread) })
+        updateThread = thread
+        thread.start()
+    }
+
+    function updateCheckFinished(thread) {
+        if (!thread.requireUpdate) {
+            updateThread = null
+            thread.destroy()
+            return
+        }
+        var box = messageBoxComponent.createObject(win, {objectName: "obsoleteBox"})
+        box.information("", "This version of Brindlex software has become obsolete. Please download the latest version to install on your computer.",
+                        function() {
+                            if (thread.downloadUrl.length > 0)
+                                Qt.openUrlExternally(thread.downloadUrl)
+                            thread.exitApp()
+                        })
+    }
+
+    function reloadResultPane() {
+        if (listMode) {
+            if (listLoader.status === Loader.Null) {
+                var component = Qt.createComponent("qrc:/MainListMode.qml")
+                if (component.status === Component.Ready)
+                    listLoader.sourceComponent = component
+                else
+                    listModeMissing.text = component.errorString()
+            } else if (listLoader.item && typeof listLoader.item.scrollToRow === "function") {
+                listLoader.item.scrollToRow(currentIndex)
+            }
+            return
+        }
+        filesLoader.source = ""
+        if (currentItem)
+            filesLoader.setSource("qrc:/MainFilesMode.qml", {item: currentItem})
+    }
+
+    function reloadCenterPane() {
+        centerLoader.source = ""
+        if (currentItem)
+            centerLoader.setSource("qrc:/MainCenterItem.qml", {item: currentItem, win: win})
+    }
+
+    onCurrentItemChanged: {
+        reloadCenterPane()
+        reloadResultPane()
+    }
+    onListModeChanged: reloadResultPane()
+
+    Component.onCompleted: {
+        // The list-mode button is the one selected at start.
+        listModeButton.checked = true
+        startUpdateCheck()
+    }
+
+    Component {
+        id: intakeComponent
+        HandleImgUrlsThread {}
+    }
+
+    Component {
+        id: updateCheckComponent
+        CheckUpdateThread {}
+    }
+
+    Component {
+        id: messageBoxComponent
+        MessageBox {}
+    }
+
+    CustomWin {
+        id: frame
+        win: win
+
+        contentItem: Item {
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 10
+                anchors.bottomMargin: 0
+                spacing: 0
+
+                // Header: icon, title, window buttons with the menu.
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 50
+
+                    Image {
+                        id: mainIcon
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 32
+                        height: 32
+                        source: "qrc:/qrc/main-icon.png"
+                    }
+
+                    Text {
+                        anchors.left: mainIcon.right
+                        anchors.leftMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: PROD_NAME
+                        font.pixelSize: FONTSIZE_TITLE
+                        font.family: FONTFAMILY_MAIN
+                        font.bold: true
+                        color: "black"
+                    }
+
+                    WinControlBar {
+                        id: controlBar
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        win: win
+                        menu: mainMenu
+                    }
+
+                    Menu {
+                        id: mainMenu
+                        objectName: "mainMenu"
+                        width: 180
+
+                        background: Rectangle {
+                            implicitWidth: 180
+                            color: "white"
+                            radius: 4
+                            border.color: "#CECFD2"
+                            border.width: 2
+                        }
+
+                        MyMenuItem {
+                            objectName: "recentsMenuItem"
+                            text: qsTr("MENU_RECENTS")
+                            iconSource: "qrc:/qrc/menuitem_projects.png"
+                            enabled: imgmodel.total === imgmodel.totalFinished
+                            onTriggered: win.openRecentProjects()
+                        }
+                        MyMenuItem {
+                            objectName: "helpMenuItem"
+                            text: qsTr("MENU_HELP")
+                            iconSource: "qrc:/qrc/menuitem_help.png"
+                            onTriggered: Qt.openUrlExternally(AppSettings.helpUrl)
+                        }
+                        MenuSeparator {}
+                        MyMenuItem {
+                            objectName: "aboutMenuItem"
+                            text: qsTr("About")
+                            iconSource: "qrc:/qrc/menuitem_about.png"
+                            onTriggered: win.openAbout()
+
+                            LinkButton {
+                                objectName: "versionLink"
+                                anchors.right: parent.right
+                                anchors.rightMargin: 20
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: PROD_VER
+                                onPressed: {
+                                    mainMenu.close()
+                                    Qt.openUrlExternally(AppSettings.updatePageUrl)
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // Body: the drop area while the list is empty, else three panes.
+                Rectangle {
+                    id: body
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    Layout.topMargin: 10
+                    border.color: "#A0A0A0"
+                    border.width: 1
+                    radius: 2
+
+                    DropArea {
+                        id: dropArea
+                        objectName: "dropArea"
+                        width: parent.width * 0.85
+                        height: parent.height * 0.8
+                        anchors.centerIn: parent
+                        visible: imgmodel.total <= 0
+                        enabled: visible
+                        onDropped: {
+                            if (drop.hasUrls && win.handleDrop(drop.urls))
+                                drop.acceptProposedAction()
+                        }
+
+                        MainInit {
+                            objectName: "mainInit"
+                            anchors.fill: parent
+                            onClicked: win.addImages()
+                        }
+                    }
+
+                    SplitView {
+                        id: splitView
+                        objectName: "workingState"
+                        anchors.fill: parent
+                        anchors.margins: 1
+                        visible: imgmodel.total > 0
+                        orientation: Qt.Horizontal
+
+                        property real previousWidth: 0
+                        onWidthChanged: {
+                            if (previousWidth > 0 && centerPane.width > 0)
+                                centerPane.SplitView.preferredWidth = width * centerPane.width / previousWidth
+                            previousWidth = width
+                        }
+
+                        // Image list pane.
+                        ColumnLayout {
+                            id: listPane
+                            SplitView.minimumWidth: 200
+                            SplitView.preferredWidth: 220
+                            spacing: 5
+
+                            Text {
+                                objectName: "totalText"
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 5
+                                Layout.topMargin: 5
+                                text: qsTr("Total: %1 / %2").arg(imgmodel.totalFinished).arg(imgmodel.total)
+                                      + (imgmodel.totalErr !== 0 ? qsTr(", Error: %1").arg(imgmodel.totalErr) : "")
+                                font.pixelSize: FONTSIZE_DEF
+                                font.family: FONTFAMILY_MAIN
+                                font.italic: true
+                                color: TEXTCOLOR_MAIN
+                                elide: Text.ElideRight
+                            }
+
+                            ListView {
+                                id: imageList
+                                objectName: "imageList"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                clip: true
+                                spacing: 5
+                                model: imgmodel
+                                currentIndex: win.currentIndex
+                                highlightFollowsCurrentItem: false
+                                boundsBehavior: Flickable.StopAtBounds
+                                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                                onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+
+                                delegate: MainImageRow {
+                                    width: imageList.width - 12
+                                    row: index
+                                    item: (imgmodel.total, imgmodel.item(index))
+                                    selected: index === win.currentIndex
+                                    onActivated: win.currentIndex = index
+                                    onDeleteRequested: win.confirmRemove(index)
+                                }
+                            }
+
+                            SimpleButton {
+                                objectName: "addFileButton"
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.bottomMargin: 5
+                                text: qsTr("+ Add File")
+                                fixWidth: 100
+                                fixHeight: 28
+                                onPressed: win.addImages()
+                            }
+                        }
+
+                        // Centre pane: the current image.
+                        Item {
+                            id: centerPane
+                            SplitView.minimumWidth: 400
+                            SplitView.preferredWidth: 400
+
+                            Loader {
+                                id: centerLoader
+                                objectName: "centerLoader"
+                                anchors.fill: parent
+                            }
+                        }
+
+                        // Result pane: files mode or list mode.
+                        Item {
+                            id: resultPane
+                            SplitView.minimumWidth: 200
+                            SplitView.fillWidth: true
+
+                            Loader {
+                                id: filesLoader
+                                objectName: "filesLoader"
+                                anchors.fill: parent
+                                visible: !win.listMode
+                            }
+
+                            Loader {
+                                id: listLoader
+                                objectName: "listLoader"
+                                anchors.fill: parent
+                                visible: win.listMode
+                                onLoaded: {
+                                    item.win = win
+                                    item.currentRow = Qt.binding(function() { return win.currentIndex })
+                                }
+                            }
+
+                            Text {
+                                id: listModeMissing
+                                objectName: "listModeMissing"
+                                anchors.fill: parent
+                                anchors.margins: 20
+                                visible: win.listMode && listLoader.status !== Loader.Ready && text.length > 0
+                                wrapMode: Text.Wrap
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                font.pixelSize: FONTSIZE_DEF
+                                font.family: FONTFAMILY_MAIN
+                                color: "grey"
+                            }
+                        }
+                    }
+                }
+
+                // Footer: work modes and "Export".
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 60
+                    Layout.topMargin: 10
+                    Layout.leftMargin: 20
+                    Layout.bottomMargin: 20
+
+                    Row {
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 10
+
+                        CheckButton {
+                            id: filesModeButton
+                            objectName: "filesModeButton"
+                            text: qsTr("Files Mode")
+                            checked: true
+                            onCheckedChanged: listModeButton.checked = !checked
+
+                            MyToolTip {
+                                text: qsTr("IDS_FILES_MODE_DESC")
+                            }
+                        }
+
+                        CheckButton {
+                            id: listModeButton
+                            objectName: "listModeButton"
+                            text: qsTr("List Mode")
+                            // The files-mode button follows after the event
+                            // queue has been processed.
+                            onCheckedChanged: Qt.callLater(function() {
+                                filesModeButton.checked = !listModeButton.checked
+                            })
+
+                            MyToolTip {
+                                text: qsTr("IDS_LIST_MODE_DESC")
+                            }
+                        }
+                    }
+
+                    SimpleButton {
+                        id: exportButton
+                        objectName: "exportButton"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 30
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("Export")
+                        fixWidth: 120
+                        fixHeight: 50
+                        fontSize: 16
+                        color: "#1E8CFF"
+                        border.color: "#1E8CFF"
+                        enabled: win.exportEnabled
+                        onPressed: if (enabled) win.openExportForm(listModeButton.checked)
+                    }
+                }
+
+                // Promotion line.
+                LinkButton {
+                    objectName: "promotionLink"
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 5
+                    text: AppSettings.promotionText
+                    color: "#2683FF"
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignHCenter
+                    onPressed: Qt.openUrlExternally(AppSettings.promotionUrl)
+                }
+            }
+        }
+    }
+
+    // The convert settings form's layer, above everything.
+    Loader {
+        id: settingsLayer
+        objectName: "settingsLayer"
+        anchors.fill: parent
+        z: 999
+        asynchronous: true
     }
 }

@@ -1,0 +1,63 @@
+import QtQuick 2.9
+import AppSettings 1.0
+
+// The About box: program icon, name and version with a notice, the maker's
+// web address, and "OK", which closes it.
+MyPopup {
+    id: about
+
+    readonly property string aboutText: PROD_NAME + " v" + PROD_VER + "\n\n"
+                                        + qsTr("Copyright (C) %1 Brindlex. All rights reserved.").arg(new Date().getFullYear())
+
+    objectName: "aboutForm"
+    winSize: Qt.size(400, 250)
+
+    function close() {
+        visible = false
+        destroy()
+    }
+
+    contentItem: Item {
+        Row {
+            id: topRow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            spacing: 15
+
+            Image {
+                width: 76
+                height: 76
+                source: "qrc:/qrc/main-icon.png"
+            }
+
+            LinkButton {
+                objectName: "aboutText"
+                width: topRow.width - 76 - topRow.spacing
+                text: about.aboutText
+                wrapMode: Text.Wrap
+                onPressed: Qt.openUrlExternally(AppSettings.updatePageUrl)
+            }
+        }
+
+        LinkButton {
+            objectName: "homeLink"
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 8
+            text: AppSettings.homeUrl
+            color: "#0606FF"
+            onPressed: Qt.openUrlExternally(AppSettings.homeUrl)
+        }
+
+        SimpleButton {
+            objectName: "okButton"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            text: qsTr("OK")
+            fixWidth: 100
+            fixHeight: 35
+            onPressed: about.close()
+        }
+    }
+}

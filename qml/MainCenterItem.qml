@@ -1,0 +1,123 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.2
+
+// The centre pane: the current image, fitted to the pane's width, which the
+// mouse drags and the wheel zooms; "Re-convert" and the zoom slider below.
+Item {
+    id: root
+
+    property var item: null
+    property var win: null
+    property real imgScale: 1.0
+
+    // The slider's value for a scale: whole percent above 100 %, 0 below.
+    function sliderValueFor(scale) {
+        if (scale < 1)
+            return 0
+        return Math.floor((scale - 1) * 100 + 1e-6)
+    }
+
+    function applySliderValue() {
+        var wanted = Math.min(zoomSlider.to, sliderValueFor(imgScale))
+        if (zoomSlider.value !== wanted)
+            imgScale = (zoomSlider.value + 100) / 100
+    }
+
+    function zoomByWheel(angleY) {
+        if (angleY > 0)
+            imgScale = imgScale / 0.9
+        else if (imgScale > 0.5)
+            imgScale = imgScale * 0.9
+    }
+
+    Item {
+        id: srcStrip
+        objectName: "srcStrip"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 15
+
+        MyToolTip {
+            text: root.item ? root.item.src : ""
+        }
+    }
+
+    Item {
+        id: viewport
+        objectName: "imageViewport"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: srcStrip.bottom
+        anchors.bottom: bottomBar.top
+        clip: true
+
+        Image {
+            id: image
+            objectName: "centerImage"
+            width: viewport.width
+            height: viewport.height
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            cache: false
+            sourceSize.width: 1024
+            sourceSize.height: 1024
+            source: root.item ? root.item.src : ""
+            scale: root.imgScale
+        }
+
+        MouseArea {
+            objectName: "imageMouse"
+            anchors.fill: parent
+            drag.target: image
+            onWheel: root.zoomByWheel(wheel.angleDelta.y)
+        }
+    }
+
+    Item {
+        id: bottomBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 40
+
+        SimpleButton {
+            objectName: "reconvertButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 5
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Re-convert")
+            fixWidth: 100
+            fixHeight: 28
+            visible: root.item ? !root.item.isRunning : false
+            onPressed: if (root.win) root.win.reconvert(root.item)
+        }
+
+        Text {
+            id: zoomText
+            objectName: "zoomText"
+            anchors.right: parent.right
+            anchors.rightMargin: 5
+            anchors.verticalCenter: parent.verticalCenter
+            width: 45
+            text: qsTr("%1%").arg(zoomSlider.value)
+            font.pixelSize: FONTSIZE_SUB
+            font.family: FONTFAMILY_MAIN
+            color: TEXTCOLOR_MAIN
+        }
+
+        ScaleSlider {
+            id: zoomSlider
+            objectName: "zoomSlider"
+            anchors.right: zoomText.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: 200
+            from: 0
+            to: 300
+            stepSize: 1
+            value: Math.min(to, root.sliderValueFor(root.imgScale))
+            // The scale follows after the event queue has been processed.
+            onValueChanged: Qt.callLater(root.applySliderValue)
+        }
+    }
+}

@@ -1,0 +1,138 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.2
+
+// Files mode for one image: a busy mask while it is recognised; then its
+// recognised text in a rich-text editor, or the failure with its error
+// text. An edit is stored when the plain text changed (formatting alone is
+// not stored).
+Item {
+    id: root
+
+    property var item: null
+    readonly property bool running: item ? item.isRunning : false
+    readonly property bool succeeded: item ? (!item.isRunning && item.isSuc) : false
+    readonly property bool failed: item ? (!item.isRunning && !item.isSuc) : false
+    property int editorFontSize: FONTSIZE_DEF
+
+    BusyMask {
+        objectName: "filesBusyMask"
+        running: root.running
+    }
+
+    Loader {
+        id: editorLoader
+        objectName: "editorLoader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: fontBar.top
+        anchors.margins: 5
+        active: root.succeeded
+        sourceComponent: editorComponent
+    }
+
+    Component {
+        id: editorComponent
+
+        FlickableEditText {
+            id: editor
+            objectName: "resultEditor"
+
+            // The plain text as last stored (or as shown first).
+            property string rememberedPlain: ""
+
+            function plainText() {
+                return textEdit.getText(0, textEdit.length)
+            }
+
+            // Stores the edit when the plain text changed.
+            function commitEdit() {
+                var plain = plainText()
+                if (plain === rememberedPlain)
+                    return false
+                var html = textEdit.text
+                root.item.htmlResult = html
+                root.item.updateHtml2ProjectDb(html)
+                rememberedPlain = plain
+                return true
+            }
+
+            textFormat: TextEdit.RichText
+            fontSize: root.editorFontSize
+            textEdit.cursorVisible: true
+            textEdit.selectByKeyboard: true
+            textEdit.persistentSelection: true
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            Component.onCompleted: {
+                text = root.item.htmlResult
+                rememberedPlain = plainText()
+            }
+            onEditingFinished: commitEdit()
+        }
+    }
+
+    Column {
+        objectName: "errorView"
+        anchors.centerIn: parent
+        width: parent.width - 40
+        spacing: 10
+        visible: root.failed
+
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 48
+            height: 48
+            source: "qrc:/qrc/icon_failed.png"
+        }
+
+        Text {
+            objectName: "errorText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("Error: ") + (root.item ? root.item.errStr : "")
+            font.pixelSize: FONTSIZE_TITLE1
+            font.family: FONTFAMILY_MAIN
+            font.italic: true
+            color: TEXTCOLOR_MAIN
+            wrapMode: Text.Wrap
+            maximumLineCount: 15
+            elide: Text.ElideRight
+        }
+    }
+
+    Item {
+        id: fontBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 40
+        visible: root.succeeded
+
+        Text {
+            id: fontText
+            objectName: "fontSizeText"
+            anchors.right: parent.right
+            anchors.rightMargin: 5
+            anchors.verticalCenter: parent.verticalCenter
+            width: 45
+            text: qsTr("%1 dp").arg(fontSlider.value)
+            font.pixelSize: FONTSIZE_SUB
+            font.family: FONTFAMILY_MAIN
+            color: TEXTCOLOR_MAIN
+        }
+
+        ScaleSlider {
+            id: fontSlider
+            objectName: "fontSizeSlider"
+            anchors.right: fontText.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: 200
+            from: 4
+            to: 22
+            stepSize: 1
+            value: root.editorFontSize
+            onValueChanged: root.editorFontSize = value
+        }
+    }
+}

@@ -1,0 +1,103 @@
+import QtQuick 2.9
+
+// One row of the image list: the number, the thumbnail in its frame, a busy
+// mask while the image is recognised, then its status mark, and a delete
+// button while the pointer is over a row that is not running.
+Item {
+    id: root
+
+    property int row: -1
+    property var item: null
+    property bool selected: false
+    readonly property bool running: item ? item.isRunning : false
+    readonly property bool hovered: rowMouse.containsMouse || deleteMouse.containsMouse
+
+    signal activated()
+    signal deleteRequested()
+
+    height: 120
+
+    MouseArea {
+        id: rowMouse
+        anchors.fill: parent
+        hoverEnabled: true
+        onPressed: if (!root.selected) root.activated()
+    }
+
+    Text {
+        id: number
+        objectName: "rowNumber"
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: 30
+        horizontalAlignment: Text.AlignHCenter
+        text: root.row + 1
+        font.pixelSize: FONTSIZE_DEF
+        font.family: FONTFAMILY_MAIN
+        color: TEXTCOLOR_MAIN
+
+        MyToolTip {
+            text: root.item ? root.item.src : ""
+        }
+    }
+
+    Rectangle {
+        id: frame
+        objectName: "thumbnailFrame"
+        anchors.left: number.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(root.height, root.width - number.width)
+        height: width
+        radius: 5
+        border.width: 2
+        border.color: (root.selected || root.hovered) ? "#4984F9" : "#E0E2E5"
+
+        // Decoded off the main thread and only as large as it is shown.
+        Image {
+            objectName: "thumbnail"
+            anchors.fill: parent
+            anchors.margins: 4
+            asynchronous: true
+            fillMode: Image.PreserveAspectFit
+            sourceSize.width: 220
+            sourceSize.height: 220
+            source: root.item ? root.item.src : ""
+        }
+
+        BusyMask {
+            objectName: "rowBusyMask"
+            running: root.running
+            acceptMouse: false
+        }
+
+        Image {
+            objectName: "statusMark"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            width: 32
+            height: 32
+            visible: root.item !== null && !root.running
+            source: root.item && root.item.isSuc ? "qrc:/qrc/icon_suc.png" : "qrc:/qrc/icon_failed.png"
+        }
+
+        Image {
+            id: deleteButton
+            objectName: "deleteButton"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 4
+            width: 18
+            height: 18
+            visible: root.hovered && !root.running
+            source: "qrc:/qrc/delete_img.png"
+
+            MouseArea {
+                id: deleteMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onPressed: root.deleteRequested()
+            }
+        }
+    }
+}

@@ -1,0 +1,211 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.2
+import QtQuick.Dialogs 1.2
+import OcrLangDb 1.0
+
+// The convert settings form: the files, the languages and the two switches
+// of a conversion. Opened without files it first asks for them in a file
+// dialog. "Start" hands the form to onStart; the opener decides what
+// follows and closes the form through close().
+MySettingForm {
+    id: form
+
+    property var fileUrls: []
+    property bool bPageDewarp: false
+    property bool bDetectTables: false
+    property string mainlang: ""
+    property var otherlangs: []
+    property var onStart: null
+    property var onClosed: null
+    // The open file dialog, while there is one.
+    property var fileDialog: null
+    readonly property bool running: busyMask.running
+
+    objectName: "ocrSettings"
+    visible: false
+    winSize: Qt.size(520, 420)
+    title: qsTr("IDS_TITLE_READY_TO_START")
+    closeText: qsTr("Cancel")
+    okText: qsTr("Start")
+
+    function close() {
+        if (fileDialog) {
+            fileDialog.destroy()
+            fileDialog = null
+        }
+        if (typeof onClosed === "function")
+            onClosed()
+    }
+
+    function start() {
+        if (typeof onStart === "function")
+            onStart(form)
+        else
+            close()
+    }
+
+    function setRunning(b) {
+        busyMask.running = b
+    }
+
+    function hasFiles() {
+        return !!fileUrls && fileUrls.length > 0
+    }
+
+    // One URL per line, without trailing line breaks and blanks.
+    function imagesText() {
+        if (!hasFiles())
+            return ""
+        var lines = []
+        for (var i = 0; i < fileUrls.length; ++i)
+            lines.push(fileUrls[i].toString())
+        return lines.join("\n").replace(/\s+$/, "")
+    }
+
+    function languageLine(key) {
+        return langDb.engName(key) + "(" + langDb.nativeName(key) + ")"
+    }
+
+    function languagesText() {
+        var lines = []
+        if (mainlang.length > 0)
+            lines.push(languageLine(mainlang))
+        if (otherlangs) {
+            for (var i = 0; i < otherlangs.length; ++i)
+                lines.push(languageLine(otherlangs[i]))
+        }
+        return lines.join("\n")
+    }
+
+    function openFileDialog() {
+        fileDialog = fileDialogComponent.createObject(form)
+        fileDialog.open()
+    }
+
+    function fileDialogAccepted() {
+        var chosen = []
+        for (var i = 0; i < fileDialog.fileUrls.length; ++i)
+            chosen.push(fileDialog.fileUrls[i].toString())
+        fileUrls = chosen
+        visible = true
+        fileDialog.destroy()
+        fileDialog = null
+    }
+
+    function fileDialogRejected() {
+        if (!hasFiles()) {
+            close()
+            return
+        }
+        visible = true
+        fileDialog.destroy()
+        fileDialog = null
+    }
+
+    // Opens the language dialog with this form's choice; its confirmed
+    // choice comes back here.
+    function openLangSetting() {
+        var component = Qt.createComponent("qrc:/LangSetting.qml")
+        if (component.status !== Component.Ready) {
+            var box = messageBoxComponent.createObject(form.win)
+            box.critical("", component.errorString())
+            return null
+        }
+        var dialog = component.createObject(form.win, {
+            mainlang: form.mainlang,
+            otherlangs: form.otherlangs ? form.otherlangs.slice() : []
+        })
+        dialog.finished.connect(function() {
+            form.mainlang = dialog.mainlang
+            form.otherlangs = dialog.otherlangs ? dialog.otherlangs.slice() : []
+            dialog.close()
+        })
+        return dialog
+    }
+
+    onOkPressed: start()
+    onClosePressed: close()
+
+    Component.onCompleted: {
+        if (hasFiles())
+            visible = true
+        else
+            openFileDialog()
+    }
+
+    OcrLangDb {
+        id: langDb
+    }
+
+    Component {
+        id: messageBoxComponent
+        MessageBox {}
+    }
+
+    Component {
+        id: fileDialogComponent
+
+        FileDialog {
+            title: qsTr("IDS_SELECT_IMAGES_FILES")
+            folder: shortcuts.desktop
+            selectExisting: true
+            selectMultiple: true
+            selectFolder: false
+            nameFilters: ["Support Files(*.jpg *.jpeg *.png *.bmp *.tif *.pdf)"]
+            onAccepted: form.fileDialogAccepted()
+            onRejected: form.fileDialogRejected()
+        }
+    }
+
+    settingsArea: Column {
+        MySettingForm_Item {
+            objectName: "imagesRow"
+            title: qsTr("Images:")
+            detail: form.imagesText()
+        }
+
+        MySettingForm_Item {
+            objectName: "languagesRow"
+            title: qsTr("Languages:")
+            detail: form.languagesText()
+            opItem: SimpleButton {
+                objectName: "setLanguagesButton"
+                text: qsTr("Set")
+                fixWidth: 80
+                fixHeight: 30
+                onPressed: form.openLangSetting()
+            }
+        }
+
+        MySettingForm_Item {
+            objectName: "pageDewarpRow"
+            title: qsTr("Page Dewarp:")
+            detail: qsTr("PAGE_DEWARP_DETAIL")
+            opItem: Switch {
+                objectName: "pageDewarpSwitch"
+                width: 80
+                height: 30
+                checked: form.bPageDewarp
+                onToggled: form.bPageDewarp = checked
+            }
+        }
+
+        MySettingForm_Item {
+            objectName: "detectTablesRow"
+            title: qsTr("Detect Tables:")
+            detail: qsTr("PAGE_DETACT_TABLES_DETAIL")
+            opItem: Switch {
+                objectName: "detectTablesSwitch"
+                width: 80
+                height: 30
+                checked: form.bDetectTables
+                onToggled: form.bDetectTables = checked
+            }
+        }
+    }
+
+    BusyMask {
+        id: busyMask
+        objectName: "settingsBusyMask"
+    }
+}
