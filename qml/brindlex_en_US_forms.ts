@@ -1,4 +1,151 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
+<context>
+    <name>LangSetting</name>
+    <message>
+        <source>IDS_MORE_LANGUAGES_MORE_SLOWER?</source>
+        <translation>Selecting more languages makes recognition slower and requires more memory.Continue?</translation>
+    </message>
+    <message>
+        <source>IDS_CLIEK_&lt;a href=&quot;%1&quot;&gt;HERE&lt;/a&gt;_TO_DOWNLOAD_COPY_TO_&lt;a href=&quot;%2&quot;&gt;LOCATION&lt;/a&gt;)</source>
+        <translation>&lt;a href=&quot;%1&quot;&gt;Download&lt;/a&gt; the language files and save to &lt;a href=&quot;%2&quot;&gt;here&lt;/a&gt; to install.</translation>
+    </message>
+    <message>
+        <source>IDS_LANGUAGE_SETTING</source>
+        <translation>Language Settings</translation>
+    </message>
+    <message>
+        <source>Main Language:</source>
+        <translation>Main Language:</translation>
+    </message>
+    <message>
+        <source>Other Languages:</source>
+        <translation>Other Languages:</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>IDS_PRESS_ENTER_SEARCH_LANGUAGES</source>
+        <translation>Type a keyword and press Enter to search</translation>
+    </message>
+    <message>
+        <source>Main Language</source>
+        <translation>Main Language</translation>
+    </message>
+    <message>
+        <source>Other Language</source>
+        <translation>Other Language</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Install</translation>
+    </message>
+    <message>
+        <source>Manual Download</source>
+        <translation>Manual Download</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ListModeItemEdit</name>
+    <message>
+        <source>IDS_CONFIRM_REMOVE_FIELD?</source>
+        <translation>Confirm to delete the field?</translation>
+    </message>
+    <message>
+        <source>Field%1:</source>
+        <translation>Field%1:</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ListModeSetting</name>
+    <message>
+        <source>IDS_TITLE_LISTMODE_SETTING</source>
+        <translation>List Mode Settings</translation>
+    </message>
+    <message>
+        <source>Field spacing:</source>
+        <translation>Field spacing:</translation>
+    </message>
+    <message>
+        <source>Field width:</source>
+        <translation>Field width:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>MainListMode</name>
+    <message>
+        <source>IDS_LISTMODE_WILL_CLEAR_MODIFIES</source>
+        <translation>This operation will clear all modifications. Want to continue?</translation>
+    </message>
+    <message>
+        <source>IDS_LISTMODE_SETTINGS</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
+    <name>RecentProjects</name>
+    <message>
+        <source>IDS_CONFIRM_TO_LOAD_PROJECT?</source>
+        <translation>Confirm to load this project?</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_TO_REMOVE_PROJECT?</source>
+        <translation>Confirm to delete this project?</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_RECENTS</source>
+        <translation>Recent Projects</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Modified</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,147 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.2
+import RecentProjectsModel 1.0
+
+// The project files of the projects folder, newest first: load one (it
+// replaces the image list) or delete one. The popup destroys itself when it
+// closes.
+MyPopup {
+    id: popup
+
+    readonly property alias projectList: projectList
+    readonly property alias projectsModel: projectsModel
+
+    winSize: Qt.size(620, 520)
+
+    function close() {
+        visible = false
+        destroy()
+    }
+
+    function messageBox() {
+        return Qt.createComponent("qrc:/MessageBox.qml").createObject(popup, {})
+    }
+
+    function askLoad(fn) {
+        messageBox().question("", qsTr("IDS_CONFIRM_TO_LOAD_PROJECT?"), function () {
+            var error = imgmodel.loadProject(fn)
+            if (error.length > 0)
+                messageBox().critical("", error)
+            else
+                popup.close()
+        })
+    }
+
+    function askRemove(sid) {
+        messageBox().question("", qsTr("IDS_CONFIRM_TO_REMOVE_PROJECT?"), function () {
+            var refusal = projectsModel.remove(sid)
+            if (refusal.length > 0)
+                messageBox().critical("", refusal)
+        })
+    }
+
+    RecentProjectsModel {
+        id: projectsModel
+    }
+
+    // The two buttons of a row; the header carries an invisible pair so
+    // that its columns line up with the rows.
+    component RowButtons: Row {
+        property string fn: ""
+        property int sid: -1
+        spacing: 5
+        SimpleButton {
+            objectName: "loadButton"
+            text: qsTr("Load")
+            fontSize: FONTSIZE_DEF
+            vPadding: 5
+            hPadding: 10
+            onPressed: popup.askLoad(parent.fn)
+        }
+        SimpleButton {
+            objectName: "removeButton"
+            text: qsTr("Remove")
+            fontSize: FONTSIZE_DEF
+            vPadding: 5
+            hPadding: 10
+            color: "white"
+            border.color: "#D7D9DE"
+            textColor: "#444E63"
+            onPressed: popup.askRemove(parent.sid)
+        }
+    }
+
+    contentItem: Item {
+        Text {
+            id: title
+            objectName: "titleText"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            text: qsTr("IDS_TITLE_RECENTS")
+            elide: Text.ElideRight
+            font.pixelSize: FONTSIZE_TITLE
+            font.italic: true
+            font.bold: true
+            font.family: FONTFAMILY_MAIN
+            color: TEXTCOLOR_MAIN
+        }
+
+        ListView {
+            id: projectList
+            objectName: "projectList"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: title.bottom
+            anchors.topMargin: 20
+            anchors.bottom: closeButton.top
+            anchors.bottomMargin: 20
+            clip: true
+            model: projectsModel
+            boundsBehavior: Flickable.StopAtBounds
+            snapMode: ListView.SnapToItem
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            header: RecentProjects_Item {
+                objectName: "headerRow"
+                mcreated: qsTr("Created")
+                mmodified: qsTr("Modified")
+                mdetail: qsTr("Detail")
+                opItem: RowButtons {
+                    opacity: 0
+                    enabled: false
+                }
+            }
+
+            delegate: RecentProjects_Item {
+                objectName: "projectRow" + model.sid
+                readonly property string fn: model.fn
+                readonly property int sid: model.sid
+                mcreated: model.created
+                mmodified: model.modified
+                mdetail: model.detail
+                opItem: RowButtons {
+                    fn: model.fn
+                    sid: model.sid
+                }
+            }
+        }
+
+        SimpleButton {
+            id: closeButton
+            objectName: "closeButton"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            text: qsTr("Close")
+            fixWidth: 80
+            fixHeight: 30
+            vPadding: 5
+            hPadding: 5
+            fontSize: FONTSIZE_DEF
+            color: "white"
+            border.color: "#D7D9DE"
+            textColor: "#444E63"
+            onPressed: popup.close()
+        }
+    }
+}
