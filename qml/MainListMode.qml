@@ -54,7 +54,8 @@ Item {
     // fields and so discards all edits: the user is asked first.
     function settingsOk(spacing, width, form) {
         if (spacing !== imgmodel.fieldCspan) {
-            var box = Qt.createComponent("qrc:/MessageBox.qml").createObject(form, {popContentImplicitWidth: 400})
+            // The box sits beside the form, not inside it: Yes closes the form.
+            var box = Qt.createComponent("qrc:/MessageBox.qml").createObject(form.parent, {popContentImplicitWidth: 400})
             box.question("", qsTr("IDS_LISTMODE_WILL_CLEAR_MODIFIES"), function () {
                 imgmodel.fieldWidth = width
                 imgmodel.fieldCspan = spacing

@@ -18,8 +18,9 @@ MyPopup {
         destroy()
     }
 
+    // Boxes sit beside the popup, not inside it, since loading closes it.
     function messageBox() {
-        return Qt.createComponent("qrc:/MessageBox.qml").createObject(popup, {})
+        return Qt.createComponent("qrc:/MessageBox.qml").createObject(popup.parent, {})
     }
 
     function askLoad(fn) {
