@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 
 #include <unistd.h>
@@ -78,6 +79,7 @@ public:
     {
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_tmp.path())); // QTemporaryDir is 0700
         qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
         QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
                     tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
@@ -203,6 +205,10 @@ int main(int argc, char** argv)
     ensureOneOmpThread(argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The profile comes first, so that the application already sees it; the
+    // memory children inherit it.
+    const bool isChild = argc > 1 && std::strcmp(argv[1], "--child-memory") == 0;
+    std::unique_ptr<Profile> profile = isChild ? nullptr : std::make_unique<Profile>();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     // The run's debug line per page ("tesseract_fixdpi: ...") on request only.
@@ -219,7 +225,6 @@ int main(int argc, char** argv)
         pageCount = std::max(1, args.at(pagesAt + 1).toInt());
     const int lines = quick ? 12 : 40;
 
-    Profile profile;
     if (!OcrProjectDb::instance(false)->openProject(QString())) {
         std::fprintf(stderr, "cannot start a project: %s\n", qPrintable(OcrProjectDb::instance(false)->lastError()));
         return 1;
@@ -228,7 +233,7 @@ int main(int argc, char** argv)
     QStringList pages;
     QList<ImgUrlInputItem> inputs;
     for (int i = 0; i < pageCount; ++i) {
-        pages << drawPage(profile.pagesDir(), i + 1, lines, random);
+        pages << drawPage(profile->pagesDir(), i + 1, lines, random);
         inputs << input(pages.last());
     }
 

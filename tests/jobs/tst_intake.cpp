@@ -357,21 +357,27 @@ private slots:
         const QString doc = pdf(QStringLiteral("März Bericht ü.pdf"), 2);
         const QString image = m_env->textPage(QStringLiteral("Ærø scan 1.png"), {"Hello"});
 
-        const QList<ImgUrlInputItem> records =
-            HandleImgUrlsThread::collectInputs(QVariantList{QUrl(image), QUrl::fromLocalFile(doc)}, false, false);
+        // (and one more document whose URL comes percent-encoded)
+        const QString encoded = pdf(QStringLiteral("Öl 2.pdf"), 1);
 
-        // THEN the pages are found under the document's own names, and the
-        // image URL is passed on as given
-        QCOMPARE(fileNames(records), (QStringList{QStringLiteral("März Bericht ü.pdf-page1.png"),
+        const QList<ImgUrlInputItem> records = HandleImgUrlsThread::collectInputs(
+            QVariantList{QUrl(image), QUrl::fromLocalFile(doc),
+                         QUrl::fromLocalFile(encoded).toString(QUrl::FullyEncoded)},
+            false, false);
+
+        // THEN the pages are found under the documents' own names, and the
+        // image URL is passed on as given (the encoded name sorts by its "%")
+        QCOMPARE(fileNames(records), (QStringList{QStringLiteral("Öl 2.pdf-page1.png"),
+                                                  QStringLiteral("März Bericht ü.pdf-page1.png"),
                                                   QStringLiteral("März Bericht ü.pdf-page2.png"),
                                                   QStringLiteral("Ærø scan 1.png")}));
-        QCOMPARE(records.at(2).src, image);
+        QCOMPARE(records.at(3).src, image);
+        QCOMPARE(QUrl(records.at(0).orgSrc).toLocalFile(), encoded);
         for (const ImgUrlInputItem& rec : records) {
             QVERIFY2(!rec.hasErr, qPrintable(rec.errStr));
             QVERIFY(QFileInfo::exists(localPath(rec.src)));
         }
         QCOMPARE(records.at(1).orgSrc, QUrl::fromLocalFile(doc).toString());
-        QCOMPARE(QUrl(records.at(1).orgSrc).toLocalFile(), doc);
     }
 
     void threadWithoutModelDropsTheRecords()
