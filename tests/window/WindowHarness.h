@@ -1,0 +1,188 @@
+#pragma once
+
+// The program's main window in a test: the QML engine set up as the program
+// sets it up (types, translation, context, one image list), a private user
+// profile with Debian's English language data, a loopback update service,
+// and helpers that find the window's parts and drive them.
+
+#include "AppContext.h"
+#include "AppFolders.h"
+#include "LoopbackHttpServer.h"
+#include "OcrImgItem.h"
+#include "OcrImgModel.h"
+#include "OcrProjectDb.h"
+#include "QmlTypes.h"
+#include "Sqlite3DB.h"
+#include "Sqlite3Stmt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QUrl>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+class WindowHarness
+{
+public:
+    // The update service answers with this body.
+    std::shared_ptr<QByteArray> updateAnswer = std::make_shared<QByteArray>();
+
+    WindowHarness()
+        : m_home(QDir::tempPath() + QStringLiteral("/win-home-XXXXXX"))
+        , m_tmp(QDir::tempPath() + QStringLiteral("/win-tmp-XXXXXX"))
+        , m_server([answer = updateAnswer](const LoopbackHttpServer::Request&,
+                                           LoopbackHttpServer::Responder& r) {
+            r.respond("HTTP/1.1 200 OK", {"Content-Type: text/plain"}, *answer);
+        })
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+        qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
+        QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
+                    tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
+        QDir().mkpath(filesDir());
+        if (m_server.listen())
+            qputenv("IMG2TEXT_SERVICE_URL", m_server.url(""));
+        QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
+        QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+        if (m_translator.load(QStringLiteral(":/brindlex_en_US.qm")))
+            QGuiApplication::installTranslator(&m_translator);
+        registerQmlTypes();
+        setAppContextProperties(engine.rootContext());
+        model = new OcrImgModel(&engine);
+        engine.rootContext()->setContextProperty(QStringLiteral("imgmodel"), model);
+    }
+
+    ~WindowHarness() { OcrProjectDb::instance(false)->closeProject(); }
+
+    // Loads a main window; null when it does not load.
+    QQuickWindow* loadWindow()
+    {
+        const int before = engine.rootObjects().size();
+        engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+        if (engine.rootObjects().size() <= before)
+            return nullptr;
+        return qobject_cast<QQuickWindow*>(engine.rootObjects().last());
+    }
+
+    QString filesDir() const { return m_home.path() + QStringLiteral("/files"); }
+
+    // A white page with the lines in black, saved under name; its URL.
+    QString textPage(const QString& name, const QStringList& lines, int width = 1200) const
+    {
+        QImage page(width, 160 + 90 * lines.size(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(40);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(60, 110 + 90 * i, lines.at(i));
+        p.end();
+        const QString path = filesDir() + QLatin1Char('/') + name;
+        page.save(path);
+        return QUrl::fromLocalFile(path).toString();
+    }
+
+    QString plainFile(const QString& name, const QByteArray& content) const
+    {
+        const QString path = filesDir() + QLatin1Char('/') + name;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+        return QUrl::fromLocalFile(path).toString();
+    }
+
+    // The stored HTML of the image src in the open project.
+    static QString storedHtml(const QString& src)
+    {
+        QString html;
+        OcrProjectDb::instance(false)->withConnection([&](Sqlite3DB& db) {
+            Sqlite3Row row = db.query(Sqlite3Stmt("select html from ocritem where src=?").bindText(src));
+            if (row.next())
+                html = row.getText(0);
+        });
+        return html;
+    }
+
+    QQmlApplicationEngine engine;
+    OcrImgModel* model = nullptr;
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_tmp;
+    LoopbackHttpServer m_server;
+    QTranslator m_translator;
+};
+
+// Finds a descendant of root by object name (items and plain objects).
+inline QObject* findNamed(QObject* root, const char* name)
+{
+    if (!root)
+        return nullptr;
+    if (auto* window = qobject_cast<QQuickWindow*>(root)) {
+        if (window->objectName() == QLatin1String(name))
+            return window;
+        root = window->contentItem();
+    }
+    if (root->objectName() == QLatin1String(name))
+        return root;
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (QQuickItem* child : item->childItems()) {
+            if (QObject* found = findNamed(child, name))
+                return found;
+        }
+    }
+    for (QObject* child : root->children()) {
+        if (QObject* found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+inline QQuickItem* findItem(QObject* root, const char* name)
+{
+    return qobject_cast<QQuickItem*>(findNamed(root, name));
+}
+
+inline QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// Drops the URLs on the window at pos as a file manager would.
+inline void dropUrls(QQuickWindow* window, const QPoint& pos, const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+}
+
+inline QVariant call(QObject* obj, const char* method, const QVariant& arg = QVariant())
+{
+    QVariant result;
+    if (arg.isValid())
+        QMetaObject::invokeMethod(obj, method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, arg));
+    else
+        QMetaObject::invokeMethod(obj, method, Q_RETURN_ARG(QVariant, result));
+    return result;
+}

@@ -1,0 +1,377 @@
+// The main window through its real QML, the real image list, Tesseract and
+// the project file: drops, the convert settings form, recognition, files
+// mode editing, the list pane, deleting, re-converting and the update check.
+//
+// With IMG2TEXT_ARTIFACTS set (the run under Xvfb) it also saves screenshots
+// of the empty window, the convert settings form and the working window.
+
+#include "WindowHarness.h"
+
+namespace {
+
+const int kRecognitionTimeout = 120000;
+
+QString artifactsDir()
+{
+    return QString::fromLocal8Bit(qgetenv("IMG2TEXT_ARTIFACTS"));
+}
+
+void screenshot(QQuickWindow* window, const QString& name)
+{
+    const QString dir = artifactsDir();
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QTest::qWait(500);
+    const QImage image = window->grabWindow();
+    QVERIFY2(!image.isNull(), "the window could not be grabbed");
+    QVERIFY(image.save(dir + QLatin1Char('/') + name));
+}
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowHarness> h;
+    QQuickWindow* win = nullptr;
+
+    QQuickItem* form() const
+    {
+        auto* layer = findItem(win, "settingsLayer");
+        return layer ? layer->property("item").value<QQuickItem*>() : nullptr;
+    }
+
+    void closeFormIfOpen()
+    {
+        if (QQuickItem* f = form())
+            QMetaObject::invokeMethod(f, "close");
+        QTRY_VERIFY(form() == nullptr);
+    }
+
+    // Adds the files through the convert settings form and waits until the
+    // intake has handed them to the list.
+    void addThroughForm(const QStringList& urls)
+    {
+        call(win, "addImages", urls);
+        QTRY_VERIFY(form() != nullptr);
+        QTRY_VERIFY(form()->isVisible());
+        QMetaObject::invokeMethod(form(), "start");
+        QTRY_VERIFY_WITH_TIMEOUT(form() == nullptr, 30000);
+    }
+
+    void waitAllFinished()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(h->model->total() > 0
+                                     && h->model->totalFinished() == h->model->total(),
+                                 kRecognitionTimeout);
+    }
+
+    QQuickItem* editor() const { return findItem(win, "resultEditor"); }
+    QQuickItem* editorText() const
+    {
+        QQuickItem* e = editor();
+        return e ? e->property("textEdit").value<QQuickItem*>() : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        h.reset(new WindowHarness);
+        win = h->loadWindow();
+        QVERIFY(win);
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+        // The list-mode pane comes from the other forms; these tests work
+        // in files mode. List mode is the one selected at start.
+        auto* filesButton = findItem(win, "filesModeButton");
+        auto* listButton = findItem(win, "listModeButton");
+        QTRY_VERIFY(listButton->property("checked").toBool());
+        QTRY_VERIFY(!filesButton->property("checked").toBool());
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(filesButton));
+        QTRY_VERIFY(filesButton->property("checked").toBool());
+        QTRY_VERIFY(!listButton->property("checked").toBool());
+        QVERIFY(!win->property("listMode").toBool());
+    }
+
+    void cleanupTestCase()
+    {
+        win = nullptr;
+        h.reset();
+    }
+
+    void emptyWindowStates()
+    {
+        // GIVEN the window without images
+        QCOMPARE(h->model->total(), 0);
+        // THEN the drop area shows and the working panes do not
+        QVERIFY(findItem(win, "dropArea")->isVisible());
+        QVERIFY(!findItem(win, "workingState")->isVisible());
+        // AND Export is disabled while Recent Projects is enabled
+        QVERIFY(!findItem(win, "exportButton")->isEnabled());
+        QVERIFY(findNamed(win, "recentsMenuItem")->property("enabled").toBool());
+        screenshot(win, QStringLiteral("window-empty.png"));
+    }
+
+    void dropFilter_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("text and png") << QStringList{"notes.txt", "page.png"} << QStringList{"page.png"};
+        QTest::newRow("text only") << QStringList{"notes.txt"} << QStringList{};
+        QTest::newRow("tif refused") << QStringList{"scan.tif"} << QStringList{};
+        QTest::newRow("tiff accepted") << QStringList{"scan.tiff"} << QStringList{"scan.tiff"};
+        QTest::newRow("upper-case extensions") << QStringList{"A.JPG", "b.Pdf"} << QStringList{"A.JPG", "b.Pdf"};
+        QTest::newRow("rarer jpeg names") << QStringList{"a.jpe", "b.jfif", "c.jif", "d.jfi", "e.bmp"}
+                                          << QStringList{"a.jpe", "b.jfif", "c.jif", "d.jfi", "e.bmp"};
+        QTest::newRow("folder") << QStringList{"folder/"} << QStringList{};
+        QTest::newRow("no extension") << QStringList{"README"} << QStringList{};
+    }
+
+    void dropFilter()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        // GIVEN the empty window and files of these names
+        QList<QUrl> urls;
+        for (const QString& name : names) {
+            if (name.endsWith(QLatin1Char('/'))) {
+                QDir().mkpath(h->filesDir() + QLatin1Char('/') + name);
+                urls << QUrl::fromLocalFile(h->filesDir() + QLatin1Char('/') + name);
+            } else {
+                urls << QUrl(h->plainFile(name, "x"));
+            }
+        }
+        // WHEN they are dropped on the drop area
+        dropUrls(win, centreOf(findItem(win, "dropArea")), urls);
+        QTest::qWait(100);
+        // THEN the form opens with the accepted files only, or nothing opens
+        if (expected.isEmpty()) {
+            QVERIFY(form() == nullptr);
+            QCOMPARE(findItem(win, "settingsLayer")->property("status").toInt(), 0);
+            return;
+        }
+        QTRY_VERIFY(form() != nullptr);
+        QStringList shown;
+        for (const QVariant& url : form()->property("fileUrls").toList())
+            shown << QUrl(url.toString()).fileName();
+        QCOMPARE(shown, expected);
+        QTRY_VERIFY(form()->isVisible());
+        closeFormIfOpen();
+    }
+
+    void dropOfHundredsOfFiles()
+    {
+        // GIVEN 400 dropped images
+        QList<QUrl> urls;
+        for (int i = 0; i < 400; ++i)
+            urls << QUrl::fromLocalFile(QStringLiteral("%1/many-%2.png").arg(h->filesDir()).arg(i));
+        dropUrls(win, centreOf(findItem(win, "dropArea")), urls);
+        // THEN one form lists them all, and cancelling leaves the window as it was
+        QTRY_VERIFY(form() != nullptr);
+        QCOMPARE(form()->property("fileUrls").toList().size(), 400);
+        auto* imagesRow = findItem(form(), "imagesRow");
+        QCOMPARE(imagesRow->property("detail").toString().count(QLatin1Char('\n')), 399);
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(form(), "closeButton")));
+        QTRY_VERIFY(form() == nullptr);
+        QCOMPARE(h->model->total(), 0);
+    }
+
+    void recognisesAndStoresEditsOfTheText()
+    {
+        // GIVEN a page with known words, added through the form
+        const QString src = h->textPage("invoice.png", {"Invoice total forty two"});
+        call(win, "addImages", QStringList{src});
+        QTRY_VERIFY(form() != nullptr);
+        QTRY_VERIFY(form()->isVisible());
+        screenshot(win, QStringLiteral("convert-settings.png"));
+        QMetaObject::invokeMethod(form(), "start");
+
+        // WHILE it is recognised: Export and Recent Projects are disabled
+        QTRY_VERIFY(h->model->total() == 1);
+        if (h->model->totalFinished() != h->model->total()) {
+            QVERIFY(!findItem(win, "exportButton")->isEnabled());
+            QVERIFY(!findNamed(win, "recentsMenuItem")->property("enabled").toBool());
+        }
+        QTRY_COMPARE(win->property("currentIndex").toInt(), 0);
+        QTRY_VERIFY(form() == nullptr);
+        waitAllFinished();
+        QVERIFY(h->model->item(0)->isSuc());
+        QVERIFY(findItem(win, "exportButton")->isEnabled());
+        QVERIFY(findNamed(win, "recentsMenuItem")->property("enabled").toBool());
+
+        // THEN files mode shows the words in the editor
+        QTRY_VERIFY(editorText() != nullptr);
+        QVariant shown;
+        QMetaObject::invokeMethod(editor(), "plainText", Q_RETURN_ARG(QVariant, shown));
+        QVERIFY2(shown.toString().contains(QLatin1String("Invoice")), qPrintable(shown.toString()));
+        QVERIFY2(shown.toString().contains(QLatin1String("forty")), qPrintable(shown.toString()));
+
+        // WHEN the user types at the end and leaves the editor
+        QQuickItem* text = editorText();
+        text->forceActiveFocus();
+        QTRY_VERIFY(text->hasActiveFocus());
+        text->setProperty("cursorPosition", text->property("length"));
+        for (char c : QByteArray(" EDITED"))
+            QTest::keyClick(win, c);
+        findItem(win, "imageList")->forceActiveFocus();
+        // THEN the new HTML is in the item and in the project file at once
+        QTRY_VERIFY(WindowHarness::storedHtml(src).contains(QLatin1String("EDITED")));
+        const QString storedAfterEdit = WindowHarness::storedHtml(src);
+        QCOMPARE(h->model->item(0)->htmlResult(), storedAfterEdit);
+
+        // WHEN only the formatting changes
+        QString bold = text->property("text").toString();
+        bold.replace(QRegularExpression(QStringLiteral("(<p [^>]*>)")), QStringLiteral("\\1<b>"));
+        bold.replace(QLatin1String("</p>"), QLatin1String("</b></p>"));
+        text->forceActiveFocus();
+        text->setProperty("text", bold);
+        QVERIFY2(text->property("text").toString().contains(QLatin1String("font-weight:600")), qPrintable(bold.left(600)));
+        findItem(win, "imageList")->forceActiveFocus();
+        QTest::qWait(200);
+        // THEN nothing is stored
+        QCOMPARE(WindowHarness::storedHtml(src), storedAfterEdit);
+        QCOMPARE(h->model->item(0)->htmlResult(), storedAfterEdit);
+    }
+
+    void zoomSliderAndScaleFollowEachOther()
+    {
+        // GIVEN the current image in the centre pane
+        QTRY_VERIFY(findItem(win, "zoomSlider") != nullptr);
+        QQuickItem* slider = findItem(win, "zoomSlider");
+        QQuickItem* image = findItem(win, "centerImage");
+        QObject* centre = findItem(win, "centerLoader")->property("item").value<QObject*>();
+        QCOMPARE(slider->property("value").toDouble(), 0.0);
+        // WHEN the wheel turns up once THEN the scale grows by 1/0.9 and the slider shows 11
+        QPoint at = centreOf(findItem(win, "imageMouse"));
+        QWheelEvent up(at, win->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(win, &up);
+        QTRY_COMPARE(slider->property("value").toDouble(), 11.0);
+        QVERIFY(qAbs(image->scale() - 1 / 0.9) < 1e-6);
+        // WHEN the slider is set to 50 THEN the scale becomes 1.5 after the queue ran
+        slider->setProperty("value", 50);
+        QTRY_VERIFY(qAbs(image->scale() - 1.5) < 1e-6);
+        QCOMPARE(slider->property("value").toDouble(), 50.0);
+        // AND turning down below 1 puts the slider at 0, and no further than 0.5
+        for (int i = 0; i < 20; ++i)
+            QMetaObject::invokeMethod(centre, "zoomByWheel", Q_ARG(QVariant, -120));
+        QTRY_COMPARE(slider->property("value").toDouble(), 0.0);
+        QVERIFY(image->scale() <= 0.5 && image->scale() > 0.5 * 0.9 - 1e-9);
+        QCOMPARE(findItem(win, "zoomText")->property("text").toString(), QStringLiteral("0%"));
+    }
+
+    void threeImagesOneFailed()
+    {
+        // GIVEN a second page and a file that is no image at all
+        const QString good = h->textPage("second.png", {"Second page words"});
+        const QString broken = h->plainFile("broken.png", "this is not a PNG file");
+        addThroughForm({good, broken});
+        waitAllFinished();
+        // THEN the list pane's header counts three finished images and one error
+        QCOMPARE(h->model->total(), 3);
+        QTRY_COMPARE(findItem(win, "totalText")->property("text").toString(),
+                     QStringLiteral("Total: 3 / 3, Error: 1"));
+        // AND the failed image shows its error in files mode
+        int failedRow = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (!h->model->item(i)->isSuc())
+                failedRow = i;
+        }
+        QVERIFY(failedRow >= 0);
+        win->setProperty("currentIndex", failedRow);
+        QTRY_VERIFY(findItem(win, "errorView") && findItem(win, "errorView")->isVisible());
+        QVERIFY(findItem(win, "errorText")->property("text").toString().startsWith(QLatin1String("Error: ")));
+        QVERIFY(findItem(win, "exportButton")->isEnabled());
+        screenshot(win, QStringLiteral("window-three-images.png"));
+    }
+
+    void reconvertKeepsTheModelSettings()
+    {
+        // GIVEN the first image and the model's switches off
+        QVERIFY(!h->model->pageDewarp());
+        win->setProperty("currentIndex", 0);
+        QTRY_VERIFY(findItem(win, "reconvertButton") && findItem(win, "reconvertButton")->isVisible());
+        OcrImgItem* item = h->model->item(0);
+        // WHEN it is re-converted with dewarping on
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "reconvertButton")));
+        QTRY_VERIFY(form() != nullptr);
+        QTRY_VERIFY(form()->isVisible());
+        QCOMPARE(form()->property("fileUrls").toList().size(), 1);
+        QCOMPARE(form()->property("fileUrls").toList().first().toString(), item->src());
+        form()->setProperty("bPageDewarp", true);
+        QMetaObject::invokeMethod(form(), "start");
+        QTRY_VERIFY(form() == nullptr);
+        // THEN the item runs again with it, and the model's settings stay
+        QVERIFY(item->pageDewarp());
+        QVERIFY(!h->model->pageDewarp());
+        QTRY_VERIFY_WITH_TIMEOUT(!item->isRunning() && h->model->totalFinished() == 3, kRecognitionTimeout);
+        QVERIFY(item->isSuc());
+    }
+
+    void deleteAsksFirst()
+    {
+        // GIVEN three images, the pointer over the first row
+        QCOMPARE(h->model->total(), 3);
+        QQuickItem* list = findItem(win, "imageList");
+        QQuickItem* firstDelete = findItem(list, "deleteButton");
+        QVERIFY(firstDelete);
+        QQuickItem* row = firstDelete->parentItem()->parentItem();
+        QTest::mouseMove(win, centreOf(row));
+        QTRY_VERIFY(firstDelete->isVisible());
+        // WHEN its delete button is pressed and the question answered No
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(firstDelete));
+        QTRY_VERIFY(findItem(win, "confirmDeleteBox") != nullptr);
+        QQuickItem* box = findItem(win, "confirmDeleteBox");
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(box, "noButton")));
+        QTRY_VERIFY(findItem(win, "confirmDeleteBox") == nullptr);
+        QCOMPARE(h->model->total(), 3);
+        // WHEN asked again and answered Yes THEN the image goes and nothing is current
+        QTest::mouseMove(win, centreOf(row));
+        QTRY_VERIFY(firstDelete->isVisible());
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(firstDelete));
+        QTRY_VERIFY(findItem(win, "confirmDeleteBox") != nullptr);
+        box = findItem(win, "confirmDeleteBox");
+        // The buttons are placed when the box is first laid out.
+        QTRY_VERIFY(findItem(box, "yesButton")->x() != findItem(box, "noButton")->x());
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(box, "yesButton")));
+        QTRY_VERIFY(findItem(win, "confirmDeleteBox") == nullptr);
+        QTRY_COMPARE(h->model->total(), 2);
+        QCOMPARE(win->property("currentIndex").toInt(), -1);
+        QTRY_COMPARE(findItem(win, "totalText")->property("text").toString().left(12),
+                     QStringLiteral("Total: 2 / 2"));
+    }
+
+    void dropsAreIgnoredInTheWorkingState()
+    {
+        // GIVEN images in the list
+        QVERIFY(h->model->total() > 0);
+        // WHEN an image is dropped THEN no form opens
+        dropUrls(win, QPoint(win->width() / 2, win->height() / 2), {QUrl(h->textPage("late.png", {"late"}))});
+        QTest::qWait(100);
+        QVERIFY(form() == nullptr);
+    }
+
+    void obsoleteVersionIsTold()
+    {
+        // GIVEN a service that asks for an update
+        *h->updateAnswer = "https://www.example.org/download/new-version.exe";
+        // WHEN another window starts
+        QQuickWindow* second = h->loadWindow();
+        QVERIFY(second);
+        // THEN it tells the user in an information box
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(second, "obsoleteBox") != nullptr, 20000);
+        QQuickItem* box = findItem(second, "obsoleteBox");
+        QCOMPARE(box->property("text").toString(),
+                 QStringLiteral("This version of Brindlex software has become obsolete. Please download "
+                                "the latest version to install on your computer."));
+        QVERIFY(findItem(box, "okButton")->isVisible());
+        // (OK would end the process; the window is dropped instead.)
+        *h->updateAnswer = QByteArray();
+        delete second;
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
