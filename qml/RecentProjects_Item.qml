@@ -63,7 +63,9 @@ Item {
         id: detailScroll
         x: modifiedText.x + modifiedText.width + 15
         width: Math.max(0, opHolder.x - 15 - x)
-        height: parent.height - 1
+        // Short lists sit centred like the other columns; long ones scroll.
+        height: Math.min(parent.height - 1, detailView.implicitHeight)
+        anchors.verticalCenter: parent.verticalCenter
         clip: true
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 

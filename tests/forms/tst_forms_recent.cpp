@@ -1,0 +1,247 @@
+// The recent-projects popup on real project files: two earlier program runs
+// (each its own project), a project made with another key and a damaged file.
+
+#include "FormsTestKit.h"
+
+#include "OcrImgItem.h"
+#include "OcrProjectDb.h"
+#include "Sqlite3DB.h"
+
+#include <sqlite3.h>
+
+#include <QSignalSpy>
+
+using forms::click;
+using forms::find;
+using forms::findAll;
+using forms::openBox;
+
+namespace {
+
+const char kOtherKey[] = "ZZECAwQFBgcICQoLDA0ODxAREhMUFRYX";
+
+void age(const QString& path, int minutes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutes),
+                             QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TestFormsRecent : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FormsTestEnv> m_env;
+    OcrImgModel* m_model = nullptr;
+    std::unique_ptr<FormsHost> m_host;
+    QString m_alpha;      // project of the first run
+    QString m_beta;       // project of the second run
+    QString m_otherKey;   // project made with another key
+    QList<OcrImgItemField> m_alphaFields;
+    QString m_alphaHtml;
+
+    QQuickItem* contentItem() const { return m_host->window()->contentItem(); }
+
+    // One program run: a new project, one recognised page, list-mode fields,
+    // and the project closed as the program does at exit.
+    QString run(const QString& name, const QString& words)
+    {
+        OcrProjectDb* store = OcrProjectDb::instance(false);
+        if (!store->openProject(QString()))
+            return QString();
+        OcrImgModel model;
+        QSignalSpy finished(&model, &OcrImgModel::allFinished);
+        model.addItems({FormsTestEnv::input(m_env->textPage(name, {words}))});
+        if (!finished.wait(120000) || !model.item(0)->isSuc())
+            return QString();
+        model.refreshFields(false);
+        if (name == QLatin1String("alpha.png")) {
+            m_alphaFields = model.item(0)->fields();
+            m_alphaHtml = model.item(0)->htmlResult();
+        }
+        const QString path = store->filePath();
+        store->closeProject();
+        return path;
+    }
+
+    QQuickItem* openPopup()
+    {
+        QQuickItem* popup = m_host->create(QStringLiteral("qrc:/RecentProjects.qml"));
+        QTest::qWait(50);
+        return popup;
+    }
+
+    QQuickItem* rowOf(QQuickItem* popup, const QString& path)
+    {
+        const QString fn = QFileInfo(path).fileName();
+        for (int i = 0; i < 10; ++i) {
+            QQuickItem* row = find(popup, QStringLiteral("projectRow%1").arg(i));
+            if (row && row->property("fn").toString() == fn)
+                return row;
+        }
+        return nullptr;
+    }
+
+    void answer(const char* button)
+    {
+        QQuickItem* box = openBox(contentItem());
+        QVERIFY(box);
+        click(find(box, button));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env.reset(new FormsTestEnv);
+        // A project made with another key (as if copied from another
+        // computer): the store's schema in a file encrypted differently.
+        QDir().mkpath(projectsDir().absolutePath());
+        m_otherKey = projectsDir().absoluteFilePath("fedcba9876543210fedcba9876543210.brindpro");
+        {
+            Sqlite3DB db;
+            db.open(m_otherKey, QByteArray::fromBase64(kOtherKey),
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+            QString error;
+            QCOMPARE(db.exec(OcrProjectDb::schemaScript(), &error), 0);
+        }
+        // Two program runs.
+        m_alpha = run("alpha.png", "Alpha one");
+        QVERIFY(!m_alpha.isEmpty());
+        m_beta = run("beta.png", "Beta two");
+        QVERIFY(!m_beta.isEmpty());
+        age(m_otherKey, 120);
+        age(m_alpha, 60);
+        age(m_beta, 30);
+        QVERIFY(!m_alphaFields.isEmpty());
+        // The third run: the window with its empty list.
+        m_model = new OcrImgModel(this);
+        m_host.reset(new FormsHost(m_model));
+        QVERIFY(QTest::qWaitForWindowExposed(m_host->window()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_host.reset();
+        OcrProjectDb::instance(false)->closeProject();
+    }
+
+    void listsTheRunsNewestFirst()
+    {
+        QQuickItem* popup = openPopup();
+        QVERIFY(popup);
+        QCOMPARE(find(popup, "projectList")->property("count").toInt(), 3);
+        QQuickItem* first = find(popup, "projectRow0");
+        QQuickItem* second = find(popup, "projectRow1");
+        QCOMPARE(first->property("fn").toString(), QFileInfo(m_beta).fileName());
+        QCOMPARE(second->property("fn").toString(), QFileInfo(m_alpha).fileName());
+        QCOMPARE(find(first, "detailText")->property("text").toString(), QString("beta.png"));
+        QCOMPARE(find(second, "detailText")->property("text").toString(), QString("alpha.png"));
+        QVERIFY(!find(first, "createdText")->property("text").toString().isEmpty());
+        QVERIFY(!find(first, "modifiedText")->property("text").toString().isEmpty());
+        QCOMPARE(find(popup, "headerRow")->property("mcreated").toString(), QString("Created"));
+        forms::screenshot(m_host->window(), "recentprojects.png");
+        click(find(popup, "closeButton"));
+    }
+
+    void loadingTheOlderRunBringsItBack()
+    {
+        QPointer<QQuickItem> popup = openPopup();
+        // WHEN Load is answered No THEN nothing is loaded
+        click(find(rowOf(popup, m_alpha), "loadButton"));
+        QCOMPARE(openBox(contentItem())->property("text").toString(), QString("Confirm to load this project?"));
+        answer("noButton");
+        QCOMPARE(m_model->total(), 0);
+        // WHEN answered Yes THEN its image, result and fields are back and the popup is gone
+        click(find(rowOf(popup, m_alpha), "loadButton"));
+        answer("yesButton");
+        QTRY_VERIFY(!popup);
+        QCOMPARE(m_model->total(), 1);
+        QCOMPARE(m_model->totalFinished(), 1);
+        OcrImgItem* item = m_model->item(0);
+        QVERIFY(item->src().endsWith("alpha.png"));
+        QVERIFY(item->isSuc());
+        QCOMPARE(item->htmlResult(), m_alphaHtml);
+        QCOMPARE(item->fields(), m_alphaFields);
+        QCOMPARE(OcrProjectDb::instance(false)->filePath(), m_alpha);
+    }
+
+    void theOpenProjectIsNotRemoved()
+    {
+        QQuickItem* popup = openPopup();
+        click(find(rowOf(popup, m_alpha), "removeButton"));
+        QCOMPARE(openBox(contentItem())->property("text").toString(), QString("Confirm to delete this project?"));
+        answer("yesButton");
+        QQuickItem* box = openBox(contentItem());
+        QVERIFY(box);
+        QVERIFY(box->property("text").toString().contains(RecentProjectsModelRefusal()));
+        QCOMPARE(box->property("icon").toInt(), box->property("iconError").toInt());
+        answer("okButton");
+        QVERIFY(QFile::exists(m_alpha));
+        QCOMPARE(find(popup, "projectList")->property("count").toInt(), 3);
+        click(find(popup, "closeButton"));
+    }
+
+    void removingDeletesTheFiles()
+    {
+        QPointer<QQuickItem> popup = openPopup();
+        QVERIFY(QFile::exists(m_beta + ".manifest"));
+        click(find(rowOf(popup, m_beta), "removeButton"));
+        answer("noButton");
+        QVERIFY(QFile::exists(m_beta));
+        click(find(rowOf(popup, m_beta), "removeButton"));
+        answer("yesButton");
+        QVERIFY(!QFile::exists(m_beta));
+        QVERIFY(!QFile::exists(m_beta + ".manifest"));
+        QVERIFY(popup);
+        QCOMPARE(find(popup, "projectList")->property("count").toInt(), 2);
+        QVERIFY(!rowOf(popup, m_beta));
+        click(find(popup, "closeButton"));
+    }
+
+    void projectsThatCannotBeOpenedShowTheError_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("damaged file") << true;
+        QTest::newRow("another key") << false;
+    }
+
+    void projectsThatCannotBeOpenedShowTheError()
+    {
+        QFETCH(bool, damaged);
+        QString path = m_otherKey;
+        if (damaged) {
+            path = projectsDir().absoluteFilePath("0123456789abcdef0123456789abcdef.brindpro");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, '\x5a'));
+        }
+        QPointer<QQuickItem> popup = openPopup();
+        click(find(rowOf(popup, path), "loadButton"));
+        answer("yesButton");
+        // THEN the store's error is shown and the popup stays open
+        QQuickItem* box = openBox(contentItem());
+        QVERIFY(box);
+        const QString text = box->property("text").toString();
+        QVERIFY2(text.startsWith("An Error Occurred. "), qPrintable(text));
+        QVERIFY2(text.length() > QString("An Error Occurred. <br/><br/>").length(), qPrintable(text));
+        forms::screenshot(m_host->window(), damaged ? "recentprojects_damaged.png" : "recentprojects_otherkey.png");
+        answer("okButton");
+        QVERIFY(popup);
+        // AND the window keeps its list and its project
+        QCOMPARE(m_model->total(), 1);
+        QVERIFY(m_model->item(0)->src().endsWith("alpha.png"));
+        QCOMPARE(OcrProjectDb::instance(false)->filePath(), m_alpha);
+        click(find(popup, "closeButton"));
+        QTRY_VERIFY(!popup);
+    }
+
+private:
+    static QString RecentProjectsModelRefusal() { return QStringLiteral("This project is open and cannot be deleted."); }
+};
+
+QTEST_MAIN(TestFormsRecent)
+#include "tst_forms_recent.moc"
