@@ -323,6 +323,8 @@ MyPopup {
                             id: nativeText
                             width: parent.width
                             text: langDb.nativeName(langRow.key)
+                            // Right-to-left names line up with the others.
+                            horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideMiddle
                             font.pixelSize: FONTSIZE_SUB
                             font.family: FONTFAMILY_MAIN
