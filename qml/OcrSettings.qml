@@ -17,6 +17,8 @@ MySettingForm {
     property var otherlangs: []
     property var onStart: null
     property var onClosed: null
+    // Where the language dialog comes from.
+    property url langSettingUrl: "qrc:/LangSetting.qml"
     // The open file dialog, while there is one.
     property var fileDialog: null
     readonly property bool running: busyMask.running
@@ -105,7 +107,7 @@ MySettingForm {
     // Opens the language dialog with this form's choice; its confirmed
     // choice comes back here.
     function openLangSetting() {
-        var component = Qt.createComponent("qrc:/LangSetting.qml")
+        var component = Qt.createComponent(langSettingUrl)
         if (component.status !== Component.Ready) {
             var box = messageBoxComponent.createObject(form.win)
             box.critical("", component.errorString())
