@@ -56,12 +56,16 @@ private:
         return qobject_cast<QQuickItem*>(form.value<QObject*>());
     }
 
+    // Opens the settings form through its link and returns the form.
     QQuickItem* openSettings()
     {
-        QVariant form;
-        QMetaObject::invokeMethod(m_view, "openSettings", Q_RETURN_ARG(QVariant, form));
-        QTest::qWait(50);
-        return qobject_cast<QQuickItem*>(form.value<QObject*>());
+        click(find(m_view, "settingsLink"));
+        QQuickItem* box = find(m_host->window()->contentItem(), "widthBox");
+        for (QQuickItem* p = box; p; p = p->parentItem()) {
+            if (p->property("onOk").isValid())
+                return p;
+        }
+        return nullptr;
     }
 
     QStringList texts(int row) const
@@ -143,6 +147,28 @@ private slots:
         QVERIFY(find(find(m_view, "line1"), "currentBorder")->isVisible());
         QVERIFY(!find(find(m_view, "line0"), "currentBorder")->isVisible());
         forms::screenshot(m_host->window(), "listmode.png");
+    }
+
+    void linesScrollSideways()
+    {
+        // GIVEN one image with more fields than the view is wide
+        QList<QPair<QString, int>> many;
+        for (int i = 0; i < 14; ++i)
+            many << qMakePair(QStringLiteral("f%1").arg(i), 95);
+        const QList<OcrImgItemField> kept = m_model->item(1)->fields();
+        setFieldsByHand(1, many);
+        QTest::qWait(20);
+        QQuickItem* list = find(m_view, "lineList");
+        // THEN the list is as wide as the longest line and scrolls to its end
+        QCOMPARE(list->property("contentWidth").toDouble(), 40.0 + 25 + 14 * m_model->fieldWidth());
+        QCOMPARE(find(m_view, "line0")->width(), list->property("contentWidth").toDouble());
+        QVERIFY(list->property("contentWidth").toDouble() > list->width());
+        QCOMPARE(list->property("flickableDirection").toInt(), 3); // both directions
+        m_model->item(1)->setFields(kept);
+        QVERIFY(OcrProjectDb::instance(true)->saveItemFields(m_model->item(1)));
+        m_model->invokeDataChanged(1, 1);
+        QTest::qWait(20);
+        QCOMPARE(list->property("contentWidth").toDouble(), list->width());
     }
 
     void editingAFieldStoresItAsCertain()
