@@ -265,6 +265,14 @@ private slots:
         QCOMPARE(m_model->item(0)->field(0).text, QString("Invoice no"));
         QTRY_COMPARE(findAll(m_host->window()->contentItem(), "widthBox").size(), 0);
         QCOMPARE(cellsOf(0).at(0)->width(), 150.0);
+        // WHEN the form is confirmed unchanged THEN it just closes
+        form = openSettings();
+        QVERIFY(form);
+        click(find(form, "okButton"));
+        QVERIFY(!openBox(m_host->window()->contentItem()));
+        QTRY_VERIFY(!form);
+        QCOMPARE(m_model->fieldWidth(), 150);
+        QCOMPARE(m_model->item(0)->field(0).text, QString("Invoice no"));
     }
 
     void changingTheSpacingAsksAndRebuilds()

@@ -227,7 +227,8 @@ private slots:
         QVERIFY(box);
         const QString text = box->property("text").toString();
         QVERIFY2(text.startsWith("An Error Occurred. "), qPrintable(text));
-        QVERIFY2(text.length() > QString("An Error Occurred. <br/><br/>").length(), qPrintable(text));
+        // (SQLite's own words for a file it cannot decrypt or read)
+        QVERIFY2(text.endsWith("file is encrypted or is not a database"), qPrintable(text));
         forms::screenshot(m_host->window(), damaged ? "recentprojects_damaged.png" : "recentprojects_otherkey.png");
         answer("okButton");
         QVERIFY(popup);
