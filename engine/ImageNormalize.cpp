@@ -73,8 +73,9 @@ int median_textline_height(const cv::Mat& mask)
     // than 15 pixels has no ruling kernel) has no lines to measure.
     if (mask.empty())
         return 0;
+    constexpr int kSmear = 35;
     cv::Mat merged;
-    cv::dilate(mask, merged, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(35, 1)));
+    cv::dilate(mask, merged, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kSmear, 1)));
 
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(merged, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
@@ -92,7 +93,11 @@ int median_textline_height(const cv::Mat& mask)
         }
         const int w = maxX - minX;
         const int h = maxY - minY;
-        if (h != 0 && w >= 5 * h)
+        // The smear widens every blob by kSmear - 1 pixels, which alone made
+        // the dot of an i or j (or a full stop) "five times wider than high"
+        // and outnumbered the real lines on ordinary text, so pages were
+        // blown up to the size cap. The width must hold without the smear.
+        if (h != 0 && w - (kSmear - 1) >= 5 * h)
             heights.push_back(h);
     }
     if (heights.empty())

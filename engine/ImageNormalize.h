@@ -21,6 +21,7 @@ bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, b
 bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask);
 
 // Median height of the text lines of a text mask (lines merged into blobs by
-// a 35 x 1 dilation; only blobs at least five times wider than high count),
+// a 35 x 1 dilation; only blobs at least five times wider than high, not
+// counting the 34 pixels the dilation adds, count),
 // or 0 when there is none.
 int median_textline_height(const cv::Mat& mask);

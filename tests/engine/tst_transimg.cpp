@@ -143,6 +143,23 @@ private slots:
         QVERIFY(tesseract_transimg(src, dst, false, false));
     }
 
+    void dotsOfLettersAreNotTextLines()
+    {
+        // GIVEN a page of ordinary text rich in i and j, whose dots the line
+        // smear turns into short flat blobs
+        std::vector<std::string> lines;
+        for (int i = 0; i < 12; ++i)
+            lines.push_back("jiffy quiz: finishing iii jjj limit fijii");
+        const cv::Mat page = pageimages::textPage(lines);
+        cv::Mat mask;
+        QVERIFY(remove_ruling_lines(page, mask));
+
+        // THEN the measured line height is that of the lines (letters about
+        // 34 pixels high with descenders), not of the dots
+        const int height = median_textline_height(mask);
+        QVERIFY2(height >= 30 && height <= 60, qPrintable(QString::number(height)));
+    }
+
     void colourFlags_data()
     {
         QTest::addColumn<bool>("toGray");
