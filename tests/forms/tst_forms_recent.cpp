@@ -18,6 +18,7 @@ using forms::openBox;
 
 namespace {
 
+const char kKey[] = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX";
 const char kOtherKey[] = "ZZECAwQFBgcICQoLDA0ODxAREhMUFRYX";
 
 void age(const QString& path, int minutes)
@@ -204,20 +205,27 @@ private slots:
 
     void projectsThatCannotBeOpenedShowTheError_data()
     {
-        QTest::addColumn<bool>("damaged");
-        QTest::newRow("damaged file") << true;
-        QTest::newRow("another key") << false;
+        QTest::addColumn<int>("kind");
+        QTest::newRow("damaged file") << int(Damaged);
+        QTest::newRow("another key") << int(OtherKey);
+        QTest::newRow("cut short") << int(CutShort);
     }
 
     void projectsThatCannotBeOpenedShowTheError()
     {
-        QFETCH(bool, damaged);
+        QFETCH(int, kind);
         QString path = m_otherKey;
-        if (damaged) {
+        if (kind == Damaged) {
             path = projectsDir().absoluteFilePath("0123456789abcdef0123456789abcdef.brindpro");
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(4096, '\x5a'));
+        } else if (kind == CutShort) {
+            // A copy of a real project that lost its second half.
+            path = projectsDir().absoluteFilePath("00000000000000000000000000000000.brindpro");
+            QVERIFY(QFile::copy(m_alpha, path));
+            QFile file(path);
+            QVERIFY(file.resize(file.size() / 2));
         }
         QPointer<QQuickItem> popup = openPopup();
         click(find(rowOf(popup, path), "loadButton"));
@@ -228,8 +236,10 @@ private slots:
         const QString text = box->property("text").toString();
         QVERIFY2(text.startsWith("An Error Occurred. "), qPrintable(text));
         // (SQLite's own words for a file it cannot decrypt or read)
-        QVERIFY2(text.endsWith("file is encrypted or is not a database"), qPrintable(text));
-        forms::screenshot(m_host->window(), damaged ? "recentprojects_damaged.png" : "recentprojects_otherkey.png");
+        if (kind != CutShort)
+            QVERIFY2(text.endsWith("file is encrypted or is not a database"), qPrintable(text));
+        if (kind == Damaged)
+            forms::screenshot(m_host->window(), "recentprojects_damaged.png");
         answer("okButton");
         QVERIFY(popup);
         // AND the window keeps its list and its project
@@ -241,6 +251,7 @@ private slots:
     }
 
 private:
+    enum Kind { Damaged, OtherKey, CutShort };
     static QString RecentProjectsModelRefusal() { return QStringLiteral("This project is open and cannot be deleted."); }
 };
 
