@@ -72,8 +72,10 @@ Item {
         }
     }
 
-    // Bumped on every change of the image list, for the widest line.
+    // Bumped after changes of the image list, for the widest line; a burst
+    // of changes (a rebuild of every image's fields) counts once.
     property int revision: 0
+    function bumpRevision() { revision++ }
     readonly property int maxFields: {
         root.revision
         var most = 0
@@ -87,11 +89,11 @@ Item {
     Connections {
         target: imgmodel
         function onAllFinished() { imgmodel.refreshFields(false) }
-        function onDataChanged() { root.revision++ }
-        function onRowsInserted() { root.revision++ }
-        function onRowsRemoved() { root.revision++ }
-        function onModelReset() { root.revision++ }
-        function onTotalChanged() { root.revision++ }
+        function onDataChanged() { Qt.callLater(root.bumpRevision) }
+        function onRowsInserted() { Qt.callLater(root.bumpRevision) }
+        function onRowsRemoved() { Qt.callLater(root.bumpRevision) }
+        function onModelReset() { Qt.callLater(root.bumpRevision) }
+        function onTotalChanged() { Qt.callLater(root.bumpRevision) }
     }
 
     ListView {
