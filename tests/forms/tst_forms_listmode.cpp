@@ -101,7 +101,8 @@ private slots:
         // GIVEN list mode is open WHEN two pages are recognised
         QSignalSpy finished(m_model, &OcrImgModel::allFinished);
         m_model->addItems({FormsTestEnv::input(m_env->textPage("invoice.png", {"Invoice total 42 EUR"})),
-                           FormsTestEnv::input(m_env->textPage("hello.png", {"Hello world"}))});
+                           FormsTestEnv::input(m_env->textPage("hello.png", {"Hello world"})),
+                           FormsTestEnv::input(m_env->textPage("blank.png", {}))});
         // THEN the busy mask covers the view while they run
         QVERIFY(find(m_view, "busyMask")->isVisible());
         QVERIFY(!find(m_view, "settingsLink")->isVisible());
@@ -110,10 +111,10 @@ private slots:
         QVERIFY(!find(m_view, "busyMask")->isVisible());
         QVERIFY(find(m_view, "settingsLink")->isVisible());
         // AND every image has its line with one cell per field
-        for (int row = 0; row < 2; ++row) {
+        for (int row = 0; row < 3; ++row) {
             QVERIFY2(m_model->item(row)->isSuc(), qPrintable(m_model->item(row)->errStr()));
             const int count = m_model->getFieldsCount(row);
-            QVERIFY(count > 0);
+            QVERIFY(count > 0 || row == 2);
             const QList<QQuickItem*> cells = cellsOf(row);
             QCOMPARE(cells.size(), count);
             for (int i = 0; i < count; ++i) {
@@ -123,6 +124,27 @@ private slots:
         }
         QVERIFY(texts(0).join(' ').contains("Invoice"));
         QVERIFY(texts(1).join(' ').contains("Hello"));
+        // AND a page without words shows only its number and the edit cell
+        QCOMPARE(m_model->getFieldsCount(2), 0);
+        QQuickItem* blank = find(m_view, "line2");
+        QVERIFY(blank);
+        QVERIFY(find(blank, "indexCell"));
+        QVERIFY(find(blank, "editCell"));
+        QCOMPARE(cellsOf(2).size(), 0);
+    }
+
+    void openingListModeBuildsMissingFields()
+    {
+        // GIVEN an image whose fields were all removed
+        const QList<OcrImgItemField> before = m_model->item(1)->fields();
+        m_model->item(1)->setFields({});
+        // WHEN list mode opens THEN its fields are built again
+        QQuickItem* second = m_host->create(QStringLiteral("qrc:/MainListMode.qml"),
+                                            {{"width", 500}, {"height", 300}});
+        QVERIFY(second);
+        QCOMPARE(m_model->item(1)->fields(), before);
+        second->deleteLater();
+        QTest::qWait(20);
     }
 
     void lowConfidenceIsHighlighted()
@@ -313,7 +335,7 @@ private slots:
         OcrImgModel reread;
         QCOMPARE(reread.loadProject(path), QString());
         // THEN fields and settings are as shown
-        QCOMPARE(reread.total(), 2);
+        QCOMPARE(reread.total(), 3);
         QCOMPARE(reread.item(0)->fields(), first);
         QCOMPARE(reread.item(1)->fields(), second);
         QCOMPARE(reread.fieldWidth(), 150);
