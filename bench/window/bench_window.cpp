@@ -1,0 +1,260 @@
+// How long the main thread stalls while the window works: 200 images are
+// added through the window and recognised on the pool while a script scrolls
+// the image list and switches the current image every 30 ms. A 1 ms timer on
+// the main thread records the longest gap between its ticks.
+//
+// Phases, each measured with the same meter:
+//   idle       the window with nothing to do (the meter's own noise)
+//   intake     the 200 images reach the list (form, intake thread, addItems)
+//   busy       scripted scrolling and switching while the pool recognises
+//   finished   the same script once every image has finished (reference)
+// Printed: the longest gap and the 99th percentile of each phase, and the
+// busy phase against the finished one as a ratio.
+//
+// bench_window [--images N] [--seconds S]   (defaults 200 images, 20 s of busy phase)
+
+#include "AppContext.h"
+#include "AppFolders.h"
+#include "OcrImgModel.h"
+#include "OcrProjectDb.h"
+#include "QmlTypes.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Records the gaps between ticks of a 1 ms timer on the main thread.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_gaps.push_back((now - m_last) / 1e6);
+            m_last = now;
+        });
+    }
+
+    void start()
+    {
+        m_gaps.clear();
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+
+    void stop() { m_timer.stop(); }
+
+    double longest() const { return m_gaps.empty() ? 0 : *std::max_element(m_gaps.begin(), m_gaps.end()); }
+
+    double percentile(double p) const
+    {
+        if (m_gaps.empty())
+            return 0;
+        std::vector<double> sorted = m_gaps;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, size_t(p * (sorted.size() - 1)))];
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    std::vector<double> m_gaps;
+};
+
+QObject* findNamed(QObject* root, const char* name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == QLatin1String(name))
+        return root;
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (QQuickItem* child : item->childItems())
+            if (QObject* found = findNamed(child, name))
+                return found;
+    }
+    for (QObject* child : root->children())
+        if (QObject* found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+void spinUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void spinFor(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+QStringList makePages(const QString& dir, int count)
+{
+    const QStringList words = {"invoice", "total", "amount", "paid", "order", "number",
+                               "customer", "address", "date", "price", "tax", "sum"};
+    QStringList urls;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(32);
+    for (int i = 0; i < count; ++i) {
+        QImage page(900, 220, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(40, 80, QStringLiteral("%1 %2 %3").arg(words[i % 12], words[(i * 5 + 1) % 12]).arg(i));
+        p.drawText(40, 150, QStringLiteral("%1 %2").arg(words[(i * 7 + 3) % 12], words[(i + 4) % 12]));
+        p.end();
+        const QString path = QStringLiteral("%1/page-%2.png").arg(dir).arg(i, 3, 10, QLatin1Char('0'));
+        page.save(path);
+        urls << QUrl::fromLocalFile(path).toString();
+    }
+    return urls;
+}
+
+void report(const char* phase, const StallMeter& m)
+{
+    std::printf("%-10s longest stall %7.1f ms   99th percentile gap %6.1f ms\n", phase, m.longest(),
+                m.percentile(0.99));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    int images = 200;
+    int busySeconds = 20;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--images") == 0)
+            images = QByteArray(argv[i + 1]).toInt();
+        if (qstrcmp(argv[i], "--seconds") == 0)
+            busySeconds = QByteArray(argv[i + 1]).toInt();
+    }
+
+    QTemporaryDir home, tmp;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
+    qputenv("IMG2TEXT_SERVICE_URL", "http://127.0.0.1:9");
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+    QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
+                tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
+    QTranslator translator;
+    if (translator.load(QStringLiteral(":/brindlex_en_US.qm")))
+        QGuiApplication::installTranslator(&translator);
+    registerQmlTypes();
+
+    QQmlApplicationEngine engine;
+    setAppContextProperties(engine.rootContext());
+    auto* model = new OcrImgModel(&engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("imgmodel"), model);
+    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto* win = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    spinFor(500);
+    std::printf("window stall benchmark: %d images, pool of %d workers, %s\n", images,
+                model->poolSize(), qgetenv("QT_QPA_PLATFORM").constData());
+
+    // Files mode: each switch of the current image loads the editor.
+    auto* filesButton = qobject_cast<QQuickItem*>(findNamed(win, "filesModeButton"));
+    filesButton->setProperty("checked", true);
+    spinFor(200);
+
+    const QString pagesDir = home.path() + QStringLiteral("/pages");
+    QDir().mkpath(pagesDir);
+    const QStringList urls = makePages(pagesDir, images);
+
+    StallMeter meter;
+    meter.start();
+    spinFor(2000);
+    meter.stop();
+    report("idle", meter);
+    const double idle = meter.longest();
+
+    // Intake: the form opens, "Start", the intake thread, addItems.
+    meter.start();
+    QMetaObject::invokeMethod(win, "addImages", Q_ARG(QVariant, QVariant(urls)));
+    auto* layer = findNamed(win, "settingsLayer");
+    spinUntil([&] { return layer->property("item").value<QObject*>() != nullptr; }, 10000);
+    QObject* form = layer->property("item").value<QObject*>();
+    QMetaObject::invokeMethod(form, "start");
+    spinUntil([&] { return model->total() == images; }, 60000);
+    meter.stop();
+    report("intake", meter);
+
+    auto* list = findNamed(win, "imageList");
+    int step = 0;
+    QTimer script;
+    script.setInterval(30);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        ++step;
+        // Scroll down and up through the whole list, and switch the image.
+        const double maxY = std::max(0.0, list->property("contentHeight").toDouble()
+                                              - list->property("height").toDouble());
+        const int period = 200;
+        const double phase = double(step % period) / period;
+        const double y = (phase < 0.5 ? phase * 2 : (1 - phase) * 2) * maxY;
+        list->setProperty("contentY", y);
+        if (step % 3 == 0)
+            win->setProperty("currentIndex", (step * 7) % images);
+    });
+
+    meter.start();
+    script.start();
+    QElapsedTimer busy;
+    busy.start();
+    spinUntil([&] { return model->totalFinished() == model->total(); }, busySeconds * 1000);
+    script.stop();
+    meter.stop();
+    const int finishedDuringBusy = model->totalFinished();
+    report("busy", meter);
+    const double busyStall = meter.longest();
+    std::printf("           %d of %d images recognised in %.1f s while scrolling\n",
+                finishedDuringBusy, images, busy.elapsed() / 1000.0);
+
+    // Let the rest finish, then the same script on an idle pool.
+    spinUntil([&] { return model->totalFinished() == model->total(); }, 600000);
+    meter.start();
+    script.start();
+    spinFor(5000);
+    script.stop();
+    meter.stop();
+    report("finished", meter);
+    const double finished = meter.longest();
+
+    std::printf("ratio busy/finished longest stall: %.2f   busy/idle: %.2f\n",
+                finished > 0 ? busyStall / finished : 0.0, idle > 0 ? busyStall / idle : 0.0);
+    std::fflush(stdout);
+    OcrProjectDb::instance(false)->closeProject();
+    return 0;
+}
