@@ -36,8 +36,24 @@ Item {
         font.family: FONTFAMILY_MAIN
         color: TEXTCOLOR_MAIN
 
-        MyToolTip {
-            text: root.item ? root.item.src : ""
+        MouseArea {
+            id: numberHover
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+        }
+
+        // Made only while the pointer is over the number: rows are created
+        // and dropped quickly while the list scrolls.
+        Loader {
+            readonly property bool hovered: numberHover.containsMouse
+            anchors.fill: parent
+            active: hovered
+            sourceComponent: Component {
+                MyToolTip {
+                    text: root.item ? root.item.src : ""
+                }
+            }
         }
     }
 
@@ -64,10 +80,16 @@ Item {
             source: root.item ? root.item.src : ""
         }
 
-        BusyMask {
-            objectName: "rowBusyMask"
-            running: root.running
-            acceptMouse: false
+        Loader {
+            anchors.fill: parent
+            active: root.running
+            sourceComponent: Component {
+                BusyMask {
+                    objectName: "rowBusyMask"
+                    running: true
+                    acceptMouse: false
+                }
+            }
         }
 
         Image {

@@ -15,9 +15,10 @@ Window {
 
     // The image list's current index (-1 for none) and its item.
     property int currentIndex: -1
-    // Depends on the row count too, so a removed or replaced row is never
-    // shown from a stale pointer.
-    readonly property var currentItem: (imgmodel.total, imgmodel.item(currentIndex))
+    // Counts the list's row changes, so that a removed or replaced row (a
+    // project loaded in its place) is never shown from a stale pointer.
+    property int modelRevision: 0
+    readonly property var currentItem: (modelRevision, imgmodel.item(currentIndex))
     readonly property bool listMode: listModeButton.checked
     readonly property bool recognising: imgmodel.total !== imgmodel.totalFinished
     readonly property bool exportEnabled: imgmodel.totalFinished !== 0
@@ -173,6 +174,16 @@ Window {
         thread.start()
     }
 
+    // The address the update service named, when it is a web address; the
+    // answer comes from the network and is handed to the system's opener,
+    // which would also start local files and other schemes.
+    function safeDownloadUrl(text) {
+        var url = String(text).trim()
+        if (!/^https?:\/\/[^\s]+$/i.test(url))
+            return ""
+        return url
+    }
+
     function updateCheckFinished(thread) {
         if (!thread.requireUpdate) {
             updateThread = null
@@ -182,8 +193,9 @@ Window {
         var box = messageBoxComponent.createObject(win, {objectName: "obsoleteBox"})
         box.information("", "This version of Brindlex software has become obsolete. Please download the latest version to install on your computer.",
                         function() {
-                            if (thread.downloadUrl.length > 0)
-                                Qt.openUrlExternally(thread.downloadUrl)
+                            var url = win.safeDownloadUrl(thread.downloadUrl)
+                            if (url.length > 0)
+                                Qt.openUrlExternally(url)
                             thread.exitApp()
                         })
     }
@@ -222,6 +234,13 @@ Window {
         // The list-mode button is the one selected at start.
         listModeButton.checked = true
         startUpdateCheck()
+    }
+
+    Connections {
+        target: imgmodel
+        function onRowsInserted() { win.modelRevision++ }
+        function onRowsRemoved() { win.modelRevision++ }
+        function onModelReset() { win.modelRevision++ }
     }
 
     Component {

@@ -214,6 +214,8 @@ int main(int argc, char* argv[])
 
     auto* list = findNamed(win, "imageList");
     int step = 0;
+    bool scrolling = true;
+    bool switching = true;
     QTimer script;
     script.setInterval(30);
     QObject::connect(&script, &QTimer::timeout, [&] {
@@ -224,8 +226,9 @@ int main(int argc, char* argv[])
         const int period = 200;
         const double phase = double(step % period) / period;
         const double y = (phase < 0.5 ? phase * 2 : (1 - phase) * 2) * maxY;
-        list->setProperty("contentY", y);
-        if (step % 3 == 0)
+        if (scrolling)
+            list->setProperty("contentY", y);
+        if (switching && step % 3 == 0)
             win->setProperty("currentIndex", (step * 7) % images);
     });
 
@@ -251,6 +254,23 @@ int main(int argc, char* argv[])
     meter.stop();
     report("finished", meter);
     const double finished = meter.longest();
+
+    // Which of the two costs more: scrolling alone, switching alone.
+    switching = false;
+    meter.start();
+    script.start();
+    spinFor(5000);
+    script.stop();
+    meter.stop();
+    report("scroll", meter);
+    switching = true;
+    scrolling = false;
+    meter.start();
+    script.start();
+    spinFor(5000);
+    script.stop();
+    meter.stop();
+    report("switch", meter);
 
     std::printf("ratio busy/finished longest stall: %.2f   busy/idle: %.2f\n",
                 finished > 0 ? busyStall / finished : 0.0, idle > 0 ? busyStall / idle : 0.0);

@@ -34,6 +34,35 @@
 #include <atomic>
 #include <memory>
 
+// Collects the QML warnings of the run ("qrc:/x.qml:12:5: ..."), so that a
+// test can fail on them; everything is passed on to the usual output.
+class QmlWarnings
+{
+public:
+    static void install()
+    {
+        s_previous = qInstallMessageHandler(&QmlWarnings::handle);
+    }
+    static QStringList take()
+    {
+        QStringList all = s_warnings;
+        s_warnings.clear();
+        return all;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg
+            && QRegularExpression(QStringLiteral("\\.qml:\\d+:")).match(text).hasMatch())
+            s_warnings << text;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_warnings;
+};
+
 class WindowHarness
 {
 public:
@@ -61,6 +90,7 @@ public:
         if (m_translator.load(QStringLiteral(":/brindlex_en_US.qm")))
             QGuiApplication::installTranslator(&m_translator);
         registerQmlTypes();
+        QmlWarnings::install();
         setAppContextProperties(engine.rootContext());
         model = new OcrImgModel(&engine);
         engine.rootContext()->setContextProperty(QStringLiteral("imgmodel"), model);

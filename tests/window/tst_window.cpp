@@ -95,6 +95,18 @@ private slots:
         QVERIFY(!win->property("listMode").toBool());
     }
 
+    // No test leaves a QML warning behind, except the decoding failures of
+    // the file that is not an image (its thumbnail and centre image).
+    void cleanup()
+    {
+        QStringList unexpected;
+        for (const QString& w : QmlWarnings::take()) {
+            if (!w.contains(QLatin1String("broken.png")))
+                unexpected << w;
+        }
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
+    }
+
     void cleanupTestCase()
     {
         win = nullptr;
@@ -308,6 +320,33 @@ private slots:
         QVERIFY(!h->model->pageDewarp());
         QTRY_VERIFY_WITH_TIMEOUT(!item->isRunning() && h->model->totalFinished() == 3, kRecognitionTimeout);
         QVERIFY(item->isSuc());
+    }
+
+    void listModeShowsTheListPane()
+    {
+        // GIVEN three finished images in files mode
+        QCOMPARE(h->model->total(), 3);
+        auto* listButton = findItem(win, "listModeButton");
+        auto* filesButton = findItem(win, "filesModeButton");
+        // WHEN list mode is chosen
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(listButton));
+        QTRY_VERIFY(win->property("listMode").toBool());
+        // THEN the list pane replaces the files pane
+        QQuickItem* listLoader = findItem(win, "listLoader");
+        QTRY_VERIFY(listLoader->property("item").value<QObject*>() != nullptr);
+        QVERIFY(listLoader->isVisible());
+        QVERIFY(!findItem(win, "filesLoader")->isVisible());
+        QObject* pane = listLoader->property("item").value<QObject*>();
+        QCOMPARE(pane->property("win").value<QObject*>(), win);
+        // AND it follows the current image
+        win->setProperty("currentIndex", 2);
+        QTRY_COMPARE(pane->property("currentRow").toInt(), 2);
+        // WHEN files mode comes back THEN the list pane stays loaded but hidden
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(filesButton));
+        QTRY_VERIFY(!win->property("listMode").toBool());
+        QVERIFY(!listLoader->isVisible());
+        QCOMPARE(listLoader->property("item").value<QObject*>(), pane);
+        win->setProperty("currentIndex", 0);
     }
 
     void deleteAsksFirst()
