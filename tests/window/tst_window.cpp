@@ -198,17 +198,34 @@ private slots:
         QTRY_VERIFY(form() != nullptr);
         QTRY_VERIFY(form()->isVisible());
         screenshot(win, QStringLiteral("convert-settings.png"));
+        // Each change of the counters is looked at after the window's
+        // bindings have seen it.
+        QQuickItem* exportButton = findItem(win, "exportButton");
+        QObject* recents = findNamed(win, "recentsMenuItem");
+        int runningStates = 0;
+        QStringList violations;
+        auto sample = [&] {
+            if (h->model->total() == h->model->totalFinished())
+                return;
+            ++runningStates;
+            if (exportButton->isEnabled())
+                violations << QStringLiteral("Export enabled at %1/%2").arg(h->model->totalFinished()).arg(h->model->total());
+            if (recents->property("enabled").toBool())
+                violations << QStringLiteral("Recent Projects enabled at %1/%2").arg(h->model->totalFinished()).arg(h->model->total());
+        };
+        QMetaObject::Connection c1 = connect(h->model, &OcrImgModel::totalChanged, this, sample);
+        QMetaObject::Connection c2 = connect(h->model, &OcrImgModel::totalFinishedChanged, this, sample);
         QMetaObject::invokeMethod(form(), "start");
 
         // WHILE it is recognised: Export and Recent Projects are disabled
         QTRY_VERIFY(h->model->total() == 1);
-        if (h->model->totalFinished() != h->model->total()) {
-            QVERIFY(!findItem(win, "exportButton")->isEnabled());
-            QVERIFY(!findNamed(win, "recentsMenuItem")->property("enabled").toBool());
-        }
         QTRY_COMPARE(win->property("currentIndex").toInt(), 0);
         QTRY_VERIFY(form() == nullptr);
         waitAllFinished();
+        disconnect(c1);
+        disconnect(c2);
+        QVERIFY(runningStates > 0);
+        QVERIFY2(violations.isEmpty(), qPrintable(violations.join('\n')));
         QVERIFY(h->model->item(0)->isSuc());
         QVERIFY(findItem(win, "exportButton")->isEnabled());
         QVERIFY(findNamed(win, "recentsMenuItem")->property("enabled").toBool());
