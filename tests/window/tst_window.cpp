@@ -96,12 +96,12 @@ private slots:
     }
 
     // No test leaves a QML warning behind, except the decoding failures of
-    // the file that is not an image (its thumbnail and centre image).
+    // the two inputs that are no images (their thumbnails and centre images).
     void cleanup()
     {
         QStringList unexpected;
         for (const QString& w : QmlWarnings::take()) {
-            if (!w.contains(QLatin1String("broken.png")))
+            if (!w.contains(QLatin1String("broken.png")) && !w.contains(QLatin1String("album.png")))
                 unexpected << w;
         }
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
@@ -407,6 +407,27 @@ private slots:
         dropUrls(win, QPoint(win->width() / 2, win->height() / 2), {QUrl(h->textPage("late.png", {"late"}))});
         QTest::qWait(100);
         QVERIFY(form() == nullptr);
+    }
+
+    void folderWithAnImageNameFailsVisibly()
+    {
+        // GIVEN a folder whose name ends in ".png" (a drop keeps it)
+        const QString dir = h->filesDir() + QStringLiteral("/album.png");
+        QVERIFY(QDir().mkpath(dir));
+        const QString url = QUrl::fromLocalFile(dir).toString();
+        QCOMPARE(call(win, "filterDropUrls", QStringList{url}).toStringList(), QStringList{url});
+        const int before = h->model->total();
+        // WHEN it is added
+        addThroughForm({url});
+        waitAllFinished();
+        // THEN it is listed as failed with its reason, and the window goes on
+        QCOMPARE(h->model->total(), before + 1);
+        OcrImgItem* item = h->model->item(before);
+        QVERIFY(!item->isSuc());
+        QVERIFY(!item->errStr().isEmpty());
+        win->setProperty("currentIndex", before);
+        QTRY_VERIFY(findItem(win, "errorText") && findItem(win, "errorText")->isVisible());
+        QVERIFY(findItem(win, "errorText")->property("text").toString().contains(item->errStr()));
     }
 
     void obsoleteVersionIsTold()
