@@ -126,6 +126,32 @@ private slots:
         screenshot(win, QStringLiteral("window-empty.png"));
     }
 
+    void menuOpensBelowItsButton()
+    {
+        // WHEN the menu button is pressed
+        QQuickItem* button = findItem(win, "menuButton");
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(button));
+        QObject* menu = findNamed(win, "mainMenu");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        // THEN it shows its four entries right below the bar, inside the window
+        auto* recents = findItem(win, "recentsMenuItem");
+        QTRY_VERIFY(recents->isVisible());
+        const QPointF top = recents->mapToScene(QPointF(0, 0));
+        QVERIFY(top.y() >= button->mapToScene(QPointF(0, button->height())).y());
+        QVERIFY(top.x() >= 0 && top.x() + menu->property("width").toReal() <= win->width());
+        QCOMPARE(findItem(win, "versionLink")->property("text").toString(), QStringLiteral("3.1.3"));
+        screenshot(win, QStringLiteral("window-menu.png"));
+        // WHEN About is chosen THEN the About box opens on the window
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "aboutMenuItem")));
+        QTRY_VERIFY(findItem(win, "aboutForm") != nullptr);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QQuickItem* about = findItem(win, "aboutForm");
+        QTRY_VERIFY(findItem(about, "okButton")->x() > 0);
+        screenshot(win, QStringLiteral("about.png"));
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(about, "okButton")));
+        QTRY_VERIFY(findItem(win, "aboutForm") == nullptr);
+    }
+
     void dropFilter_data()
     {
         QTest::addColumn<QStringList>("names");
@@ -236,6 +262,7 @@ private slots:
         QMetaObject::invokeMethod(editor(), "plainText", Q_RETURN_ARG(QVariant, shown));
         QVERIFY2(shown.toString().contains(QLatin1String("Invoice")), qPrintable(shown.toString()));
         QVERIFY2(shown.toString().contains(QLatin1String("forty")), qPrintable(shown.toString()));
+        screenshot(win, QStringLiteral("window-files-mode.png"));
 
         // WHEN the user types at the end and leaves the editor
         QQuickItem* text = editorText();
@@ -314,6 +341,20 @@ private slots:
         QVERIFY(findItem(win, "errorText")->property("text").toString().startsWith(QLatin1String("Error: ")));
         QVERIFY(findItem(win, "exportButton")->isEnabled());
         screenshot(win, QStringLiteral("window-three-images.png"));
+    }
+
+    void centrePaneKeepsItsShareWhenTheWindowGrows()
+    {
+        // GIVEN the working panes
+        QQuickItem* split = findItem(win, "workingState");
+        QQuickItem* centre = findItem(win, "centerLoader")->parentItem();
+        const qreal share = centre->width() / split->width();
+        // WHEN the window grows by 300 pixels
+        win->setWidth(win->width() + 300);
+        // THEN the centre pane keeps its share of the width
+        QTRY_VERIFY(qAbs(centre->width() / split->width() - share) < 0.01);
+        win->setWidth(win->width() - 300);
+        QTRY_VERIFY(qAbs(centre->width() / split->width() - share) < 0.01);
     }
 
     void reconvertKeepsTheModelSettings()
