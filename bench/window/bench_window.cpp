@@ -5,7 +5,8 @@
 //
 // Phases, each measured with the same meter:
 //   idle       the window with nothing to do (the meter's own noise)
-//   intake     the 200 images reach the list (form, intake thread, addItems)
+//   form       the convert settings form opens with the 200 files
+//   intake     "Start": the intake thread, addItems, the new rows
 //   busy       scripted scrolling and switching while the pool recognises
 //   finished   the same script once every image has finished (reference)
 // Printed: the longest gap and the 99th percentile of each phase, and the
@@ -201,12 +202,16 @@ int main(int argc, char* argv[])
     report("idle", meter);
     const double idle = meter.longest();
 
-    // Intake: the form opens, "Start", the intake thread, addItems.
+    // Intake: the form opens; "Start", the intake thread, addItems.
     meter.start();
     QMetaObject::invokeMethod(win, "addImages", Q_ARG(QVariant, QVariant(urls)));
     auto* layer = findNamed(win, "settingsLayer");
     spinUntil([&] { return layer->property("item").value<QObject*>() != nullptr; }, 10000);
+    spinFor(300);
+    meter.stop();
+    report("form", meter);
     QObject* form = layer->property("item").value<QObject*>();
+    meter.start();
     QMetaObject::invokeMethod(form, "start");
     spinUntil([&] { return model->total() == images; }, 60000);
     meter.stop();
