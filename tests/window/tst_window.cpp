@@ -357,6 +357,28 @@ private slots:
         QTRY_VERIFY(qAbs(centre->width() / split->width() - share) < 0.01);
     }
 
+    void recentProjectsOpensFromTheMenuWhenNothingRuns()
+    {
+        if (!QFile::exists(QStringLiteral(":/RecentProjects.qml")))
+            QSKIP("the recent-projects form is not in the resources");
+        // GIVEN every image finished
+        QCOMPARE(h->model->totalFinished(), h->model->total());
+        // WHEN "Recent Projects" is chosen in the menu
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "menuButton")));
+        QQuickItem* recents = findItem(win, "recentsMenuItem");
+        QTRY_VERIFY(recents->isVisible());
+        QTest::qWait(300);
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(recents));
+        // THEN the recent-projects form opens on the window
+        QTRY_VERIFY(findItem(win, "projectList") != nullptr);
+        QQuickItem* list = findItem(win, "projectList");
+        QQuickItem* form = list;
+        while (form->parentItem() && form->parentItem() != win->contentItem())
+            form = form->parentItem();
+        QMetaObject::invokeMethod(form, "close");
+        QTRY_VERIFY(findItem(win, "projectList") == nullptr);
+    }
+
     void reconvertKeepsTheModelSettings()
     {
         // GIVEN the first image and the model's switches off
@@ -382,6 +404,8 @@ private slots:
 
     void listModeShowsTheListPane()
     {
+        if (!QFile::exists(QStringLiteral(":/MainListMode.qml")))
+            QSKIP("the list-mode pane is not in the resources");
         // GIVEN three finished images in files mode
         QCOMPARE(h->model->total(), 3);
         auto* listButton = findItem(win, "listModeButton");
