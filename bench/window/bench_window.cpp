@@ -7,6 +7,7 @@
 //   idle       the window with nothing to do (the meter's own noise)
 //   form       the convert settings form opens with the 200 files
 //   intake     "Start": the intake thread, addItems, the new rows
+//   pool only  the pool recognises while the window is left alone
 //   busy       scripted scrolling and switching while the pool recognises
 //   finished   the same script once every image has finished (reference)
 // Printed: the longest gap and the 99th percentile of each phase, and the
@@ -141,7 +142,7 @@ QStringList makePages(const QString& dir, int count)
 
 void report(const char* phase, const StallMeter& m)
 {
-    std::printf("%-10s longest stall %7.1f ms   99th percentile gap %6.1f ms\n", phase, m.longest(),
+    std::printf("%-11s longest stall %7.1f ms   99th percentile gap %6.1f ms\n", phase, m.longest(),
                 m.percentile(0.99));
 }
 
@@ -212,10 +213,13 @@ int main(int argc, char* argv[])
     report("form", meter);
     QObject* form = layer->property("item").value<QObject*>();
     meter.start();
+    QElapsedTimer intake;
+    intake.start();
     QMetaObject::invokeMethod(form, "start");
     spinUntil([&] { return model->total() == images; }, 60000);
     meter.stop();
     report("intake", meter);
+    std::printf("           %d rows after %lld ms\n", model->total(), static_cast<long long>(intake.elapsed()));
 
     auto* list = findNamed(win, "imageList");
     int step = 0;
@@ -236,6 +240,12 @@ int main(int argc, char* argv[])
         if (switching && step % 3 == 0)
             win->setProperty("currentIndex", (step * 7) % images);
     });
+
+    // The pool recognises while nobody touches the window.
+    meter.start();
+    spinFor(5000);
+    meter.stop();
+    report("pool only", meter);
 
     meter.start();
     script.start();
