@@ -218,8 +218,8 @@ void OcrImgModel::remove(int i)
     item->deleteLater();
     endRemoveRows();
     recount();
-    if (i < m_items.size())
-        announceChanged(i, i);
+    // Every row after the removed one has a new sid, not only row i.
+    announceChanged(i, m_items.size() - 1);
 }
 
 void OcrImgModel::refreshFields(bool refreshAll)

@@ -154,6 +154,24 @@ private slots:
         QCOMPARE(OcrProjectDb::instance(false)->rowidOf("file:///b.pdf"), 0);
     }
 
+    void removingARowRenumbersTheRowsAfterIt()
+    {
+        OcrImgModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.addItems({failedInput("file:///1.png", "x"), failedInput("file:///2.png", "x"),
+                        failedInput("file:///3.png", "x")});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        model.remove(0);
+
+        // THEN the views hear of every row whose sid changed
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
+        QCOMPARE(model.data(model.index(1, 0), OcrImgModel::SidRole).toInt(), 1);
+        QCOMPARE(model.item(1)->src(), QStringLiteral("file:///3.png"));
+    }
+
     void fieldsOutOfRangeAreDefault()
     {
         OcrImgModel model;
