@@ -10,6 +10,7 @@
 #include "ImgUrlInputItem.h"
 #include "OcrImgModel.h"
 #include "QmlTypes.h"
+#include "TestProfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,19 +27,11 @@
 
 #include <memory>
 
-class FormsTestEnv
+class FormsTestEnv : public TestProfile
 {
 public:
     FormsTestEnv()
-        : m_home(baseTemp() + QStringLiteral("/home-XXXXXX"))
-        , m_tmp(baseTemp() + QStringLiteral("/tmp-XXXXXX"))
     {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
-        qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
-        QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
-                    tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
-        QDir().mkpath(filesDir());
         QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
         QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
         static bool registered = false;
@@ -53,24 +46,10 @@ public:
 
     ~FormsTestEnv() { QCoreApplication::removeTranslator(&m_translator); }
 
-    QString filesDir() const { return m_home.path() + QStringLiteral("/files"); }
-
-    // Draws the lines on a white page and saves it as a PNG; returns its path.
+    // A page of known words; returns its path.
     QString textPage(const QString& name, const QStringList& lines) const
     {
-        QImage page(1400, 200 + 90 * lines.size(), QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter p(&page);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(40);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        for (int i = 0; i < lines.size(); ++i)
-            p.drawText(60, 120 + 90 * i, lines.at(i));
-        p.end();
-        const QString path = filesDir() + QLatin1Char('/') + name;
-        page.save(path);
-        return path;
+        return textPagePath(name, lines, 1400);
     }
 
     static ImgUrlInputItem input(const QString& path)
@@ -81,15 +60,6 @@ public:
     }
 
 private:
-    // The system's temporary folder, taken before TMPDIR is pointed elsewhere.
-    static QString baseTemp()
-    {
-        static const QString base = QDir::tempPath();
-        return base;
-    }
-
-    QTemporaryDir m_home;
-    QTemporaryDir m_tmp;
     QTranslator m_translator;
 };
 

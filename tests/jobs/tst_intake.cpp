@@ -2,7 +2,7 @@
 // mutool (documents drawn here with QPdfWriter), failures of the program, and
 // a real intake thread delivering to the image list.
 
-#include "JobsTestEnv.h"
+#include "TestProfile.h"
 
 #include "HandleImgUrlsThread.h"
 #include "OcrImgItem.h"
@@ -104,7 +104,7 @@ class TestIntake : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<JobsTestEnv> m_env;
+    std::unique_ptr<TestProfile> m_env;
 
     QString pdf(const QString& name, int pages) const
     {
@@ -122,7 +122,7 @@ private slots:
     // Every test works in a new profile with a new project of its own.
     void init()
     {
-        m_env = std::make_unique<JobsTestEnv>();
+        m_env = std::make_unique<TestProfile>();
         QVERIFY(OcrProjectDb::instance(false)->openProject(QString()));
     }
     void cleanup() { OcrProjectDb::instance(false)->closeProject(); }

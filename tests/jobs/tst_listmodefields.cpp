@@ -2,7 +2,7 @@
 // that the line segmentation splits where each case wants it), and the field
 // editor's model against the item and the project file.
 
-#include "JobsTestEnv.h"
+#include "TestProfile.h"
 
 #include "ListModeEditFieldsModel.h"
 #include "OcrImgItem.h"
@@ -88,7 +88,7 @@ class TestListModeFields : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<JobsTestEnv> m_env;
+    std::unique_ptr<TestProfile> m_env;
     std::unique_ptr<OcrImgItem> m_item;
 
     // An item that is in the project, with the given fields.
@@ -115,7 +115,7 @@ private slots:
     // Every test works in a new profile with a new project of its own.
     void init()
     {
-        m_env = std::make_unique<JobsTestEnv>();
+        m_env = std::make_unique<TestProfile>();
         QVERIFY(OcrProjectDb::instance(false)->openProject(QString()));
     }
     void cleanup()

@@ -1,4 +1,4 @@
-#include "JobsTestEnv.h"
+#include "TestProfile.h"
 
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -28,7 +28,7 @@ class TestOcrImgModel : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<JobsTestEnv> m_env;
+    std::unique_ptr<TestProfile> m_env;
 
     static void writeLangFile(const QByteArray& bytes)
     {
@@ -41,7 +41,7 @@ private slots:
     // Every test works in a new profile with a new project of its own.
     void init()
     {
-        m_env = std::make_unique<JobsTestEnv>();
+        m_env = std::make_unique<TestProfile>();
         QVERIFY(OcrProjectDb::instance(false)->openProject(QString()));
     }
     void cleanup() { OcrProjectDb::instance(false)->closeProject(); }

@@ -1,7 +1,7 @@
 // Real recognition runs through the image list: generated pages, real
 // Tesseract, a real encrypted project file.
 
-#include "JobsTestEnv.h"
+#include "TestProfile.h"
 
 #include "ListModeEditFieldsModel.h"
 #include "OcrImgItem.h"
@@ -36,7 +36,7 @@ class TestRecognitionRun : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<JobsTestEnv> m_env;
+    std::unique_ptr<TestProfile> m_env;
 
     static QStringList workingImages()
     {
@@ -47,7 +47,7 @@ private slots:
     // Every test works in a new profile with a new project of its own.
     void init()
     {
-        m_env = std::make_unique<JobsTestEnv>();
+        m_env = std::make_unique<TestProfile>();
         QVERIFY(OcrProjectDb::instance(false)->openProject(QString()));
     }
     void cleanup() { OcrProjectDb::instance(false)->closeProject(); }

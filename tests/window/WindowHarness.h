@@ -12,6 +12,7 @@
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
 #include "QmlTypes.h"
+#include "TestProfile.h"
 #include "Sqlite3DB.h"
 #include "Sqlite3Stmt.h"
 
@@ -63,26 +64,19 @@ private:
     static inline QStringList s_warnings;
 };
 
-class WindowHarness
+class WindowHarness : public TestProfile
 {
 public:
     // The update service answers with this body.
     std::shared_ptr<QByteArray> updateAnswer = std::make_shared<QByteArray>();
 
     WindowHarness()
-        : m_home(QDir::tempPath() + QStringLiteral("/win-home-XXXXXX"))
-        , m_tmp(QDir::tempPath() + QStringLiteral("/win-tmp-XXXXXX"))
+        : TestProfile(QStringLiteral("win"))
         , m_server([answer = updateAnswer](const LoopbackHttpServer::Request&,
                                            LoopbackHttpServer::Responder& r) {
             r.respond("HTTP/1.1 200 OK", {"Content-Type: text/plain"}, *answer);
         })
     {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
-        qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
-        QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
-                    tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
-        QDir().mkpath(filesDir());
         if (m_server.listen())
             qputenv("IMG2TEXT_SERVICE_URL", m_server.url(""));
         QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
@@ -108,35 +102,6 @@ public:
         return qobject_cast<QQuickWindow*>(engine.rootObjects().last());
     }
 
-    QString filesDir() const { return m_home.path() + QStringLiteral("/files"); }
-
-    // A white page with the lines in black, saved under name; its URL.
-    QString textPage(const QString& name, const QStringList& lines, int width = 1200) const
-    {
-        QImage page(width, 160 + 90 * lines.size(), QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter p(&page);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(40);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        for (int i = 0; i < lines.size(); ++i)
-            p.drawText(60, 110 + 90 * i, lines.at(i));
-        p.end();
-        const QString path = filesDir() + QLatin1Char('/') + name;
-        page.save(path);
-        return QUrl::fromLocalFile(path).toString();
-    }
-
-    QString plainFile(const QString& name, const QByteArray& content) const
-    {
-        const QString path = filesDir() + QLatin1Char('/') + name;
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
-        return QUrl::fromLocalFile(path).toString();
-    }
-
     // The stored HTML of the image src in the open project.
     static QString storedHtml(const QString& src)
     {
@@ -153,8 +118,6 @@ public:
     OcrImgModel* model = nullptr;
 
 private:
-    QTemporaryDir m_home;
-    QTemporaryDir m_tmp;
     LoopbackHttpServer m_server;
     QTranslator m_translator;
 };
