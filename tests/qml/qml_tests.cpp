@@ -1,6 +1,7 @@
 #include "AppContext.h"
 #include "AppFolders.h"
 #include "QmlTypes.h"
+#include "TestProfile.h"
 
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
@@ -13,6 +14,8 @@
 #include <QTranslator>
 #include <QtQuickTest>
 
+#include <memory>
+
 // Gives every test engine what the program gives its QML: the registered
 // types, the context properties, the English translation and an "imgmodel".
 // Each test file runs in a profile of its own (HOME, TMPDIR, project key in
@@ -24,11 +27,7 @@ class QmlTestSetup : public QObject
 public slots:
     void applicationAvailable()
     {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
-        qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
-        QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
-                    tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
+        m_profile = std::make_unique<TestProfile>(QStringLiteral("qml"));
         QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
         QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
         if (m_translator.load(QStringLiteral(":/brindlex_en_US.qm")))
@@ -43,14 +42,13 @@ public slots:
             m_model = new OcrImgModel(this);
         engine->rootContext()->setContextProperty(QStringLiteral("imgmodel"), m_model);
         // Where tests may write their own files.
-        engine->rootContext()->setContextProperty(QStringLiteral("TEST_FILES_DIR"), m_tmp.path());
+        engine->rootContext()->setContextProperty(QStringLiteral("TEST_FILES_DIR"), m_profile->tmpPath());
     }
 
     void cleanupTestCase() { OcrProjectDb::instance(false)->closeProject(); }
 
 private:
-    QTemporaryDir m_home;
-    QTemporaryDir m_tmp;
+    std::unique_ptr<TestProfile> m_profile;
     QTranslator m_translator;
     OcrImgModel* m_model = nullptr;
 };
