@@ -19,6 +19,7 @@
 #include "AppFolders.h"
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
+#include "FindNamed.h"
 #include "QmlTypes.h"
 
 #include <QDir>
@@ -86,23 +87,6 @@ private:
     qint64 m_last = 0;
     std::vector<double> m_gaps;
 };
-
-QObject* findNamed(QObject* root, const char* name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == QLatin1String(name))
-        return root;
-    if (auto* item = qobject_cast<QQuickItem*>(root)) {
-        for (QQuickItem* child : item->childItems())
-            if (QObject* found = findNamed(child, name))
-                return found;
-    }
-    for (QObject* child : root->children())
-        if (QObject* found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
 
 void spinUntil(const std::function<bool()>& done, int limitMs)
 {

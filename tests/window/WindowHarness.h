@@ -12,6 +12,7 @@
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
 #include "QmlTypes.h"
+#include "FindNamed.h"
 #include "TestProfile.h"
 #include "Sqlite3DB.h"
 #include "Sqlite3Stmt.h"
@@ -122,30 +123,6 @@ private:
     QTranslator m_translator;
 };
 
-// Finds a descendant of root by object name (items and plain objects).
-inline QObject* findNamed(QObject* root, const char* name)
-{
-    if (!root)
-        return nullptr;
-    if (auto* window = qobject_cast<QQuickWindow*>(root)) {
-        if (window->objectName() == QLatin1String(name))
-            return window;
-        root = window->contentItem();
-    }
-    if (root->objectName() == QLatin1String(name))
-        return root;
-    if (auto* item = qobject_cast<QQuickItem*>(root)) {
-        for (QQuickItem* child : item->childItems()) {
-            if (QObject* found = findNamed(child, name))
-                return found;
-        }
-    }
-    for (QObject* child : root->children()) {
-        if (QObject* found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 inline QQuickItem* findItem(QObject* root, const char* name)
 {

@@ -13,6 +13,7 @@
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
 #include "Platform.h"
+#include "FindNamed.h"
 #include "QmlTypes.h"
 
 #include <QDir>
@@ -36,23 +37,6 @@
 namespace {
 
 const int kImages = 8;
-
-QObject* findNamed(QObject* root, const char* name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == QLatin1String(name))
-        return root;
-    if (auto* item = qobject_cast<QQuickItem*>(root)) {
-        for (QQuickItem* child : item->childItems())
-            if (QObject* found = findNamed(child, name))
-                return found;
-    }
-    for (QObject* child : root->children())
-        if (QObject* found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
 
 bool spinUntil(const std::function<bool()>& done, int limitMs)
 {
