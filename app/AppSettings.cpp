@@ -4,7 +4,11 @@
 #include "AppFolders.h"
 #include "ProductInfo.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlEngine>
+#include <QStandardPaths>
+#include <QUrl>
 
 QString AppSettings::serviceBaseUrl() const { return AppConfig::serviceBaseUrl(); }
 QString AppSettings::helpUrl() const { return AppConfig::helpUrl(); }
@@ -23,4 +27,15 @@ void AppSettings::registerQmlSingleton()
     qmlRegisterSingletonType<AppSettings>(
         "AppSettings", 1, 0, "AppSettings",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new AppSettings; });
+}
+
+QString AppSettings::fileDialogFolder(const QString& lastFolder) const
+{
+    const QString last = QUrl(lastFolder).toLocalFile();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return QUrl::fromLocalFile(last).toString();
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir() && desktop != QDir::homePath())
+        return QUrl::fromLocalFile(desktop).toString();
+    return QUrl::fromLocalFile(QDir::homePath()).toString();
 }

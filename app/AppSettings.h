@@ -30,5 +30,9 @@ public:
     QString promotionText() const;
     QString updatePageUrl() const;
 
+    // The folder the file dialog opens in, as a URL: lastFolder (a URL)
+    // when it still exists, else the desktop folder, else the home folder.
+    Q_INVOKABLE QString fileDialogFolder(const QString& lastFolder) const;
+
     static void registerQmlSingleton();
 };

@@ -4,6 +4,7 @@
 
 #include "AppContext.h"
 #include "AppFolders.h"
+#include "OrderlyQuit.h"
 #include "Platform.h"
 #include "QmlTypes.h"
 #include "UnixSignalWatcher.h"
@@ -80,7 +81,7 @@ int main(int argc, char* argv[])
 
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app,
-                     &QCoreApplication::quit);
+                     &quitThroughWindows);
 
     registerQmlTypes();
 

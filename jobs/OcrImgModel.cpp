@@ -29,7 +29,12 @@ OcrImgModel::OcrImgModel(QObject* parent)
         recognitionPoolSize(m_pool->maxThreadCount(), platform::physicalMemoryBytes()));
 }
 
-OcrImgModel::~OcrImgModel() = default;
+OcrImgModel::~OcrImgModel()
+{
+    // Runs end before the items they work on are deleted with the model.
+    m_pool->clear();
+    m_pool->waitForDone();
+}
 
 int OcrImgModel::recognitionPoolSize(int processors, quint64 memoryBytes)
 {
@@ -149,7 +154,56 @@ OcrImgItem* OcrImgModel::item(int index) const
 
 void OcrImgModel::queueRun(OcrImgItem* item)
 {
-    m_pool->start(new OcrItemRun(item));
+    // The release is reported from the thread that destroys the run; the
+    // model hears of it on its own thread.
+    auto ticket = std::make_shared<OcrRunTicket>([this, item] {
+        QMetaObject::invokeMethod(this, [this, item] { runReleased(item); }, Qt::QueuedConnection);
+    });
+    QList<std::weak_ptr<OcrRunTicket>>& runs = m_runs[item];
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [](const std::weak_ptr<OcrRunTicket>& t) { return t.expired(); }),
+               runs.end());
+    runs.append(ticket);
+    m_pool->start(new OcrItemRun(item, std::move(ticket)));
+}
+
+void OcrImgModel::withdrawRuns(OcrImgItem* item)
+{
+    for (const std::weak_ptr<OcrRunTicket>& weak : m_runs.value(item)) {
+        if (std::shared_ptr<OcrRunTicket> ticket = weak.lock())
+            ticket->withdraw();
+    }
+}
+
+void OcrImgModel::retire(OcrImgItem* item)
+{
+    withdrawRuns(item);
+    const QList<std::weak_ptr<OcrRunTicket>> runs = m_runs.value(item);
+    const bool busy = std::any_of(runs.begin(), runs.end(),
+                                  [](const std::weak_ptr<OcrRunTicket>& t) { return !t.expired(); });
+    if (busy) {
+        m_retired.insert(item);
+        return;
+    }
+    m_runs.remove(item);
+    item->deleteLater();
+}
+
+void OcrImgModel::runReleased(OcrImgItem* item)
+{
+    auto found = m_runs.find(item);
+    if (found == m_runs.end())
+        return;
+    QList<std::weak_ptr<OcrRunTicket>>& runs = found.value();
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [](const std::weak_ptr<OcrRunTicket>& t) { return t.expired(); }),
+               runs.end());
+    if (!runs.isEmpty())
+        return;
+    m_runs.erase(found);
+    // Only a retired item is freed here; the pointer is not used otherwise.
+    if (m_retired.remove(item))
+        item->deleteLater();
 }
 
 OcrImgItem* OcrImgModel::createItem(const ImgUrlInputItem& input)
@@ -214,8 +268,11 @@ void OcrImgModel::remove(int i)
         return;
     beginRemoveRows(QModelIndex(), i, i);
     OcrImgItem* item = m_items.takeAt(i);
+    // A run of the item that is queued or running must neither write it back
+    // into the project nor outlive it.
+    withdrawRuns(item);
     OcrProjectDb::instance(true)->removeItem(item->src());
-    item->deleteLater();
+    retire(item);
     endRemoveRows();
     recount();
     // Every row after the removed one has a new sid, not only row i.
@@ -285,7 +342,7 @@ void OcrImgModel::clearItems()
     m_pool->clear();
     beginRemoveRows(QModelIndex(), 0, m_items.size() - 1);
     for (OcrImgItem* item : qAsConst(m_items))
-        item->deleteLater();
+        retire(item);
     m_items.clear();
     endRemoveRows();
 }

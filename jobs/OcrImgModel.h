@@ -5,10 +5,15 @@
 
 #include <QAbstractItemModel>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QVariantList>
 
+#include <memory>
+
 class OcrImgItem;
+class OcrRunTicket;
 class QThreadPool;
 
 // The one image list of the program (published to QML as "imgmodel"): owns
@@ -105,6 +110,11 @@ private:
     void announceChanged(int first, int last);
     OcrImgItem* createItem(const ImgUrlInputItem& input);
     void clearItems();
+    // Stops the runs of an item that has left the list and frees it once
+    // no run refers to it any more.
+    void withdrawRuns(OcrImgItem* item);
+    void retire(OcrImgItem* item);
+    void runReleased(OcrImgItem* item);
 
     QThreadPool* m_pool;
     QList<OcrImgItem*> m_items;
@@ -118,4 +128,8 @@ private:
     QString m_mainlang;
     QVariantList m_otherlangs;
     QDateTime m_createTime;
+    // The queued and running runs of each item (main thread only).
+    QHash<OcrImgItem*, QList<std::weak_ptr<OcrRunTicket>>> m_runs;
+    // Items out of the list that wait for their runs to end.
+    QSet<OcrImgItem*> m_retired;
 };

@@ -12,14 +12,48 @@
 #include <QFile>
 #include <QUrl>
 
-OcrItemRun::OcrItemRun(OcrImgItem* item)
+OcrRunTicket::OcrRunTicket(std::function<void()> onReleased)
+    : m_onReleased(std::move(onReleased))
+{
+}
+
+OcrRunTicket::~OcrRunTicket()
+{
+    if (m_onReleased)
+        m_onReleased();
+}
+
+void OcrRunTicket::withdraw()
+{
+    QMutexLocker lock(&m_lock);
+    m_withdrawn = true;
+}
+
+bool OcrRunTicket::withdrawn() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_withdrawn;
+}
+
+void OcrRunTicket::saveUnlessWithdrawn(const std::function<void()>& save)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_withdrawn)
+        save();
+}
+
+OcrItemRun::OcrItemRun(OcrImgItem* item, std::shared_ptr<OcrRunTicket> ticket)
     : m_item(item)
+    , m_ticket(std::move(ticket))
 {
     setAutoDelete(true);
 }
 
 void OcrItemRun::run()
 {
+    // The item was removed from the list while this run waited in the queue.
+    if (m_ticket && m_ticket->withdrawn())
+        return;
     m_item->setIsRunning(true);
     emit m_item->statusUpdated(m_item);
 
@@ -27,8 +61,15 @@ void OcrItemRun::run()
     m_item->setIsSuc(ok);
     m_item->setIsRunning(false);
 
-    OcrProjectDb::instance(true)->saveItem(m_item);
-    OcrProjectDb::instance(true)->saveItemFields(m_item);
+    const auto save = [this] {
+        OcrProjectDb::instance(true)->saveItem(m_item);
+        OcrProjectDb::instance(true)->saveItemFields(m_item);
+    };
+    // A removed item is not written back into the project.
+    if (m_ticket)
+        m_ticket->saveUnlessWithdrawn(save);
+    else
+        save();
 
     emit m_item->statusUpdated(m_item);
 }

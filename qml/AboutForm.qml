@@ -17,6 +17,8 @@ MyPopup {
         destroy()
     }
 
+    function confirmByKey() { close() }
+
     contentItem: Item {
         Row {
             id: topRow

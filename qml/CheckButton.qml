@@ -25,6 +25,33 @@ Rectangle {
     border.width: checked ? 2 : 1
     opacity: enabled ? 1.0 : 0.3
 
+    function pressByKey() {
+        if (!enabled)
+            return
+        root.checked = !root.checked
+        root.pressed()
+    }
+
+    // Reached with Tab: a focus frame shows, and Space or Return presses the
+    // button. A focus taken by the mouse shows no frame.
+    property bool focusByMouse: false
+    activeFocusOnTab: enabled && visible
+    onActiveFocusChanged: if (!activeFocus) focusByMouse = false
+    Keys.onSpacePressed: root.pressByKey()
+    Keys.onReturnPressed: root.pressByKey()
+    Keys.onEnterPressed: root.pressByKey()
+
+    Rectangle {
+        objectName: "focusFrame"
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: root.radius + 2
+        color: "transparent"
+        border.color: "#1E8CFF"
+        border.width: 2
+        visible: root.activeFocus && !root.focusByMouse
+    }
+
     Text {
         id: label
         anchors.centerIn: parent
@@ -40,6 +67,7 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onPressed: {
+            root.focusByMouse = true
             root.forceActiveFocus()
             root.checked = !root.checked
             root.pressed()

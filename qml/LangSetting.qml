@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import "FailureText.js" as FailureText
 import QtQuick.Controls 2.2
 import OcrLangDb 1.0
 import OcrLangsModel 1.0
@@ -10,6 +11,7 @@ import DownloadFileThread 1.0
 // `finished` and calls close(). Downloads started here end with the dialog.
 MyPopup {
     id: dlg
+    objectName: "langSetting"
 
     property string mainlang: ""
     property var otherlangs: []
@@ -52,6 +54,8 @@ MyPopup {
         visible = false
         destroy()
     }
+
+    function confirmByKey() { langOK() }
 
     Component.onDestruction: stopDownloads()
 
@@ -429,12 +433,15 @@ MyPopup {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 100
                                 visible: langRow.failed
-                                text: langRow.failed ? "Error: " + langRow.download.lastErr : ""
+                                // "Download failed" in the row; the reason,
+                                // without a second "error:", in the tooltip.
+                                readonly property string reason: langRow.failed ? FailureText.technical(langRow.download.lastErr) : ""
+                                text: langRow.failed ? qsTr("Download failed") : ""
                                 elide: Text.ElideRight
                                 color: "red"
                                 font.pixelSize: FONTSIZE_SUB
                                 font.family: FONTFAMILY_MAIN
-                                MyToolTip { text: errorText.text }
+                                MyToolTip { text: errorText.reason.length > 0 ? "Error: " + errorText.reason : "" }
                             }
 
                             SimpleButton {

@@ -23,6 +23,8 @@ MyPopup {
 
     // Taking the focus first lets a field that is being edited finish (and
     // store) its edit before the opener reads the fields again.
+    function confirmByKey() { close() }
+
     function close() {
         form.forceActiveFocus()
         if (typeof onClosed === "function")

@@ -21,6 +21,8 @@ MyPopup {
         destroy()
     }
 
+    function confirmByKey() { ok() }
+
     function ok() {
         if (typeof onOk === "function")
             onOk(Math.round(spacingBox.value), Math.round(widthBox.value), form)

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2
+import "FailureText.js" as FailureText
 
 // Files mode for one image: a busy mask while it is recognised; then its
 // recognised text in a rich-text editor, or the failure with its error
@@ -13,6 +14,33 @@ Item {
     readonly property bool succeeded: item ? (!item.isRunning && item.isSuc) : false
     readonly property bool failed: item ? (!item.isRunning && !item.isSuc) : false
     property int editorFontSize: FONTSIZE_DEF
+
+    // Stores the editor's text when it was changed; the window calls this
+    // before anything replaces the editor or the text it shows. Returns
+    // true when something was stored.
+    function commitEdit() {
+        return editorLoader.item ? editorLoader.item.commitEdit() : false
+    }
+
+    // True while the item is still one of the list's (a removed item or one
+    // of a project that was replaced is not written into the open project).
+    function itemListed() {
+        for (var i = 0; i < imgmodel.total; ++i) {
+            if (imgmodel.item(i) === root.item)
+                return true
+        }
+        return false
+    }
+
+    // The stored HTML as the editor shows it. Recognised words are joined by
+    // non-breaking spaces and every line after a break starts with one;
+    // the editor shows ordinary spaces instead, so that long lines wrap
+    // between words, and no space at the start of a line. Only an edit
+    // stores the editor's HTML; the stored text is not touched otherwise.
+    function editorHtml(html) {
+        return String(html).replace(/(<br\s*\/?>)(&nbsp;|\u00a0)/gi, "$1")
+                           .replace(/&nbsp;|\u00a0/g, " ")
+    }
 
     BusyMask {
         objectName: "filesBusyMask"
@@ -47,6 +75,8 @@ Item {
 
             // Stores the edit when the plain text changed.
             function commitEdit() {
+                if (!root.item || root.item.isRunning || !root.itemListed())
+                    return false
                 var plain = plainText()
                 if (plain === rememberedPlain)
                     return false
@@ -65,10 +95,13 @@ Item {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             Component.onCompleted: {
-                text = root.item.htmlResult
+                text = root.editorHtml(root.item.htmlResult)
                 rememberedPlain = plainText()
             }
             onEditingFinished: commitEdit()
+            // The last chance when the editor is dropped on a road the
+            // window does not announce.
+            Component.onDestruction: commitEdit()
         }
     }
 
@@ -86,12 +119,28 @@ Item {
             source: "qrc:/qrc/icon_failed.png"
         }
 
+        // A plain sentence for the common failures, the technical text below.
+        Text {
+            objectName: "errorSummary"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            visible: text.length > 0
+            text: root.item ? FailureText.sentence(root.item.errStr) : ""
+            font.pixelSize: FONTSIZE_TITLE1
+            font.family: FONTFAMILY_MAIN
+            color: TEXTCOLOR_MAIN
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+        }
+
         Text {
             objectName: "errorText"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("Error: ") + (root.item ? root.item.errStr : "")
-            font.pixelSize: FONTSIZE_TITLE1
+            font.pixelSize: root.item && FailureText.sentence(root.item.errStr).length > 0
+                            ? FONTSIZE_SUB : FONTSIZE_TITLE1
             font.family: FONTFAMILY_MAIN
             font.italic: true
             color: TEXTCOLOR_MAIN

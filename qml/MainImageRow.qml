@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.2
 
 // One row of the image list: the number, the thumbnail in its frame, a busy
 // mask while the image is recognised, then its status mark, and a delete
@@ -119,6 +120,9 @@ Item {
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onPressed: root.deleteRequested()
+                ToolTip.visible: containsMouse
+                ToolTip.delay: 500
+                ToolTip.text: qsTr("Delete image (Del)")
             }
         }
     }

@@ -21,6 +21,27 @@ Item {
 
     anchors.fill: parent
     z: 999
+    // The popup takes the keyboard while it is shown: Escape acts as its
+    // cancel or close button (`cancelByKey()` when the form has one, else
+    // `close()`), Return and Enter as its confirming button
+    // (`confirmByKey()`, when the form has one). Keys that an item inside
+    // handles itself (a text box, a box's own Return and Escape) stay there.
+    focus: true
+    Keys.onPressed: {
+        if (event.key === Qt.Key_Escape) {
+            event.accepted = true
+            if (typeof root.cancelByKey === "function")
+                root.cancelByKey()
+            else if (typeof root.close === "function")
+                root.close()
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            if (typeof root.confirmByKey === "function") {
+                event.accepted = true
+                root.confirmByKey()
+            }
+        }
+    }
+    onVisibleChanged: if (visible) forceActiveFocus()
 
     MouseArea {
         anchors.fill: parent
@@ -103,5 +124,9 @@ Item {
 
     onContentItemChanged: placeContent()
     onWinSizeChanged: placeContent()
-    Component.onCompleted: placeContent()
+    Component.onCompleted: {
+        placeContent()
+        if (visible)
+            forceActiveFocus()
+    }
 }

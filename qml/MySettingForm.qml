@@ -15,6 +15,10 @@ MyPopup {
     signal okPressed()
     signal closePressed()
 
+    // Keyboard: Return confirms and Escape cancels, as the two buttons do.
+    function confirmByKey() { okPressed() }
+    function cancelByKey() { closePressed() }
+
     winSize: Qt.size(500, 400)
 
     onSettingsAreaChanged: placeSettingsArea()

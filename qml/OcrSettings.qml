@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2
 import QtQuick.Dialogs 1.2
 import OcrLangDb 1.0
+import AppSettings 1.0
 
 // The convert settings form: the files, the languages and the two switches
 // of a conversion. Opened without files it first asks for them in a file
@@ -79,8 +80,29 @@ MySettingForm {
         return lines.join("\n")
     }
 
+    // The file types the program reads (those a drop takes, and tif), each
+    // in any letter case: "*.[pP][nN][gG]".
+    readonly property var readableExtensions: ["jpg", "jpeg", "jpe", "jfif", "jif", "jfi",
+                                               "png", "bmp", "tif", "tiff", "pdf"]
+    function caselessPattern(ext) {
+        var out = "*."
+        for (var i = 0; i < ext.length; ++i)
+            out += "[" + ext[i].toLowerCase() + ext[i].toUpperCase() + "]"
+        return out
+    }
+    function nameFilter() {
+        return "Support Files(" + readableExtensions.map(caselessPattern).join(" ") + ")"
+    }
+
+    // The folder of the last chosen files (kept by the window for the
+    // session), else the desktop, else the home folder.
+    function dialogFolder() {
+        var last = (form.win && form.win.lastFileFolder) ? form.win.lastFileFolder : ""
+        return AppSettings.fileDialogFolder(last)
+    }
+
     function openFileDialog() {
-        fileDialog = fileDialogComponent.createObject(form)
+        fileDialog = fileDialogComponent.createObject(form, {folder: dialogFolder()})
         fileDialog.open()
     }
 
@@ -88,6 +110,8 @@ MySettingForm {
         var chosen = []
         for (var i = 0; i < fileDialog.fileUrls.length; ++i)
             chosen.push(fileDialog.fileUrls[i].toString())
+        if (chosen.length > 0 && form.win && form.win.lastFileFolder !== undefined)
+            form.win.lastFileFolder = chosen[0].replace(/\/[^\/]*$/, "")
         fileUrls = chosen
         visible = true
         fileDialog.destroy()
@@ -149,11 +173,10 @@ MySettingForm {
 
         FileDialog {
             title: qsTr("IDS_SELECT_IMAGES_FILES")
-            folder: shortcuts.desktop
             selectExisting: true
             selectMultiple: true
             selectFolder: false
-            nameFilters: ["Support Files(*.jpg *.jpeg *.png *.bmp *.tif *.pdf)"]
+            nameFilters: [form.nameFilter()]
             onAccepted: form.fileDialogAccepted()
             onRejected: form.fileDialogRejected()
         }

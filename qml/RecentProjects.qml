@@ -13,6 +13,9 @@ MyPopup {
 
     winSize: Qt.size(620, 520)
 
+    // A project was loaded into the list (the form closes right after).
+    signal projectLoaded()
+
     function close() {
         visible = false
         destroy()
@@ -28,8 +31,10 @@ MyPopup {
             var error = imgmodel.loadProject(fn)
             if (error.length > 0)
                 messageBox().critical("", error)
-            else
+            else {
+                popup.projectLoaded()
                 popup.close()
+            }
         })
     }
 

@@ -25,6 +25,31 @@ Rectangle {
     radius: 4
     opacity: (!enabled || hovered) ? 0.5 : 1.0
 
+    function pressByKey() {
+        if (enabled)
+            root.pressed()
+    }
+
+    // Reached with Tab: a focus frame shows, and Space or Return presses the
+    // button. A focus taken by the mouse shows no frame.
+    property bool focusByMouse: false
+    activeFocusOnTab: enabled && visible
+    onActiveFocusChanged: if (!activeFocus) focusByMouse = false
+    Keys.onSpacePressed: root.pressByKey()
+    Keys.onReturnPressed: root.pressByKey()
+    Keys.onEnterPressed: root.pressByKey()
+
+    Rectangle {
+        objectName: "focusFrame"
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: root.radius + 2
+        color: "transparent"
+        border.color: "#1E8CFF"
+        border.width: 2
+        visible: root.activeFocus && !root.focusByMouse
+    }
+
     Text {
         id: label
         anchors.centerIn: parent
@@ -40,6 +65,7 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onPressed: {
+            root.focusByMouse = true
             root.forceActiveFocus()
             root.pressed()
         }

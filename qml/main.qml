@@ -1,5 +1,5 @@
 import QtQuick 2.9
-import QtQuick.Window 2.0
+import QtQuick.Window 2.2
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.1
 import AppSettings 1.0
@@ -26,6 +26,9 @@ Window {
     // Extensions a drop may bring; the file dialog offers its own list.
     readonly property var dropExtensions: ["jpg", "jpeg", "png", "pdf", "jpe", "jfif",
                                            "jif", "jfi", "bmp", "tiff"]
+
+    // The folder of the files chosen last in the file dialog (this session).
+    property string lastFileFolder: ""
 
     // The update check of this start, while it runs or its answer is shown.
     property var updateThread: null
@@ -62,8 +65,19 @@ Window {
         return true
     }
 
+    // Stores an edit of the files-mode editor that has not been stored yet.
+    // Called on every road that replaces the editor or its text, or that
+    // may end the program: another image, the other mode, a form, deleting,
+    // closing the window.
+    function commitEdits() {
+        if (filesLoader.item && typeof filesLoader.item.commitEdit === "function")
+            return filesLoader.item.commitEdit()
+        return false
+    }
+
     // Loads the convert settings form into the full-window layer.
     function openOcrSettings(props) {
+        commitEdits()
         var all = {}
         for (var key in props)
             all[key] = props[key]
@@ -129,7 +143,67 @@ Window {
         })
     }
 
+    // True while a form, a box or the convert settings form is open: the
+    // window's own keys wait until it has gone.
+    function popupOpen() {
+        if (settingsLayer.status !== Loader.Null)
+            return true
+        var children = win.contentItem.children
+        for (var i = 0; i < children.length; ++i) {
+            var c = children[i]
+            if (c.visible && c.popContentImplicitWidth !== undefined)
+                return true
+        }
+        return false
+    }
+
+    // True while the keyboard is in a text the user edits, which keeps its
+    // own arrow, page and delete keys.
+    function editingText() {
+        var f = win.activeFocusItem
+        return f !== null && f.cursorPosition !== undefined && !f.readOnly
+    }
+
+    // The image list's keys: Up, Down, Page Up, Page Down, Home and End move
+    // the current image; Delete asks to delete it (not while it runs, as
+    // the list shows no delete button then). Returns true when handled.
+    function handleListKey(key) {
+        if (imgmodel.total <= 0 || popupOpen() || editingText())
+            return false
+        var last = imgmodel.total - 1
+        var page = Math.max(1, Math.floor(imageList.height / 125))
+        var cur = currentIndex
+        var next = cur
+        switch (key) {
+        case Qt.Key_Up: next = cur < 0 ? 0 : cur - 1; break
+        case Qt.Key_Down: next = cur + 1; break
+        case Qt.Key_PageUp: next = cur < 0 ? 0 : cur - page; break
+        case Qt.Key_PageDown: next = cur + page; break
+        case Qt.Key_Home: next = 0; break
+        case Qt.Key_End: next = last; break
+        case Qt.Key_Delete:
+            if (currentItem && !currentItem.isRunning)
+                confirmRemove(currentIndex)
+            return true
+        default:
+            return false
+        }
+        currentIndex = Math.max(0, Math.min(last, next))
+        return true
+    }
+
+    // Keys reach the window's key handler from whatever has the focus; when
+    // the focus has gone (a closed form took it along) it comes back there.
+    onActiveFocusItemChanged: {
+        if (activeFocusItem === null || activeFocusItem === contentItem)
+            Qt.callLater(function() {
+                if (win.activeFocusItem === null || win.activeFocusItem === win.contentItem)
+                    keyRoot.forceActiveFocus()
+            })
+    }
+
     function confirmRemove(row) {
+        commitEdits()
         var box = messageBoxComponent.createObject(win, {objectName: "confirmDeleteBox"})
         box.question("", qsTr("IDS_CONFIRM_TO_DEL_IMAGE"), function() {
             imgmodel.remove(row)
@@ -145,6 +219,7 @@ Window {
     // Creates a popup form from the resources as a child of the window; a
     // form that cannot be loaded is reported in a box instead.
     function createForm(url, props) {
+        commitEdits()
         var component = Qt.createComponent(url)
         if (component.status !== Component.Ready) {
             showCritical(component.errorString())
@@ -153,8 +228,18 @@ Window {
         return component.createObject(win, props || {})
     }
 
+    // After a project was loaded its first image is selected and shown, as
+    // after adding files.
     function openRecentProjects() {
-        return createForm("qrc:/RecentProjects.qml", {})
+        var form = createForm("qrc:/RecentProjects.qml", {})
+        if (form && form.projectLoaded)
+            form.projectLoaded.connect(function() { win.showFirstImage() })
+        return form
+    }
+
+    function showFirstImage() {
+        currentIndex = -1
+        currentIndex = imgmodel.total > 0 ? 0 : -1
     }
 
     function openAbout() {
@@ -201,6 +286,7 @@ Window {
     }
 
     function reloadResultPane() {
+        commitEdits()
         if (listMode) {
             if (listLoader.status === Loader.Null) {
                 var component = Qt.createComponent("qrc:/MainListMode.qml")
@@ -229,10 +315,14 @@ Window {
         reloadResultPane()
     }
     onListModeChanged: reloadResultPane()
+    // The close button, the system, or a termination signal (which closes
+    // the windows first): the loop ends right after this.
+    onClosing: commitEdits()
 
     Component.onCompleted: {
         // The list-mode button is the one selected at start.
         listModeButton.checked = true
+        keyRoot.forceActiveFocus()
         startUpdateCheck()
     }
 
@@ -241,6 +331,12 @@ Window {
         function onRowsInserted() { win.modelRevision++ }
         function onRowsRemoved() { win.modelRevision++ }
         function onModelReset() { win.modelRevision++ }
+    }
+
+    Shortcut {
+        objectName: "addFilesShortcut"
+        sequence: "Ctrl+O"
+        onActivated: if (!win.popupOpen()) win.addImages()
     }
 
     Component {
@@ -263,6 +359,11 @@ Window {
         win: win
 
         contentItem: Item {
+            id: keyRoot
+            objectName: "keyRoot"
+            focus: true
+            Keys.onPressed: event.accepted = win.handleListKey(event.key)
+
             ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 10
@@ -389,17 +490,32 @@ Window {
                         anchors.margins: 1
                         visible: imgmodel.total > 0
                         orientation: Qt.Horizontal
+                        clip: true
 
                         property real previousWidth: 0
                         onWidthChanged: {
                             if (previousWidth > 0 && centerPane.width > 0)
-                                centerPane.SplitView.preferredWidth = width * centerPane.width / previousWidth
+                                centerPane.SplitView.preferredWidth = clampedCentreWidth(width * centerPane.width / previousWidth)
                             previousWidth = width
+                        }
+
+                        // The centre pane's width for a wanted one: at least
+                        // its minimum, and no wider than leaves the list pane
+                        // its width and the result pane its minimum. Below
+                        // the window's minimum width (a window manager may
+                        // ignore it) the panes keep their minimums and are
+                        // clipped instead of pushing each other out.
+                        function clampedCentreWidth(wanted) {
+                            var handles = Math.max(0, width - listPane.width - centerPane.width - resultPane.width)
+                            var room = width - listPane.width - resultPane.SplitView.minimumWidth - handles
+                            return Math.max(centerPane.SplitView.minimumWidth, Math.min(wanted, room))
                         }
 
                         // Image list pane.
                         ColumnLayout {
                             id: listPane
+                            objectName: "listPane"
+                            clip: true
                             SplitView.minimumWidth: 200
                             SplitView.preferredWidth: 220
                             spacing: 5
@@ -438,7 +554,10 @@ Window {
                                     row: index
                                     item: (imgmodel.total, imgmodel.item(index))
                                     selected: index === win.currentIndex
-                                    onActivated: win.currentIndex = index
+                                    onActivated: {
+                                        win.currentIndex = index
+                                        keyRoot.forceActiveFocus()
+                                    }
                                     onDeleteRequested: win.confirmRemove(index)
                                 }
                             }
@@ -451,12 +570,18 @@ Window {
                                 fixWidth: 100
                                 fixHeight: 28
                                 onPressed: win.addImages()
+
+                                MyToolTip {
+                                    text: qsTr("Add files (Ctrl+O)")
+                                }
                             }
                         }
 
                         // Centre pane: the current image.
                         Item {
                             id: centerPane
+                            objectName: "centerPane"
+                            clip: true
                             SplitView.minimumWidth: 400
                             SplitView.preferredWidth: 400
 
@@ -470,6 +595,8 @@ Window {
                         // Result pane: files mode or list mode.
                         Item {
                             id: resultPane
+                            objectName: "resultPane"
+                            clip: true
                             SplitView.minimumWidth: 200
                             SplitView.fillWidth: true
 
@@ -562,7 +689,12 @@ Window {
                         color: "#1E8CFF"
                         border.color: "#1E8CFF"
                         enabled: win.exportEnabled
-                        onPressed: if (enabled) win.openExportForm(listModeButton.checked)
+                        onPressed: {
+                            if (!enabled)
+                                return
+                            win.commitEdits()
+                            win.openExportForm(listModeButton.checked)
+                        }
                     }
                 }
 

@@ -135,8 +135,11 @@ private slots:
         click(find(row, "installButton"));
         // THEN the row says what happened and offers the manual download again
         QTRY_VERIFY_WITH_TIMEOUT(shownIn(row, "errorText"), 30000);
+        // in a plain word, with the reason once behind "Error:" in its tooltip
         const QString error = find(row, "errorText")->property("text").toString();
-        QVERIFY2(error.startsWith("Error: error: CURL: "), qPrintable(error));
+        QCOMPARE(error, QString("Download failed"));
+        const QString reason = find(row, "errorText")->property("reason").toString();
+        QVERIFY2(reason.startsWith("CURL: "), qPrintable(reason));
         QVERIFY(shownIn(row, "manualButton"));
         QVERIFY(!shownIn(row, "installButton"));
         QVERIFY(!shownIn(row, "progressColumn"));

@@ -103,7 +103,9 @@ Item {
             verify(!form.visible)
             verify(form.fileDialog !== null)
             compare(form.fileDialog.title, "Choose file to convert")
-            compare(form.fileDialog.nameFilters, ["Support Files(*.jpg *.jpeg *.png *.bmp *.tif *.pdf)"])
+            // (the window's tests check which names the filter takes)
+            compare(form.fileDialog.nameFilters, [form.nameFilter()])
+            verify(form.nameFilter().indexOf("*.[pP][nN][gG]") > 0)
             verify(form.fileDialog.selectMultiple)
             verify(!form.fileDialog.selectFolder)
             // WHEN it is cancelled THEN the form closes
