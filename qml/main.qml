@@ -146,15 +146,22 @@ Window {
     // True while a form, a box or the convert settings form is open: the
     // window's own keys wait until it has gone.
     function popupOpen() {
-        if (settingsLayer.status !== Loader.Null)
-            return true
+        return settingsLayer.status !== Loader.Null || topPopup() !== null
+    }
+
+    // The popup that was opened last and is shown, or null.
+    function topPopup() {
         var children = win.contentItem.children
-        for (var i = 0; i < children.length; ++i) {
+        for (var i = children.length - 1; i >= 0; --i) {
             var c = children[i]
-            if (c.visible && c.popContentImplicitWidth !== undefined)
-                return true
+            if (c === settingsLayer) {
+                if (c.item && c.item.visible)
+                    return c.item
+            } else if (c.visible && c.popContentImplicitWidth !== undefined) {
+                return c
+            }
         }
-        return false
+        return null
     }
 
     // True while the keyboard is in a text the user edits, which keeps its
@@ -193,14 +200,22 @@ Window {
     }
 
     // Keys reach the window's key handler from whatever has the focus; when
-    // the focus has gone (a closed form took it along) it comes back there.
-    onActiveFocusItemChanged: {
-        if (activeFocusItem === null || activeFocusItem === contentItem)
-            Qt.callLater(function() {
-                if (win.activeFocusItem === null || win.activeFocusItem === win.contentItem)
-                    keyRoot.forceActiveFocus()
-            })
+    // the focus has gone (a closed form took it along) it goes to the popup
+    // below, or back to the window's key handler.
+    function focusLost() {
+        var f = win.activeFocusItem
+        return f === null || f === win.contentItem || (f === settingsLayer && !settingsLayer.item)
     }
+    function regainFocus() {
+        if (!focusLost())
+            return
+        var popup = topPopup()
+        if (popup)
+            popup.forceActiveFocus()
+        else
+            keyRoot.forceActiveFocus()
+    }
+    onActiveFocusItemChanged: Qt.callLater(regainFocus)
 
     function confirmRemove(row) {
         commitEdits()
@@ -720,5 +735,6 @@ Window {
         anchors.fill: parent
         z: 999
         asynchronous: true
+        onItemChanged: Qt.callLater(win.regainFocus)
     }
 }

@@ -43,7 +43,8 @@ private:
             return nullptr;
         QTest::qWait(300);
         QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(item));
-        QTest::qWaitFor([&] { return findItem(win, part) != nullptr; }, 5000);
+        if (!QTest::qWaitFor([&] { return findItem(win, part) != nullptr; }, 5000))
+            return nullptr;
         return findItem(win, part);
     }
 
@@ -78,7 +79,7 @@ private slots:
         QCOMPARE(filters.size(), 1);
         const QString inner = filters.first().section(QLatin1Char('('), 1).chopped(1);
         const QStringList patterns = inner.split(QLatin1Char(' '));
-        for (const QString& name : {"a.PNG", "b.tiff", "c.TIF", "d.jfif", "e.jpe", "f.Pdf", "g.JPG", "h.jpeg", "i.bmp", "j.jif", "k.JFI"}) {
+        for (const char* name : {"a.PNG", "b.tiff", "c.TIF", "d.jfif", "e.jpe", "f.Pdf", "g.JPG", "h.jpeg", "i.bmp", "j.jif", "k.JFI"}) {
             bool taken = false;
             for (const QString& p : patterns)
                 taken = taken || QRegExp(p, Qt::CaseSensitive, QRegExp::Wildcard).exactMatch(QLatin1String(name));
@@ -92,6 +93,8 @@ private slots:
         QTRY_VERIFY(form() == nullptr);
         // WHEN files were chosen from a folder before THEN the dialog opens there
         win->setProperty("lastFileFolder", QUrl::fromLocalFile(h->filesDir()).toString());
+        win->requestActivate();
+        QTRY_VERIFY(win->isActive());
         key(Qt::Key_O, Qt::ControlModifier);
         QTRY_VERIFY(form() != nullptr);
         QTRY_VERIFY((dialog = form()->property("fileDialog").value<QObject*>()) != nullptr);
