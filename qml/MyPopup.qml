@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Window 2.2
 import QtGraphicalEffects 1.0
 
 // Modal popup frame used by every form and message box. It covers its parent
@@ -35,13 +36,22 @@ Item {
             else if (typeof root.close === "function")
                 root.close()
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            if (typeof root.confirmByKey === "function") {
+            if (typeof root.confirmByKey === "function" && !root.textKeepsReturn()) {
                 event.accepted = true
                 root.confirmByKey()
             }
         }
     }
     onVisibleChanged: if (visible) forceActiveFocus()
+
+    // A text box of the form keeps Return for itself (a search runs on it),
+    // except the number box of a spin box, where it confirms the form.
+    function textKeepsReturn() {
+        var f = root.Window.activeFocusItem
+        if (!f || f === root || f.cursorPosition === undefined || f.readOnly)
+            return false
+        return !(f.parent && f.parent.stepSize !== undefined)
+    }
 
     MouseArea {
         anchors.fill: parent
