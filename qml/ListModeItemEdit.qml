@@ -83,7 +83,9 @@ MyPopup {
                 id: fieldRow
                 objectName: "fieldRow" + model.sid
                 width: fieldList.width
-                height: 30
+                // Grows with a field whose text wraps, so that no line of it
+                // is cut in half.
+                height: Math.max(30, editor.textEdit.contentHeight + 10)
 
                 readonly property int sid: model.sid
                 readonly property string ftext: model.ftext

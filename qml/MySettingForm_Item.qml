@@ -62,12 +62,28 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
 
-        FlickableEditText {
+        // As many whole lines as the row holds; a longer detail ends in
+        // "…" and shows in full in a tooltip. No line is cut in half.
+        Text {
             id: defaultDetail
-            readOnly: true
-            textEdit.verticalAlignment: TextEdit.AlignVCenter
+            readonly property bool readOnly: true
             text: root.detail
-            fontSize: root.detailFontSize
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            maximumLineCount: Math.max(1, Math.floor(height / detailMetrics.lineSpacing))
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: root.detailFontSize
+            font.family: FONTFAMILY_MAIN
+            color: TEXTCOLOR_MAIN
+
+            FontMetrics {
+                id: detailMetrics
+                font: defaultDetail.font
+            }
+
+            MyToolTip {
+                text: defaultDetail.truncated ? root.detail : ""
+            }
         }
     }
 

@@ -27,11 +27,20 @@ Item {
         opItem.anchors.right = opHolder.right
     }
 
+    // The date columns are as wide as a date and time needs.
+    TextMetrics {
+        id: dateMetrics
+        font.italic: true
+        font.pixelSize: FONTSIZE_DEF
+        font.family: FONTFAMILY_MAIN
+        text: "00 WWW 0000 00:00:00"
+    }
+
     Text {
         id: createdText
         objectName: "createdText"
         x: 0
-        width: 120
+        width: Math.max(120, Math.ceil(dateMetrics.advanceWidth) + 4)
         height: parent.height
         text: root.mcreated
         verticalAlignment: Text.AlignVCenter
@@ -47,7 +56,7 @@ Item {
         id: modifiedText
         objectName: "modifiedText"
         x: createdText.x + createdText.width + 15
-        width: 120
+        width: createdText.width
         height: parent.height
         text: root.mmodified
         verticalAlignment: Text.AlignVCenter
@@ -59,32 +68,31 @@ Item {
         MyToolTip { text: root.mmodified }
     }
 
-    ScrollView {
-        id: detailScroll
+    // The image names: as many whole lines as the row holds, the last one
+    // ending in "…" when there are more; all of them in the tooltip.
+    Text {
+        id: detailView
+        objectName: "detailText"
         x: modifiedText.x + modifiedText.width + 15
         width: Math.max(0, opHolder.x - 15 - x)
-        // Short lists sit centred like the other columns; long ones scroll.
-        height: Math.min(parent.height - 1, detailView.implicitHeight)
-        anchors.verticalCenter: parent.verticalCenter
-        clip: true
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        height: parent.height - 1
+        text: root.mdetail
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        elide: Text.ElideRight
+        maximumLineCount: Math.max(1, Math.floor(height / detailMetrics.lineSpacing))
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: FONTSIZE_SUB
+        font.family: FONTFAMILY_MAIN
+        color: TEXTCOLOR_MAIN
 
-        TextArea {
-            id: detailView
-            objectName: "detailText"
-            text: root.mdetail
-            readOnly: true
-            padding: 0
-            topPadding: 0
-            bottomPadding: 0
-            leftPadding: 0
-            rightPadding: 0
-            background: null
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            font.pixelSize: FONTSIZE_SUB
-            font.family: FONTFAMILY_MAIN
-            color: TEXTCOLOR_MAIN
+        FontMetrics {
+            id: detailMetrics
+            font: detailView.font
+        }
+
+        MyToolTip {
+            text: detailView.truncated ? root.mdetail : ""
         }
     }
 
