@@ -139,24 +139,32 @@ private slots:
 
     void deletingAnImageWhoseRunIsRunning()
     {
-        // GIVEN a re-run of the first image that has started
-        OcrImgItem* item = h->model->item(0);
-        const QString src = item->src();
-        QSignalSpy started(item, &OcrImgItem::isRunningChanged);
-        reconvertThroughTheWindow(0);
-        QTRY_VERIFY_WITH_TIMEOUT(item->isRunning(), 30000);
+        // GIVEN a long page added through the window and being recognised
+        QStringList lines;
+        for (int i = 0; i < 30; ++i)
+            lines << QStringLiteral("Line %1 of a long page with many words on it").arg(i);
+        const QString src = h->textPage(QStringLiteral("delete-long.png"), lines);
+        call(win, "addImages", QStringList{src});
+        QTRY_VERIFY(form() != nullptr && form()->isVisible());
+        QMetaObject::invokeMethod(form(), "start");
+        QTRY_VERIFY(form() == nullptr);
+        QCOMPARE(h->model->total(), 3);
+        OcrImgItem* item = h->model->item(2);
+        QCOMPARE(item->src(), src);
+        QTRY_VERIFY_WITH_TIMEOUT(item->isRunning() && h->model->totalFinished() == 2, 30000);
         // WHEN it is deleted (the model's remove, as the window's Yes calls it)
-        QMetaObject::invokeMethod(win, "confirmRemove", Q_ARG(QVariant, 0));
+        QMetaObject::invokeMethod(win, "confirmRemove", Q_ARG(QVariant, 2));
         QTRY_VERIFY(findItem(win, "confirmDeleteBox") != nullptr);
         QQuickItem* box = findItem(win, "confirmDeleteBox");
         QTRY_VERIFY(findItem(box, "yesButton")->x() != findItem(box, "noButton")->x());
         QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(box, "yesButton")));
-        QTRY_COMPARE(h->model->total(), 1);
+        QTRY_COMPARE(h->model->total(), 2);
+        QVERIFY(pool->activeThreadCount() > 0);   // still recognising
         pool->waitForDone();
         QTest::qWait(200);
         // THEN the run ended without writing the deleted image back
-        QCOMPARE(h->model->totalFinished(), 1);
-        QCOMPARE(storedRows(), 1);
+        QCOMPARE(h->model->totalFinished(), 2);
+        QCOMPARE(storedRows(), 2);
         QVERIFY(WindowHarness::storedHtml(src).isEmpty());
     }
 };
