@@ -63,11 +63,7 @@ QList<RecentProjectEntry> RecentProjectsModel::listProjects()
 
 void RecentProjectsModel::deleteProjectFiles(const QString& fileName)
 {
-    const QString path = projectsDir().absoluteFilePath(fileName);
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
-    QFile::remove(path + QStringLiteral(".manifest"));
+    OcrProjectDb::instance(false)->deleteProjectUnlessOpen(projectsDir().absoluteFilePath(fileName), true);
 }
 
 QString RecentProjectsModel::openProjectRefusal()
@@ -118,11 +114,11 @@ QString RecentProjectsModel::remove(int row)
     if (row < 0 || row >= m_entries.size())
         return QString();
     const QString fn = m_entries.at(row).fn;
-    // On Linux an open file can be deleted: the open project would lose its
-    // file while its connection still writes into the unlinked inode.
-    if (OcrProjectDb::instance(false)->isOpenProject(projectsDir().absoluteFilePath(fn)))
+    // On Linux an open file can be deleted: the project open here or in
+    // another instance of the program would lose its file while its
+    // connection still writes into the unlinked inode.
+    if (!OcrProjectDb::instance(false)->deleteProjectUnlessOpen(projectsDir().absoluteFilePath(fn), true))
         return openProjectRefusal();
-    deleteProjectFiles(fn);
     beginRemoveRows(QModelIndex(), row, row);
     m_entries.removeAt(row);
     endRemoveRows();
