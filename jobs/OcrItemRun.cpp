@@ -1,5 +1,6 @@
 #include "OcrItemRun.h"
 
+#include "ItemStore.h"
 #include "JobsLog.h"
 #include "OcrImgItem.h"
 
@@ -27,8 +28,9 @@ void OcrItemRun::run()
     m_item->setIsSuc(ok);
     m_item->setIsRunning(false);
 
-    OcrProjectDb::instance(true)->saveItem(m_item);
-    OcrProjectDb::instance(true)->saveItemFields(m_item);
+    // A save that fails (a full disk) is kept on the item, which keeps its
+    // text in memory and shows that it is not stored.
+    ItemStore::saveWithFields(m_item);
 
     emit m_item->statusUpdated(m_item);
 }
