@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString projectPath(const QString& name) { return projectsDir().absoluteFilePath(name); }
@@ -50,6 +52,14 @@ QStringList makeOldProjects(int count)
         names << name;
     }
     return names;
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return st.st_mode & 07777;
 }
 
 QString helperPath() { return QString::fromLocal8Bit(qgetenv("STORAGE_HELPER")); }
@@ -178,6 +188,24 @@ private slots:
         for (int i = 1; i < 10; ++i)
             QVERIFY2(QFile::exists(projectPath(byAge.at(i))), qPrintable(byAge.at(i)));
         QCOMPARE(projectFiles().size(), 10);
+    }
+
+    void projectsFolderAndManifestAreTheUsersAlone()
+    {
+        // GIVEN a projects folder an older version made readable by everyone
+        ::umask(022);
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        QVERIFY(QFile::setPermissions(projectsDir().absolutePath(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::ExeOther));
+        // WHEN a project is started and closed
+        OcrProjectDb* store = OcrProjectDb::instance(false);
+        QVERIFY2(store->openProject(QString()), qPrintable(store->lastError()));
+        const QString project = store->filePath();
+        store->closeProject();
+        // THEN the folder and the manifest, which lists the image names, are the user's alone
+        QCOMPARE(modeOf(projectsDir().absolutePath()), 0700);
+        QCOMPARE(modeOf(project + ".manifest"), 0600);
     }
 };
 
