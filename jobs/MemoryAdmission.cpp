@@ -8,12 +8,13 @@
 namespace {
 
 constexpr quint64 kMiB = 1024 * 1024;
-// The engine with its language data, the working image and the results,
-// whatever the page's size.
-constexpr quint64 kBaseBytes = 160 * kMiB;
-// Per pixel of the page: the decoded colour image (3 bytes) and the grey
-// and mask images the normalisation measures lines on, at their peak.
-constexpr quint64 kBytesPerPixel = 10;
+// Measured (the big-pages benchmark): one recognition grows the process by
+// 98, 444 and 1443 MiB for pages of 10, 50 and 144 megapixels. Per pixel of
+// the page: the decoded colour image (3 bytes) and the grey and mask images
+// the normalisation measures lines on (about 8), at their peak; the engine
+// with its language data comes on top of that.
+constexpr quint64 kBaseBytes = 64 * kMiB;
+constexpr quint64 kBytesPerPixel = 11;
 constexpr qint64 kUnknownPixels = 2480LL * 3508;
 
 } // namespace
