@@ -22,10 +22,13 @@ QString displayTime(const QDateTime& time)
 // unreadable manifest, or one that is not a JSON object, changes nothing.
 void readManifest(const QString& projectPath, RecentProjectEntry* entry)
 {
+    // A manifest lists image names; one larger than this is no manifest of
+    // ours, and is not read into memory.
+    constexpr qint64 kMaxManifestBytes = 16 * 1024 * 1024;
     QFile file(projectPath + QStringLiteral(".manifest"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxManifestBytes)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxManifestBytes));
     if (!doc.isObject())
         return;
     const QJsonObject manifest = doc.object();

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Window 2.0
 import QtTest 1.2
 
 // An image row shows "Not saved" while its item could not be written into
@@ -20,9 +21,10 @@ TestCase {
 
     Component {
         id: rowComponent
-        Item {
+        Window {
             width: 300
             height: 120
+            visible: true
             Loader {
                 id: loader
                 anchors.fill: parent
@@ -34,7 +36,7 @@ TestCase {
     }
 
     function test_mark_follows_the_items_save_state() {
-        var holder = createTemporaryObject(rowComponent, test)
+        var holder = createTemporaryObject(rowComponent, null)
         tryVerify(function() { return holder.imageRow !== null })
         var mark = findChild(holder.imageRow, "notSavedMark")
         verify(mark !== null)
