@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QSet>
 #include <QThreadPool>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -161,16 +160,9 @@ OcrImgItem* OcrImgModel::item(int index) const
 
 void OcrImgModel::queueRun(OcrImgItem* item)
 {
-    // The run waits for memory on its worker, never on the main thread: a
-    // large page runs once its estimate fits beside the runs in progress.
-    // Shared with the task: the pool (a child) outlives this model's members.
-    std::shared_ptr<MemoryAdmission> admission = m_admission;
-    m_pool->start([admission, item] {
-        const qint64 pixels = MemoryAdmission::pixelCount(QUrl(item->src()).toLocalFile());
-        MemoryAdmissionScope admitted(*admission, MemoryAdmission::estimatePageBytes(pixels));
-        OcrItemRun run(item);
-        run.run();
-    });
+    auto* run = new OcrItemRun(item);
+    run->setMemoryAdmission(m_admission);
+    m_pool->start(run);
 }
 
 OcrImgItem* OcrImgModel::createItem(const ImgUrlInputItem& input)

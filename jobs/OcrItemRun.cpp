@@ -2,6 +2,7 @@
 
 #include "ItemStore.h"
 #include "JobsLog.h"
+#include "MemoryAdmission.h"
 #include "OcrImgItem.h"
 
 #include "ImageNormalize.h"
@@ -21,6 +22,11 @@ OcrItemRun::OcrItemRun(OcrImgItem* item)
 
 void OcrItemRun::run()
 {
+    std::unique_ptr<MemoryAdmissionScope> admitted;
+    if (m_admission) {
+        const qint64 pixels = MemoryAdmission::pixelCount(QUrl(m_item->src()).toLocalFile());
+        admitted = std::make_unique<MemoryAdmissionScope>(*m_admission, MemoryAdmission::estimatePageBytes(pixels));
+    }
     m_item->setIsRunning(true);
     emit m_item->statusUpdated(m_item);
 

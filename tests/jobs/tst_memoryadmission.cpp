@@ -1,8 +1,13 @@
 // Recognition runs are admitted by the memory their page will take: a large
 // page waits until it fits beside the runs in progress, runs alone when it
 // is larger than the whole budget, and is not overtaken by smaller ones.
+#include "TestProfile.h"
+
 #include "MemoryAdmission.h"
+#include "OcrImgItem.h"
 #include "OcrImgModel.h"
+
+#include "OcrProjectDb.h"
 
 #include <QImage>
 #include <QSemaphore>
@@ -122,6 +127,27 @@ private slots:
         QTRY_VERIFY(next.admitted());
     }
 
+    void imageListRunsWaitForTheirMemory()
+    {
+        // GIVEN an image list whose memory is all taken
+        TestProfile profile;
+        QVERIFY(OcrProjectDb::instance(false)->openProject(QString()));
+        OcrImgModel model;
+        MemoryAdmission* admission = model.memoryAdmission();
+        const quint64 taken = admission->admit(admission->budget());
+        // WHEN a page is added
+        ImgUrlInputItem in;
+        in.src = in.orgSrc = QStringLiteral("file:///nowhere/waiting.png");
+        model.addItems({in});
+        // THEN its run waits for memory, and goes on once there is room
+        QTRY_COMPARE(admission->waiting(), 1);
+        QVERIFY(model.item(0)->isRunning());
+        admission->release(taken);
+        QTRY_COMPARE_WITH_TIMEOUT(model.totalFinished(), 1, 60000);
+        QCOMPARE(admission->inUse(), quint64(0));
+        OcrProjectDb::instance(false)->closeProject();
+    }
+
     void budgetIsTheShareThePoolSizingUses()
     {
         const quint64 GiB = 1024 * kMiB;
@@ -130,5 +156,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMemoryAdmission)
+QTEST_MAIN(TestMemoryAdmission)
 #include "tst_memoryadmission.moc"
