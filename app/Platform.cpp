@@ -3,12 +3,15 @@
 #include "ShellLog.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +83,66 @@ QString tempPathFor(const QString& source, const QString& suffix)
     if (dir.isEmpty())
         return QString();
     return dir + QLatin1Char('/') + md5Hex(source) + suffix;
+}
+
+int removeStaleWorkingImages(qint64 minAgeSeconds)
+{
+    const QString dir = privateTempDir();
+    if (dir.isEmpty())
+        return 0;
+    static const QRegularExpression workingImage(
+        QStringLiteral("^[0-9a-f]{32}\\.jpg(_dewarp\\.jpg|_tabla\\.jpg|_dewarp\\.jpg_tabla\\.jpg)?$"));
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-minAgeSeconds);
+    int removed = 0;
+    const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& file : files) {
+        if (workingImage.match(file.fileName()).hasMatch() && file.lastModified().toUTC() <= limit
+            && QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, int mode, QString* error)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temp = target + ".tmp-" + QByteArray::number(::getpid());
+    const auto fail = [&](const char* step) {
+        const int code = errno;
+        ::unlink(temp.constData());
+        if (error)
+            *error = QStringLiteral("cannot %1 %2: %3")
+                         .arg(QLatin1String(step), path, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    };
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          static_cast<mode_t>(mode));
+    if (fd < 0)
+        return fail("create");
+    // open() applies the umask; the mode asked for is the mode wanted.
+    ::fchmod(fd, static_cast<mode_t>(mode));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            ::close(fd);
+            return fail("write");
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0) {
+        ::close(fd);
+        return fail("write");
+    }
+    if (::close(fd) != 0)
+        return fail("write");
+    if (::rename(temp.constData(), target.constData()) != 0)
+        return fail("replace");
+    return true;
 }
 
 quint64 physicalMemoryBytes()

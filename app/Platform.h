@@ -23,6 +23,20 @@ QString md5Hex(const QString& text);
 // the private folder cannot be used.
 QString tempPathFor(const QString& source, const QString& suffix = QString());
 
+// Replaces the file at path with bytes, atomically: the bytes go to a new
+// file beside it (created with mode), are flushed to the disk and only then
+// renamed over the old file. When anything fails (a full disk) the old file
+// stays as it was, the new one is removed, and *error says why.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, int mode, QString* error = nullptr);
+
+// Removes recognition working images ("<digest>.jpg" and the "_dewarp.jpg"
+// and "_tabla.jpg" images made from them) that earlier runs of the program
+// left in the private temporary folder when they were ended mid-page. Only
+// files not changed for minAge are taken, since another instance of the
+// program may be recognising right now; PDF page folders, which projects
+// still refer to, are never touched. Returns the number removed.
+int removeStaleWorkingImages(qint64 minAgeSeconds = 3600);
+
 // Total physical memory in bytes (0 when unknown) and logical processors.
 quint64 physicalMemoryBytes();
 int processorCount();

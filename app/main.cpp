@@ -90,6 +90,8 @@ int main(int argc, char* argv[])
         QGuiApplication::installTranslator(&translator);
 
     copyBaseLanguageData();
+    // Working images of pages a crash interrupted would otherwise stay.
+    platform::removeStaleWorkingImages();
 
     QQmlApplicationEngine engine;
     const QUrl mainUrl(QString::fromLatin1(kMainQml));

@@ -72,6 +72,20 @@ QFileInfoList sortedPageFiles(const QString& folder)
     return files;
 }
 
+// Renames the page files n to "<document name>-page<n>.png", the name the
+// list and the project show; a page that cannot be renamed (a name too long
+// for the file system) keeps mutool's name.
+QFileInfoList nameAfterDocument(const QFileInfoList& pages, const QString& documentName)
+{
+    QFileInfoList named;
+    for (const QFileInfo& page : pages) {
+        const QString target = page.absolutePath() + QLatin1Char('/') + documentName
+                               + QStringLiteral("-page%1.png").arg(pageNumber(page));
+        named << (QFile::rename(page.absoluteFilePath(), target) ? QFileInfo(target) : page);
+    }
+    return named;
+}
+
 // What mutool said about a failure: its last lines (warnings come first, the
 // error that ended the conversion last), else Qt's text, else the outcome.
 QString processReport(QProcess& proc)
@@ -173,8 +187,10 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path)
     removeDirRecursively(pageFolder);
     QDir().mkpath(pageFolder);
 
-    const QString pattern = pageFolder + QLatin1Char('/') + QFileInfo(path).fileName()
-                            + QStringLiteral("-page.png");
+    // mutool reads "%d" in its output name as the page number, so the
+    // user's file name never goes there; the pages are renamed after the
+    // document once they are sorted.
+    const QString pattern = pageFolder + QStringLiteral("/page.png");
     QProcess proc;
     proc.setProgram(QStringLiteral("mutool"));
     proc.setArguments({QStringLiteral("convert"), QStringLiteral("-F"), QStringLiteral("PNG"),
@@ -185,7 +201,7 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path)
         return {failedPdf(path, proc.errorString())};
     proc.waitForFinished(-1);
 
-    const QFileInfoList pages = sortedPageFiles(pageFolder);
+    const QFileInfoList pages = nameAfterDocument(sortedPageFiles(pageFolder), QFileInfo(path).fileName());
     // A document mutool could not convert must not vanish without a trace:
     // an error exit, a crash or no page file at all makes one failed record.
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0 || pages.isEmpty()) {

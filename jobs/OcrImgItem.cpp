@@ -1,5 +1,6 @@
 #include "OcrImgItem.h"
 
+#include "ItemStore.h"
 #include "OcrImgModel.h"
 #include "OcrResultsBlob.h"
 
@@ -56,6 +57,7 @@ OCR_ITEM_ACCESSORS(QString, errStr, setErrStr, m_errStr)
 OCR_ITEM_ACCESSORS(QString, htmlResult, setHtmlResult, m_htmlResult)
 OCR_ITEM_ACCESSORS(QString, mainlang, setMainlang, m_mainlang)
 OCR_ITEM_ACCESSORS(QVariantList, otherlangs, setOtherlangs, m_otherlangs)
+OCR_ITEM_ACCESSORS(QString, saveErr, setSaveErr, m_saveErr)
 OCR_ITEM_BOOL_ACCESSORS(isRunning, setIsRunning, m_isRunning)
 OCR_ITEM_BOOL_ACCESSORS(isSuc, setIsSuc, m_isSuc)
 OCR_ITEM_BOOL_ACCESSORS(pageDewarp, setPageDewarp, m_pageDewarp)
@@ -72,7 +74,13 @@ void OcrImgItem::start()
 
 void OcrImgItem::updateHtml2ProjectDb(QString html)
 {
-    OcrProjectDb::instance(true)->updateHtml(src(), html);
+    // An item whose earlier save failed may have no row, or an outdated one:
+    // then the whole item is written, the edited text with it.
+    if (!saveErr().isEmpty()) {
+        ItemStore::saveWithFields(this);
+        return;
+    }
+    ItemStore::report(this, OcrProjectDb::instance(true)->updateHtml(src(), html));
 }
 
 QByteArray OcrImgItem::serializeResults() const
@@ -162,7 +170,7 @@ void OcrImgItem::rebuildFields(int gapFactor)
         }
     });
     setFields(fields);
-    OcrProjectDb::instance(true)->saveItemFields(this);
+    ItemStore::report(this, OcrProjectDb::instance(true)->saveItemFields(this));
 }
 
 QString OcrImgItem::languageString() const

@@ -34,6 +34,9 @@ class OcrImgItem : public QObject
     Q_PROPERTY(QString htmlResult READ htmlResult WRITE setHtmlResult NOTIFY htmlResultChanged)
     Q_PROPERTY(QString mainlang READ mainlang WRITE setMainlang NOTIFY mainlangChanged)
     Q_PROPERTY(QVariantList otherlangs READ otherlangs WRITE setOtherlangs NOTIFY otherlangsChanged)
+    // Why the item's last save into the project failed; empty once it is
+    // stored. The item keeps its text in memory either way.
+    Q_PROPERTY(QString saveErr READ saveErr NOTIFY saveErrChanged)
 
 public:
     explicit OcrImgItem(QObject* parent = nullptr);
@@ -59,6 +62,8 @@ public:
     void setMainlang(const QString& value);
     QVariantList otherlangs() const;
     void setOtherlangs(const QVariantList& value);
+    QString saveErr() const;
+    void setSaveErr(const QString& value);
 
     // Queues a new recognition of this item on the parent model's pool.
     Q_INVOKABLE void start();
@@ -107,6 +112,7 @@ signals:
     void mainlangChanged();
     void otherlangsChanged();
     void orgSrcChanged();
+    void saveErrChanged();
 
 private:
     template <typename T>
@@ -123,6 +129,7 @@ private:
     QString m_htmlResult;
     QString m_mainlang;
     QVariantList m_otherlangs;
+    QString m_saveErr;
     TesseractResults m_results;
     QList<OcrImgItemField> m_fields;
 };

@@ -1,5 +1,7 @@
 #include "OcrImgModel.h"
 
+#include "ItemStore.h"
+#include "MemoryAdmission.h"
 #include "OcrImgItem.h"
 #include "OcrItemRun.h"
 
@@ -25,8 +27,9 @@ OcrImgModel::OcrImgModel(QObject* parent)
     readLangSettings();
     if (m_mainlang.isEmpty())
         m_mainlang = QStringLiteral("eng");
-    m_pool->setMaxThreadCount(
-        recognitionPoolSize(m_pool->maxThreadCount(), platform::physicalMemoryBytes()));
+    const quint64 memory = platform::physicalMemoryBytes();
+    m_pool->setMaxThreadCount(recognitionPoolSize(m_pool->maxThreadCount(), memory));
+    m_admission = std::make_shared<MemoryAdmission>(recognitionMemoryBudget(memory));
 }
 
 OcrImgModel::~OcrImgModel()
@@ -43,6 +46,14 @@ int OcrImgModel::recognitionPoolSize(int processors, quint64 memoryBytes)
     const int mem = static_cast<int>(memMiB * 0.6 / 300);
     const int size = mem >= 1 ? std::min(cpu, mem) : cpu;
     return std::max(1, size);
+}
+
+quint64 OcrImgModel::recognitionMemoryBudget(quint64 memoryBytes)
+{
+    // The share of the memory the pool sizing budgets for recognition; when
+    // the memory is unknown, what one worker is budgeted.
+    constexpr quint64 kWorkerBytes = 300ull * 1024 * 1024;
+    return memoryBytes == 0 ? kWorkerBytes : static_cast<quint64>(memoryBytes * 0.6);
 }
 
 int OcrImgModel::poolSize() const
@@ -164,7 +175,9 @@ void OcrImgModel::queueRun(OcrImgItem* item)
                               [](const std::weak_ptr<OcrRunTicket>& t) { return t.expired(); }),
                runs.end());
     runs.append(ticket);
-    m_pool->start(new OcrItemRun(item, std::move(ticket)));
+    auto* run = new OcrItemRun(item, std::move(ticket));
+    run->setMemoryAdmission(m_admission);
+    m_pool->start(run);
 }
 
 void OcrImgModel::withdrawRuns(OcrImgItem* item)
@@ -231,18 +244,20 @@ void OcrImgModel::addItems(QList<ImgUrlInputItem> items)
             continue;
         OcrImgItem* item = createItem(input);
         added << item;
+        // Connected before its run is queued: a run that ends at once must
+        // not emit its last status to nobody.
+        watchItem(item);
         if (input.hasErr) {
             item->setIsRunning(false);
             item->setIsSuc(false);
             item->setErrStr(input.errStr);
-            OcrProjectDb::instance(true)->saveItem(item);
+            ItemStore::save(item);
         } else {
-            OcrProjectDb::instance(true)->saveItem(item);
+            ItemStore::save(item);
             queueRun(item);
         }
-        connect(item, &OcrImgItem::statusUpdated, this, &OcrImgModel::itemUpdated);
     }
-    OcrProjectDb::instance(true)->saveModel(this);
+    saveModelRow();
 
     if (!added.isEmpty()) {
         beginInsertRows(QModelIndex(), first, first + added.size() - 1);
@@ -254,12 +269,80 @@ void OcrImgModel::addItems(QList<ImgUrlInputItem> items)
         announceChanged(first, m_items.size() - 1);
 }
 
+void OcrImgModel::watchItem(OcrImgItem* item)
+{
+    connect(item, &OcrImgItem::statusUpdated, this, &OcrImgModel::itemUpdated);
+    // Queued when the change comes from a worker's save.
+    connect(item, &OcrImgItem::saveErrChanged, this, [this, item] { itemSaveChanged(item); });
+}
+
+void OcrImgModel::saveModelRow()
+{
+    const bool saved = OcrProjectDb::instance(true)->saveModel(this);
+    const QString error = saved ? QString() : OcrProjectDb::threadLastError();
+    if (m_modelSaveErr != error) {
+        m_modelSaveErr = error;
+        recountSaves();
+    }
+}
+
+void OcrImgModel::itemSaveChanged(OcrImgItem* item)
+{
+    recountSaves();
+    // A save went through again (space was freed): write what is still
+    // only in memory. (The item may be gone by the time a queued change
+    // arrives, so it is looked up before it is used.)
+    if (m_items.contains(item) && item->saveErr().isEmpty() && !m_saveErr.isEmpty())
+        retrySaves();
+}
+
+void OcrImgModel::retrySaves()
+{
+    if (m_retrying)
+        return;
+    m_retrying = true;
+    if (!m_modelSaveErr.isEmpty())
+        saveModelRow();
+    for (OcrImgItem* item : qAsConst(m_items)) {
+        if (!item->saveErr().isEmpty() && !item->isRunning() && !ItemStore::saveWithFields(item))
+            break; // still failing: the rest would fail the same way
+    }
+    m_retrying = false;
+    recountSaves();
+}
+
+void OcrImgModel::recountSaves()
+{
+    int unsaved = 0;
+    QString error = m_modelSaveErr;
+    for (const OcrImgItem* item : qAsConst(m_items)) {
+        const QString itemError = item->saveErr();
+        if (itemError.isEmpty())
+            continue;
+        ++unsaved;
+        if (error.isEmpty())
+            error = itemError;
+    }
+    if (m_totalUnsaved != unsaved) {
+        m_totalUnsaved = unsaved;
+        emit totalUnsavedChanged();
+    }
+    if (m_saveErr != error) {
+        m_saveErr = error;
+        emit saveErrChanged();
+    }
+}
+
 void OcrImgModel::itemUpdated(OcrImgItem* item)
 {
     recount();
     const int row = m_items.indexOf(item);
     if (row >= 0)
         announceChanged(row, row);
+    // The run's save succeeded while others had failed: the store writes
+    // again, so what is only in memory is written now.
+    if (row >= 0 && !item->isRunning() && item->saveErr().isEmpty() && !m_saveErr.isEmpty())
+        retrySaves();
 }
 
 void OcrImgModel::remove(int i)
@@ -318,7 +401,7 @@ void OcrImgModel::announceChanged(int first, int last)
 
 void OcrImgModel::save2ProjectDb()
 {
-    OcrProjectDb::instance(true)->saveModel(this);
+    saveModelRow();
 }
 
 void OcrImgModel::appendLoadedItems(const QList<OcrImgItem*>& items)
@@ -329,7 +412,7 @@ void OcrImgModel::appendLoadedItems(const QList<OcrImgItem*>& items)
     for (OcrImgItem* item : items) {
         item->setParent(this);
         m_items << item;
-        connect(item, &OcrImgItem::statusUpdated, this, &OcrImgModel::itemUpdated);
+        watchItem(item);
     }
     endInsertRows();
 }
@@ -394,6 +477,7 @@ void OcrImgModel::recount()
         m_totalErr = failed;
         emit totalErrChanged();
     }
+    recountSaves();
     if (m_totalFinished == m_items.size())
         emit allFinished();
 }

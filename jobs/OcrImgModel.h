@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class MemoryAdmission;
 class OcrImgItem;
 class OcrRunTicket;
 class QThreadPool;
@@ -27,6 +28,10 @@ class OcrImgModel : public QAbstractItemModel
     Q_PROPERTY(int total READ total NOTIFY totalChanged)
     Q_PROPERTY(int totalFinished READ totalFinished NOTIFY totalFinishedChanged)
     Q_PROPERTY(int totalErr READ totalErr NOTIFY totalErrChanged)
+    // Items whose text could not be written into the project, and the
+    // store's reason; the model's own settings row counts for the reason.
+    Q_PROPERTY(int totalUnsaved READ totalUnsaved NOTIFY totalUnsavedChanged)
+    Q_PROPERTY(QString saveErr READ saveErr NOTIFY saveErrChanged)
     Q_PROPERTY(bool pageDewarp READ pageDewarp WRITE setPageDewarp NOTIFY pageDewarpChanged)
     Q_PROPERTY(bool detectTables READ detectTables WRITE setDetectTables NOTIFY detectTablesChanged)
     Q_PROPERTY(int fieldCspan READ fieldCspan WRITE setFieldCspan NOTIFY fieldCspanChanged)
@@ -44,6 +49,9 @@ public:
     // of 60 % of the memory, at least one.
     static int recognitionPoolSize(int processors, quint64 memoryBytes);
     int poolSize() const;
+    // The memory recognition runs may take at once: 60 % of the memory.
+    static quint64 recognitionMemoryBudget(quint64 memoryBytes);
+    MemoryAdmission* memoryAdmission() const { return m_admission.get(); }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -55,6 +63,8 @@ public:
     int total() const { return m_total; }
     int totalFinished() const { return m_totalFinished; }
     int totalErr() const { return m_totalErr; }
+    int totalUnsaved() const { return m_totalUnsaved; }
+    QString saveErr() const { return m_saveErr; }
     bool pageDewarp() const { return m_pageDewarp; }
     void setPageDewarp(bool value);
     bool detectTables() const { return m_detectTables; }
@@ -87,6 +97,8 @@ public:
     Q_INVOKABLE void saveLangSettings();
     Q_INVOKABLE void save2ProjectDb();
     Q_INVOKABLE QString loadProject(QString fn);
+    // Writes again what could not be written (items and the settings row).
+    Q_INVOKABLE void retrySaves();
 
 public slots:
     void addItems(QList<ImgUrlInputItem> items);
@@ -103,6 +115,8 @@ signals:
     void fieldWidthChanged();
     void mainlangChanged();
     void otherlangsChanged();
+    void totalUnsavedChanged();
+    void saveErrChanged();
 
 private:
     void readLangSettings();
@@ -115,12 +129,21 @@ private:
     void withdrawRuns(OcrImgItem* item);
     void retire(OcrImgItem* item);
     void runReleased(OcrImgItem* item);
+    void watchItem(OcrImgItem* item);
+    void saveModelRow();
+    void itemSaveChanged(OcrImgItem* item);
+    void recountSaves();
 
     QThreadPool* m_pool;
+    std::shared_ptr<MemoryAdmission> m_admission;
     QList<OcrImgItem*> m_items;
     int m_total = 0;
     int m_totalFinished = 0;
     int m_totalErr = 0;
+    int m_totalUnsaved = 0;
+    QString m_saveErr;
+    QString m_modelSaveErr;
+    bool m_retrying = false;
     bool m_pageDewarp = false;
     bool m_detectTables = false;
     int m_fieldCspan = 3;

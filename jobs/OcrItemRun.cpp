@@ -1,6 +1,8 @@
 #include "OcrItemRun.h"
 
+#include "ItemStore.h"
 #include "JobsLog.h"
+#include "MemoryAdmission.h"
 #include "OcrImgItem.h"
 
 #include "ImageNormalize.h"
@@ -54,6 +56,11 @@ void OcrItemRun::run()
     // The item was removed from the list while this run waited in the queue.
     if (m_ticket && m_ticket->withdrawn())
         return;
+    std::unique_ptr<MemoryAdmissionScope> admitted;
+    if (m_admission) {
+        const qint64 pixels = MemoryAdmission::pixelCount(QUrl(m_item->src()).toLocalFile());
+        admitted = std::make_unique<MemoryAdmissionScope>(*m_admission, MemoryAdmission::estimatePageBytes(pixels));
+    }
     m_item->setIsRunning(true);
     emit m_item->statusUpdated(m_item);
 
@@ -61,11 +68,10 @@ void OcrItemRun::run()
     m_item->setIsSuc(ok);
     m_item->setIsRunning(false);
 
-    const auto save = [this] {
-        OcrProjectDb::instance(true)->saveItem(m_item);
-        OcrProjectDb::instance(true)->saveItemFields(m_item);
-    };
-    // A removed item is not written back into the project.
+    // A removed item is not written back into the project. A save that
+    // fails (a full disk) is kept on the item, which keeps its text in
+    // memory and shows that it is not stored.
+    const auto save = [this] { ItemStore::saveWithFields(m_item); };
     if (m_ticket)
         m_ticket->saveUnlessWithdrawn(save);
     else

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class MemoryAdmission;
 class OcrImgItem;
 
 // Shared between one queued run and the image list that queued it. The list
@@ -41,6 +42,9 @@ class OcrItemRun : public QRunnable
 {
 public:
     explicit OcrItemRun(OcrImgItem* item, std::shared_ptr<OcrRunTicket> ticket = nullptr);
+    // The run waits (on its worker) until the memory its page will take
+    // fits within the admission's budget.
+    void setMemoryAdmission(std::shared_ptr<MemoryAdmission> admission) { m_admission = std::move(admission); }
     void run() override;
 
 private:
@@ -48,4 +52,5 @@ private:
 
     OcrImgItem* m_item;
     std::shared_ptr<OcrRunTicket> m_ticket;
+    std::shared_ptr<MemoryAdmission> m_admission;
 };

@@ -89,15 +89,16 @@ bool OcrProjectDb::loadInto(OcrImgModel* model)
             items << readItem(db, row);
         row.throwIfFailed();
     });
-    // Items read before a failure stay in the list.
+    // Items read before a failure stay in the list, and every one of them
+    // must come to an end: those saved while running are recognised again
+    // also when the load stopped part-way, or they would stay running for
+    // ever and keep Export and Recent Projects disabled.
     model->appendLoadedItems(items);
-    if (!ok)
-        return false;
-    for (OcrImgItem* item : model->items()) {
+    for (OcrImgItem* item : qAsConst(items)) {
         if (item->isRunning())
             model->queueRun(item);
     }
-    return true;
+    return ok;
 }
 
 bool OcrProjectDb::saveModel(OcrImgModel* model)

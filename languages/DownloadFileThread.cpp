@@ -198,6 +198,14 @@ void DownloadFileThread::download(const QString& tempPath)
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &context);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    // The file's size comes from the server's length, and libcurl stops at
+    // it; an answer without a length (or announcing more) may not grow
+    // beyond the largest language file there could be.
+    client.setMaxBodyBytes(m_maxFileBytes);
+    // A server that has gone (almost) quiet ends the download instead of
+    // holding it open for ever.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 512L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 120L);
 
     if (!registerClient(&client))
         client.setAbort(true);
@@ -222,7 +230,10 @@ void DownloadFileThread::download(const QString& tempPath)
         throwError(QStringLiteral("invalid md5sum."));
 
     // QFile::copy refuses an existing target and writes through a temporary
-    // file, so a partly copied language file never appears at savePath.
+    // file, so a partly copied language file never appears at savePath. The
+    // copy takes the mode of its source: the user's alone, like the base
+    // language files.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!file.copy(savePath())) {
         fail(QStringLiteral("copy file failed. %1").arg(file.errorString()));
         return;

@@ -35,6 +35,12 @@ public:
     QString lastErr() const;
     void setLastErr(const QString& text);
 
+    // The largest file a download accepts (the largest language data files
+    // are well below 200 MiB).
+    static constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
+    // Lowers that limit for this download (set before start()).
+    void setMaxFileBytes(qint64 bytes) { m_maxFileBytes = bytes; }
+
     // Cancels a running download and waits until the thread has ended.
     Q_INVOKABLE void stop();
 
@@ -69,5 +75,6 @@ private:
     bool m_hasErr = false;
     QString m_lastErr;
     HttpClient* m_client = nullptr;
+    qint64 m_maxFileBytes = kMaxFileBytes;
     bool m_stopRequested = false;
 };

@@ -97,6 +97,7 @@ void CheckUpdateThread::check()
     if (!client.setRequest(checkUrl().toUtf8()))
         return;
     client.setConnectTimeout(kConnectTimeoutSeconds);
+    client.setTimeLimit(kTimeLimitSeconds);
     curl_easy_setopt(client.handle(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(client.handle(), CURLOPT_XFERINFOFUNCTION, &abortWhenAsked);
     curl_easy_setopt(client.handle(), CURLOPT_XFERINFODATA, &client);
@@ -110,7 +111,7 @@ void CheckUpdateThread::check()
         QMutexLocker locker(&m_mutex);
         m_client = nullptr;
     });
-    const QByteArray body = client.performToBytes();
+    const QByteArray body = client.performToBytes(kMaxAnswerBytes);
     const QString text = QString::fromUtf8(body);
     if (text.contains(QLatin1String("/download/"))) {
         setDownloadUrl(text);

@@ -19,6 +19,10 @@ class CheckUpdateThread : public QThread
 public:
     // Connect time-out of the check, in seconds.
     static constexpr int kConnectTimeoutSeconds = 5;
+    // The whole check ends after this many seconds, and the answer, a short
+    // address, is read up to this many bytes; a longer one is no answer.
+    static constexpr int kTimeLimitSeconds = 30;
+    static constexpr qint64 kMaxAnswerBytes = 4096;
 
     explicit CheckUpdateThread(QObject* parent = nullptr);
     // Stops a check still running and waits for the thread to end.

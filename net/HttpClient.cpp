@@ -56,6 +56,8 @@ bool HttpClient::setRequest(const QByteArray& url, const QByteArray& body,
     resetResponse();
     setAbort(false);
     m_requestHeaders.reset();
+    m_maxBodyBytes = 0;
+    curl_easy_setopt(m_curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
 
     CURL* curl = m_curl.get();
     m_url = url;
@@ -93,12 +95,28 @@ void HttpClient::setConnectTimeout(int seconds)
         curl_easy_setopt(m_curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(seconds));
 }
 
+void HttpClient::setTimeLimit(int seconds)
+{
+    if (m_curl)
+        curl_easy_setopt(m_curl.get(), CURLOPT_TIMEOUT, static_cast<long>(seconds));
+}
+
+void HttpClient::setMaxBodyBytes(qint64 bytes)
+{
+    m_maxBodyBytes = bytes;
+    // An announced length above the limit is refused before the body comes.
+    if (m_curl)
+        curl_easy_setopt(m_curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bytes));
+}
+
 void HttpClient::perform(QIODevice* sink)
 {
     if (!m_curl)
         throwCurl(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
     CURL* curl = m_curl.get();
     m_sink = sink;
+    m_bodyBytes = 0;
+    m_bodyTooLong = false;
     m_headerBuffer.clear();
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
@@ -118,12 +136,16 @@ void HttpClient::perform(QIODevice* sink)
     }
     m_headerBuffer.clear();
 
+    if (m_bodyTooLong || code == CURLE_FILESIZE_EXCEEDED)
+        throwCurl(QStringLiteral("the answer is longer than %1 bytes").arg(m_maxBodyBytes));
     if (code != CURLE_OK)
         throwCurl(QString::fromUtf8(curl_easy_strerror(code)));
 }
 
-QByteArray HttpClient::performToBytes()
+QByteArray HttpClient::performToBytes(qint64 maxBytes)
 {
+    if (m_maxBodyBytes <= 0 || m_maxBodyBytes > maxBytes)
+        setMaxBodyBytes(maxBytes);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     perform(&buffer);
@@ -155,6 +177,12 @@ size_t HttpClient::writeBody(char* data, size_t size, size_t count, void* client
     // transfer with CURLE_WRITE_ERROR.
     if (self->isAborted() || !self->m_sink)
         return 0;
+    const qint64 bytes = static_cast<qint64>(size * count);
+    if (self->m_maxBodyBytes > 0 && self->m_bodyBytes + bytes > self->m_maxBodyBytes) {
+        self->m_bodyTooLong = true;
+        return 0;
+    }
+    self->m_bodyBytes += bytes;
     const qint64 written = self->m_sink->write(data, static_cast<qint64>(size * count));
     if (written < 0)
         return 0;

@@ -43,6 +43,12 @@ public:
 
     // CURLOPT_CONNECTTIMEOUT for the request set up last.
     void setConnectTimeout(int seconds);
+    // An overall time limit for the request set up last (CURLOPT_TIMEOUT),
+    // so that a server that trickles bytes cannot hold it for ever.
+    void setTimeLimit(int seconds);
+    // The most body bytes the request set up last accepts; a longer answer
+    // fails with "CURL: the answer is longer than N bytes". 0 is no limit.
+    void setMaxBodyBytes(qint64 bytes);
 
     // The easy handle, for options a caller sets itself; null before the
     // first setRequest.
@@ -53,8 +59,11 @@ public:
     // status line and headers received so far stay readable.
     void perform(QIODevice* sink);
 
-    // perform() into memory; returns the body.
-    QByteArray performToBytes();
+    // perform() into memory; returns the body. The body is capped at
+    // maxBytes (kDefaultMemoryBodyBytes unless the request set a smaller
+    // limit): an answer read into memory is never unbounded.
+    static constexpr qint64 kDefaultMemoryBodyBytes = 1024 * 1024;
+    QByteArray performToBytes(qint64 maxBytes = kDefaultMemoryBodyBytes);
 
     int statusCode() const { return m_statusCode; }
     QString statusText() const { return m_statusText; }
@@ -87,6 +96,9 @@ private:
     QByteArray m_url;
     QByteArray m_body;
     QIODevice* m_sink = nullptr;
+    qint64 m_maxBodyBytes = 0;
+    qint64 m_bodyBytes = 0;
+    bool m_bodyTooLong = false;
     QByteArray m_headerBuffer;
     int m_statusCode = 0;
     QString m_statusText;

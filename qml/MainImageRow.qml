@@ -103,6 +103,33 @@ Item {
             source: root.item && root.item.isSuc ? "qrc:/qrc/icon_suc.png" : "qrc:/qrc/icon_failed.png"
         }
 
+        // The item's text is only in memory: its save into the project
+        // failed. The tooltip gives the store's reason.
+        Rectangle {
+            objectName: "notSavedMark"
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.margins: 4
+            width: notSavedText.implicitWidth + 8
+            height: notSavedText.implicitHeight + 4
+            radius: 3
+            color: "#D93025"
+            visible: root.item !== null && root.item.saveErr !== ""
+
+            Text {
+                id: notSavedText
+                anchors.centerIn: parent
+                text: qsTr("IDS_NOT_SAVED")
+                font.pixelSize: FONTSIZE_DEF - 2
+                font.family: FONTFAMILY_MAIN
+                color: "white"
+            }
+
+            MyToolTip {
+                text: root.item ? root.item.saveErr : ""
+            }
+        }
+
         Image {
             id: deleteButton
             objectName: "deleteButton"

@@ -70,6 +70,10 @@
         <translation>Total: %1 / %2</translation>
     </message>
     <message>
+        <source>IDS_PROJECT_NOT_SAVED</source>
+        <translation>The project could not be written (%1 image(s) kept in memory only): %2. Click to try again.</translation>
+    </message>
+    <message>
         <source>, Error: %1</source>
         <translation>, Error: %1</translation>
     </message>
@@ -88,6 +92,13 @@
     <message>
         <source>Export</source>
         <translation>Export</translation>
+    </message>
+</context>
+<context>
+    <name>MainImageRow</name>
+    <message>
+        <source>IDS_NOT_SAVED</source>
+        <translation>Not saved</translation>
     </message>
 </context>
 <context>

@@ -549,6 +549,26 @@ Window {
                                 elide: Text.ElideRight
                             }
 
+                            // Shown while something could not be written into
+                            // the project; a click writes it again.
+                            Text {
+                                objectName: "projectNotSavedNotice"
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 5
+                                visible: imgmodel.saveErr !== ""
+                                text: qsTr("IDS_PROJECT_NOT_SAVED").arg(imgmodel.totalUnsaved).arg(imgmodel.saveErr)
+                                font.pixelSize: FONTSIZE_DEF
+                                font.family: FONTFAMILY_MAIN
+                                color: "#D93025"
+                                wrapMode: Text.Wrap
+
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: imgmodel.retrySaves()
+                                }
+                            }
+
                             ListView {
                                 id: imageList
                                 objectName: "imageList"

@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "AppFolders.h"
+#include "FileLock.h"
 #include "Platform.h"
 #include "Sqlite3Exception.h"
 #include "Sqlite3Record.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -37,6 +37,10 @@ public:
     InsideMark& operator=(const InsideMark&) = delete;
 };
 
+// The last error set on this thread: a worker that reports its own failed
+// save must not pick up the text another thread's failure wrote meanwhile.
+thread_local QString t_lastError;
+
 const QString kReentered = QStringLiteral("the project store was called from inside one of its own operations");
 
 QString fileNameOfSource(const QString& src)
@@ -50,6 +54,7 @@ QString fileNameOfSource(const QString& src)
 } // namespace
 
 OcrProjectDb::OcrProjectDb() = default;
+
 
 OcrProjectDb::~OcrProjectDb()
 {
@@ -111,8 +116,14 @@ QString OcrProjectDb::lastError() const
 
 void OcrProjectDb::setLastError(const QString& text)
 {
+    t_lastError = text;
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_lastError = text;
+}
+
+QString OcrProjectDb::threadLastError()
+{
+    return t_lastError;
 }
 
 QString OcrProjectDb::filePath() const
@@ -162,32 +173,57 @@ bool OcrProjectDb::openProject(const QString& fileName)
     return ok;
 }
 
+bool OcrProjectDb::deleteProjectUnlessOpen(const QString& path, bool withManifest)
+{
+    if (isOpenProject(path))
+        return false;
+    // The exclusive lock fails while any process (this one included, through
+    // another descriptor) holds the project open; holding it while deleting
+    // keeps a second instance from opening the file half-way through.
+    FileLock lock;
+    if (QFileInfo::exists(path) && !lock.tryLock(path, FileLock::Exclusive))
+        return false;
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (withManifest)
+        QFile::remove(path + QStringLiteral(".manifest"));
+    return true;
+}
+
 void OcrProjectDb::pruneProjects(const QString& folder)
 {
     const QFileInfoList files = QDir(folder).entryInfoList(
         QStringList{QStringLiteral("*.brindpro")}, QDir::Files, QDir::Time);
-    for (int i = kKeptProjects - 1; i < files.size(); ++i) {
-        const QString path = files.at(i).absoluteFilePath();
-        if (isOpenProject(path))
-            continue; // never pull the open project's file from under its connection
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+    int kept = 0;
+    for (const QFileInfo& file : files) {
+        const QString path = file.absoluteFilePath();
+        if (isOpenProject(path)) {
+            ++kept;
+            continue;
+        }
+        // An empty file is one a failed start left behind (a project always
+        // holds its schema): it is no project and is not counted.
+        if (file.size() == 0) {
+            if (!FileLock::isLockedByAnyone(path))
+                deleteProjectUnlessOpen(path, false);
+            continue;
+        }
+        if (kept < kKeptProjects) {
+            ++kept;
+            continue;
+        }
+        // A project another instance has open stays; it is counted as kept.
+        if (!deleteProjectUnlessOpen(path, false))
+            ++kept;
     }
 }
 
-bool OcrProjectDb::startNewProject(QString* name)
+// Removes what a failed start of a new project file left behind.
+void OcrProjectDb::removeFailedProjectFile(const QString& path)
 {
-    const QString folder = projectsDir().absolutePath();
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        setLastError(QStringLiteral("cannot create the projects folder %1").arg(folder));
-        return false;
-    }
-    pruneProjects(folder);
-    do {
-        *name = newProjectFileName();
-    } while (QFileInfo::exists(QDir(folder).absoluteFilePath(*name)));
-    return true;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
 }
 
 bool OcrProjectDb::openLocked(const QString& fileName)
@@ -197,20 +233,68 @@ bool OcrProjectDb::openLocked(const QString& fileName)
         closeLocked();
         return false;
     }
+    const bool startsNew = fileName.isEmpty();
     QString name = fileName;
-    if (name.isEmpty() && !startNewProject(&name)) {
-        closeLocked();
-        return false;
+    const QString folder = projectsDir().absolutePath();
+    if (startsNew) {
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+            setLastError(QStringLiteral("cannot create the projects folder %1").arg(folder));
+            closeLocked();
+            return false;
+        }
+        // The projects and their manifests are the user's alone (a folder
+        // made by an older version is tightened too).
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        do {
+            name = newProjectFileName();
+        } while (QFileInfo::exists(QDir(folder).absoluteFilePath(name)));
     }
     const QString path = QDir::isAbsolutePath(name) ? name : projectsDir().absoluteFilePath(name);
     closeLocked();
 
+    const bool existed = QFileInfo::exists(path);
+    FileLock lock;
     auto db = std::make_unique<Sqlite3DB>();
+    QString error;
+    if (!openConnection(db.get(), &lock, path, key, existed, &error)) {
+        setLastError(error);
+        db.reset();
+        lock.unlock();
+        // A file this call created and could not make a project of must not
+        // stay: it would be listed, and counted by the next pruning.
+        if (!existed)
+            removeFailedProjectFile(path);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> state(m_stateLock);
+        m_path = path;
+    }
+    m_db = std::move(db);
+    m_fileLock = std::make_unique<FileLock>(std::move(lock));
+    m_open = true;
+    m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL;")); // failing leaves the default journal
+    // Only now that the new project is open and readable do older ones go,
+    // so a start that fails never costs the user a project.
+    if (startsNew)
+        pruneProjects(folder);
+    return true;
+}
+
+bool OcrProjectDb::openConnection(Sqlite3DB* db, FileLock* lock, const QString& path,
+                                  const QByteArray& key, bool existed, QString* error)
+{
     try {
-        const bool exists = QFileInfo::exists(path);
-        if (!exists)
+        if (!existed)
             QDir().mkpath(QFileInfo(path).absolutePath());
-        db->open(path, key, exists ? Sqlite3DB::OpenReadWrite : Sqlite3DB::OpenReadWriteCreate);
+        db->open(path, key, existed ? Sqlite3DB::OpenReadWrite : Sqlite3DB::OpenReadWriteCreate);
+        // Held while the project is open, so that neither pruning nor Recent
+        // Projects in another instance deletes it under our connection.
+        QString lockError;
+        if (!lock->tryLock(path, FileLock::Shared, &lockError)) {
+            *error = QStringLiteral("cannot lock the project file: %1").arg(lockError);
+            return false;
+        }
         // SQLCipher checks the key only when it first reads a page: read now,
         // so that a wrong key or a file that is no database fails here rather
         // than leaving an unusable project open that swallows all later work.
@@ -221,24 +305,17 @@ bool OcrProjectDb::openLocked(const QString& fileName)
         tables = Sqlite3Row();
         if (empty) {
             // A new file, or one left empty by a crash right after it was made.
-            QString error;
             db->exec(QStringLiteral("BEGIN;"));
-            if (db->exec(schemaScript(), &error) != SQLITE_OK || db->exec(QStringLiteral("COMMIT;"), &error) != SQLITE_OK) {
-                setLastError(error);
+            if (db->exec(schemaScript(), error) != SQLITE_OK
+                || db->exec(QStringLiteral("COMMIT;"), error) != SQLITE_OK) {
+                db->exec(QStringLiteral("ROLLBACK;"));
                 return false;
             }
         }
     } catch (const std::exception& e) {
-        setLastError(QString::fromUtf8(e.what()));
+        *error = QString::fromUtf8(e.what());
         return false;
     }
-    {
-        std::lock_guard<std::mutex> state(m_stateLock);
-        m_path = path;
-    }
-    m_db = std::move(db);
-    m_open = true;
-    m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL;")); // failing leaves the default journal
     return true;
 }
 
@@ -260,6 +337,7 @@ void OcrProjectDb::closeLocked()
     sqlite3_wal_checkpoint(m_db->handle(), nullptr);
     m_open = false;
     m_db.reset();
+    m_fileLock.reset();
     std::lock_guard<std::mutex> state(m_stateLock);
     m_path.clear();
 }
@@ -280,11 +358,13 @@ void OcrProjectDb::writeManifestLocked()
             names << fileNameOfSource(items.getText(0));
         items.throwIfFailed();
         manifest.insert(QStringLiteral("detail"), names.join(QLatin1Char('\n')));
-        QSaveFile file(filePath() + QStringLiteral(".manifest"));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QJsonDocument(manifest).toJson(QJsonDocument::Indented));
-            file.commit();
-        }
+        // It lists the user's image names: readable by the user alone. A
+        // full disk leaves the previous manifest as it was, never empty.
+        QString error;
+        if (!platform::writeFileAtomically(filePath() + QStringLiteral(".manifest"),
+                                           QJsonDocument(manifest).toJson(QJsonDocument::Indented),
+                                           0600, &error))
+            qCWarning(lcStorage).noquote() << "manifest not written:" << error;
     } catch (const std::exception& e) {
         qCDebug(lcStorage) << "manifest not written:" << e.what();
     }

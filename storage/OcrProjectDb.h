@@ -14,6 +14,7 @@
 class OcrImgModel;
 class OcrImgItem;
 class OcrImgItemField;
+class FileLock;
 
 // The process-wide project store: owns the connection of the one open
 // project file (an SQLCipher database in the projects folder) and writes the
@@ -44,8 +45,10 @@ public:
     // Closes the open project (manifest, checkpoint, close) and opens the
     // named one from the projects folder (an absolute path is used as is); a
     // missing file becomes a new, empty project. An empty name starts a new
-    // project: the projects folder is created and pruned to the nine newest
-    // files before the new one is made.
+    // project in the projects folder; once it is open, the folder is pruned
+    // to the ten newest projects, sparing every project a process has open.
+    // While a project is open this process holds a shared advisory lock on
+    // its file.
     bool openProject(const QString& fileName);
 
     // Closes the open project (manifest, checkpoint, close). Waits for
@@ -73,11 +76,18 @@ public:
     int rowidOf(const QString& src);
 
     QString lastError() const;
+    // The last error an operation set on the calling thread (any store).
+    static QString threadLastError();
     bool isOpen() const { return m_open.load(); }
     // Absolute path of the open project file, empty while none is open.
     QString filePath() const;
     // True when path names the open project file.
     bool isOpenProject(const QString& path) const;
+
+    // Deletes a project file with its "-wal" and "-shm" files (and its
+    // manifest when asked), unless this or another process has the project
+    // open; returns false, deleting nothing, in that case.
+    bool deleteProjectUnlessOpen(const QString& path, bool withManifest);
 
     // 32 lower-case hexadecimal digits and ".brindpro".
     static QString newProjectFileName();
@@ -112,14 +122,17 @@ private:
     bool openLocked(const QString& fileName);
     void closeLocked();
     void writeManifestLocked();
-    bool startNewProject(QString* name);
     void pruneProjects(const QString& folder);
+    static void removeFailedProjectFile(const QString& path);
+    static bool openConnection(Sqlite3DB* db, FileLock* lock, const QString& path,
+                               const QByteArray& key, bool existed, QString* error);
     QByteArray projectKeyBytes();
 
     // std::mutex rather than QMutex: the thread sanitizer understands it.
     mutable std::mutex m_opLock;
     mutable std::mutex m_stateLock;
     std::unique_ptr<Sqlite3DB> m_db;   // guarded by m_opLock
+    std::unique_ptr<FileLock> m_fileLock; // guarded by m_opLock; held while a project is open
     QByteArray m_key;                  // guarded by m_opLock; decoded once
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_shutDown{false};

@@ -22,10 +22,13 @@ QString displayTime(const QDateTime& time)
 // unreadable manifest, or one that is not a JSON object, changes nothing.
 void readManifest(const QString& projectPath, RecentProjectEntry* entry)
 {
+    // A manifest lists image names; one larger than this is no manifest of
+    // ours, and is not read into memory.
+    constexpr qint64 kMaxManifestBytes = 16 * 1024 * 1024;
     QFile file(projectPath + QStringLiteral(".manifest"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxManifestBytes)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxManifestBytes));
     if (!doc.isObject())
         return;
     const QJsonObject manifest = doc.object();
@@ -63,11 +66,7 @@ QList<RecentProjectEntry> RecentProjectsModel::listProjects()
 
 void RecentProjectsModel::deleteProjectFiles(const QString& fileName)
 {
-    const QString path = projectsDir().absoluteFilePath(fileName);
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
-    QFile::remove(path + QStringLiteral(".manifest"));
+    OcrProjectDb::instance(false)->deleteProjectUnlessOpen(projectsDir().absoluteFilePath(fileName), true);
 }
 
 QString RecentProjectsModel::openProjectRefusal()
@@ -118,11 +117,11 @@ QString RecentProjectsModel::remove(int row)
     if (row < 0 || row >= m_entries.size())
         return QString();
     const QString fn = m_entries.at(row).fn;
-    // On Linux an open file can be deleted: the open project would lose its
-    // file while its connection still writes into the unlinked inode.
-    if (OcrProjectDb::instance(false)->isOpenProject(projectsDir().absoluteFilePath(fn)))
+    // On Linux an open file can be deleted: the project open here or in
+    // another instance of the program would lose its file while its
+    // connection still writes into the unlinked inode.
+    if (!OcrProjectDb::instance(false)->deleteProjectUnlessOpen(projectsDir().absoluteFilePath(fn), true))
         return openProjectRefusal();
-    deleteProjectFiles(fn);
     beginRemoveRows(QModelIndex(), row, row);
     m_entries.removeAt(row);
     endRemoveRows();

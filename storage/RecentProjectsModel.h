@@ -35,13 +35,15 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // Deletes the project of that row and removes the row. Returns the empty
-    // text when done or when the row does not exist; the project that is open
-    // right now is refused (its files stay) and the reason is returned.
+    // text when done or when the row does not exist; a project that is open
+    // right now, here or in another instance, is refused (its files stay) and
+    // the reason is returned.
     Q_INVOKABLE QString remove(int row);
 
     // Reads the projects folder and the manifests beside the project files.
     static QList<RecentProjectEntry> listProjects();
-    // Deletes the project file, its "-wal", "-shm" and ".manifest" files.
+    // Deletes the project file, its "-wal", "-shm" and ".manifest" files,
+    // unless a process has the project open.
     static void deleteProjectFiles(const QString& fileName);
 
     // The text remove() returns for the open project.

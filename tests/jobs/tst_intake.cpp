@@ -200,6 +200,8 @@ private slots:
         QTest::addColumn<int>("pages");
         QTest::newRow("3 pages") << "report.pdf" << 3;
         QTest::newRow("12 pages, digits in the name") << "2019.pdf" << 12;
+        QTest::newRow("12 pages, percent in the name") << "100%done.pdf" << 12;
+        QTest::newRow("12 pages, a page pattern in the name") << "a%d.pdf" << 12;
     }
 
     void pagesComeInPageOrder()
@@ -317,7 +319,7 @@ private slots:
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
                  (QStringList{"convert", "-F", "PNG", "-o",
-                              platform::tempPathFor(path) + "/order.pdf-page.png", path}));
+                              platform::tempPathFor(path) + "/page.png", path}));
         QCOMPARE(fileNames(records),
                  (QStringList{"order.pdf-page1.png", "order.pdf-page2.png", "order.pdf-page3.png"}));
     }

@@ -1,0 +1,192 @@
+// Peak memory of one recognition of a large page, for pages of 10, 50 and
+// 144 megapixels, each through a fresh image list in a child process.
+// Prints the growth of the peak resident set (VmHWM over the resident set
+// before the run), the estimate the image list admits the run with, and
+// both against the 300 MiB per worker the pool sizing budgets.
+//
+// Recognition runs with one OpenMP thread; libgomp reads OMP_THREAD_LIMIT
+// when it loads, so the program restarts itself once with it set.
+//
+// Usage: bench_bigpages [--quick]   (quick: the 10-megapixel page only)
+
+#include "AppFolders.h"
+#include "MemoryAdmission.h"
+#include "OcrImgItem.h"
+#include "OcrImgModel.h"
+
+#include "OcrProjectDb.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr double kWorkerBudgetMiB = 300.0;
+
+void ensureOneOmpThread(char** argv)
+{
+    const char* limit = std::getenv("OMP_THREAD_LIMIT");
+    if (limit && std::strcmp(limit, "1") == 0)
+        return;
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    execv("/proc/self/exe", argv);
+    std::perror("bench_bigpages: restart with OMP_THREAD_LIMIT=1 failed");
+    std::exit(2);
+}
+
+class Profile
+{
+public:
+    Profile()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_tmp.path()));
+        qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
+        QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
+                    tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
+    }
+    QString pagesDir() const { return m_home.path(); }
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_tmp;
+};
+
+// A square grey page of about megapixels million pixels with twenty lines
+// of text in letters a fiftieth of the page's side high, as a very large
+// scan or photograph of a page would give.
+QString drawPage(const QString& dir, int megapixels)
+{
+    const int side = int(std::lround(std::sqrt(megapixels * 1e6)));
+    QImage page(side, side, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(side / 50);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (int l = 0; l < 20; ++l)
+        p.drawText(side / 12, side / 10 + l * side / 25,
+                   QStringLiteral("Invoice %1 of the coffee company, total amount %2 EUR").arg(l + 1).arg(42 * (l + 1)));
+    p.end();
+    const QString path = QStringLiteral("%1/page%2mp.png").arg(dir).arg(megapixels);
+    page.save(path);
+    return path;
+}
+
+long statusKiB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Child: one page through a fresh image list; prints "key value" lines.
+int childMemory(const QString& page)
+{
+    if (!OcrProjectDb::instance(false)->openProject(QString()))
+        return 1;
+    OcrImgModel model;
+    const long baseline = statusKiB("VmRSS:");
+    QEventLoop loop;
+    QObject::connect(&model, &OcrImgModel::allFinished, &loop, [&] {
+        if (model.total() == 1)
+            loop.quit();
+    });
+    ImgUrlInputItem in;
+    in.src = in.orgSrc = QUrl::fromLocalFile(page).toString();
+    QElapsedTimer timer;
+    timer.start();
+    QTimer::singleShot(0, &model, [&] { model.addItems({in}); });
+    loop.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const long peak = statusKiB("VmHWM:");
+    OcrImgItem* item = model.item(0);
+    if (!item->isSuc())
+        std::fprintf(stderr, "recognition failed: %s\n", qPrintable(item->errStr()));
+    std::printf("baseline_kib %ld\npeak_kib %ld\nseconds %.2f\nok %d\n", baseline, peak, seconds,
+                item->isSuc() ? 1 : 0);
+    OcrProjectDb::instance(false)->closeProject();
+    return 0;
+}
+
+std::map<QString, double> runChild(const QString& page)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-memory"), page});
+    std::map<QString, double> values;
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return values;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            values[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+    }
+    return values;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ensureOneOmpThread(argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool isChild = argc > 1 && std::strcmp(argv[1], "--child-memory") == 0;
+    std::unique_ptr<Profile> profile = isChild ? nullptr : std::make_unique<Profile>();
+    QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("img2text.*.debug=false"));
+    const QStringList args = app.arguments();
+    if (isChild && args.size() == 3)
+        return childMemory(args.at(2));
+
+    const QList<int> sizes = args.contains(QStringLiteral("--quick")) ? QList<int>{10} : QList<int>{10, 50, 144};
+    std::printf("peak memory of one recognition (plain), OMP_THREAD_LIMIT=%s\n", std::getenv("OMP_THREAD_LIMIT"));
+    std::printf("%6s  %12s  %10s  %12s  %10s  %10s  %8s\n", "pixels", "peak growth", "process", "estimate",
+                "est./peak", "peak/300M", "seconds");
+    bool failed = false;
+    for (int mp : sizes) {
+        const QString page = drawPage(profile->pagesDir(), mp);
+        const qint64 pixels = MemoryAdmission::pixelCount(page);
+        const double estimate = MemoryAdmission::estimatePageBytes(pixels) / 1048576.0;
+        const auto values = runChild(page);
+        QFile::remove(page);
+        if (values.empty() || values.at(QStringLiteral("ok")) != 1.0) {
+            std::fprintf(stderr, "%d-megapixel page failed\n", mp);
+            failed = true;
+            continue;
+        }
+        const double base = values.at(QStringLiteral("baseline_kib")) / 1024.0;
+        const double peak = values.at(QStringLiteral("peak_kib")) / 1024.0;
+        std::printf("%4d MP  %8.0f MiB  %6.0f MiB  %8.0f MiB  %10.2f  %10.2f  %8.1f\n", mp, peak - base, peak, estimate,
+                    estimate / (peak - base), (peak - base) / kWorkerBudgetMiB, values.at(QStringLiteral("seconds")));
+        std::fflush(stdout);
+    }
+    return failed ? 1 : 0;
+}
