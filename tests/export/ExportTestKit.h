@@ -15,7 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -79,8 +81,12 @@ inline QByteArray readAll(const QString& path)
 // null array (with the reason logged) when it fails.
 inline QByteArray runPython(const QString& script, const QStringList& args)
 {
+    // Debian's interpreter, where python3-docx and python3-openpyxl live,
+    // even when another python3 comes first on the PATH.
+    const QString debian = QStringLiteral("/usr/bin/python3");
+    const QString python = QFileInfo::exists(debian) ? debian : QStringLiteral("python3");
     QProcess proc;
-    proc.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + args);
+    proc.start(python, QStringList{QStringLiteral("-c"), script} + args);
     if (!proc.waitForFinished(120000) || proc.exitCode() != 0) {
         qWarning() << "python3 failed:" << proc.readAllStandardError();
         return QByteArray();
