@@ -39,10 +39,15 @@ bool setContent(QDomDocument& document, const QByteArray& bytes)
 QDomDocument parseItemHtml(const QString& html)
 {
     const QByteArray bytes = html.toUtf8();
-    QDomDocument document;
-    if (setContent(document, bytes)
-        && document.documentElement().tagName().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
-        return document;
+    // Only a text that holds an html element can parse with it as its root;
+    // the engine's HTML never does, and skipping the first parse halves the
+    // work for it.
+    if (html.contains(QLatin1String("<html"), Qt::CaseInsensitive)) {
+        QDomDocument document;
+        if (setContent(document, bytes)
+            && document.documentElement().tagName().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
+            return document;
+    }
     QDomDocument wrapped;
     if (!setContent(wrapped, QByteArrayLiteral("<html>") + bytes + QByteArrayLiteral("</html>")))
         return QDomDocument();

@@ -2,8 +2,6 @@
 
 #include "OcrImgItem.h"
 
-#include <QTextDocument>
-
 QString TxtExportHandler::plainText(const QString& html)
 {
     QTextDocument document;
@@ -16,6 +14,7 @@ void TxtExportHandler::writeItem(OcrImgItem* item, int index)
     QByteArray out;
     if (index > 0)
         out += "\n\n";
-    out += plainText(item->htmlResult()).toUtf8();
+    m_document.setHtml(item->htmlResult());
+    out += m_document.toPlainText().toUtf8();
     writeBytes(out);
 }
