@@ -3,7 +3,8 @@
 // HTML of them and their list-mode fields) exported through ExportThread to
 // each of the five formats, merged into one file and one file per item,
 // against a plain QFile/QTextStream loop writing the same text (each item's
-// HTML and fields) in the same run.
+// HTML and fields) in the same run, and against the cost of only parsing
+// each item's HTML the way the HTML-reading formats must.
 //
 // Usage: bench_export [--items N] [--rounds N] [--quick]
 
@@ -16,9 +17,11 @@
 #include "TestProfile.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTextDocument>
 #include <QTextStream>
 #include <QUrl>
 
@@ -159,6 +162,29 @@ double referenceOnce(OcrImgModel* model, const QString& folder, bool merged)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// What reading the HTML alone costs, the floor under the HTML-reading
+// formats: the XML DOM parse (HTML, DOCX) or the rich-text document (TXT)
+// of every item, with the reference loop's writing.
+double parseFloorOnce(OcrImgModel* model, const QString& folder, bool richText)
+{
+    const double write = referenceOnce(model, folder, true);
+    QElapsedTimer timer;
+    timer.start();
+    int sink = 0;
+    QTextDocument document;
+    for (OcrImgItem* item : model->items()) {
+        if (richText) {
+            document.setHtml(item->htmlResult());
+            sink += document.toPlainText().size();
+        } else {
+            QDomDocument dom;
+            dom.setContent(QStringLiteral("<html>") + item->htmlResult() + QStringLiteral("</html>"));
+            sink += dom.documentElement().childNodes().count();
+        }
+    }
+    return write + timer.nsecsElapsed() / 1e9 + (sink < 0 ? 1 : 0);
+}
+
 template <typename F>
 double best(int rounds, F f)
 {
@@ -207,9 +233,17 @@ int main(int argc, char** argv)
                 refMerged * 1000 / items, "1.0");
     std::printf("%-36s %-7s %10.3f %12.3f %8s\n", "reference QTextStream", "files", refFiles,
                 refFiles * 1000 / items, "1.0");
-    const struct { const char* type; bool files; } formats[] = {
-        {"Text Files(*.txt)", true}, {"HTML Files(*.html)", true}, {"Doc Files(*.docx)", true},
-        {"Excel Files(*.xlsx)", false}, {"CSV(UTF-8 Encoding) Files(*.csv)", false}};
+    const double domFloor = best(rounds, [&] { return parseFloorOnce(&model, folder, false); });
+    const double textFloor = best(rounds, [&] { return parseFloorOnce(&model, folder, true); });
+    std::printf("%-36s %-7s %10.3f %12.3f %8.1f\n", "floor: XML DOM parse + QTextStream", "merged",
+                domFloor, domFloor * 1000 / items, domFloor / refMerged);
+    std::printf("%-36s %-7s %10.3f %12.3f %8.1f\n", "floor: QTextDocument + QTextStream", "merged",
+                textFloor, textFloor * 1000 / items, textFloor / refMerged);
+    // The HTML-reading formats are also compared with their parse floor.
+    const struct { const char* type; bool files; int floor; } formats[] = {
+        {"Text Files(*.txt)", true, 2}, {"HTML Files(*.html)", true, 1}, {"Doc Files(*.docx)", true, 1},
+        {"Excel Files(*.xlsx)", false, 0}, {"CSV(UTF-8 Encoding) Files(*.csv)", false, 0}};
+    std::printf("%-36s %-7s %10s %12s %8s %10s\n", "", "", "", "", "", "vs floor");
     bool ok = true;
     for (const auto& format : formats) {
         for (const bool merged : {true, false}) {
@@ -218,8 +252,12 @@ int main(int argc, char** argv)
             const double s = best(rounds, [&] { return exportOnce(&model, folder, QString::fromLatin1(format.type), merged); });
             ok = ok && s >= 0;
             const double ref = merged ? refMerged : refFiles;
-            std::printf("%-36s %-7s %10.3f %12.3f %8.1f\n", format.type, merged ? "merged" : "files", s,
+            const double floor = format.floor == 1 ? domFloor : format.floor == 2 ? textFloor : 0;
+            std::printf("%-36s %-7s %10.3f %12.3f %8.1f", format.type, merged ? "merged" : "files", s,
                         s * 1000 / items, s / ref);
+            if (floor > 0 && merged)
+                std::printf(" %10.1f", s / floor);
+            std::printf("\n");
         }
     }
     QDir(folder).removeRecursively();
