@@ -7,6 +7,8 @@
 #include "DocxExportHandler.h"
 #include "DocxWriter.h"
 
+#include <QTextDocument>
+
 using namespace exporttest;
 
 namespace {
@@ -260,6 +262,26 @@ private slots:
                                          "<tr><td colspan=\"2\">c</td></tr></table></div>")});
         QCOMPARE(attributeValues(doc, "//w:tblGrid/w:gridCol", "w:w"), (QStringList{"4261", "4261"}));
         QCOMPARE(attributeValues(doc, "//w:tc/w:tcPr/w:tcW", "w:w"), (QStringList{"4261", "4261", "8522"}));
+    }
+
+    // After an edit the item's HTML is the editor's rich text: a document
+    // with head, style, body and styled paragraphs around the same table.
+    void htmlFromTheEditor()
+    {
+        OcrImgItem* item = spanTableItem();
+        QTextDocument editor;
+        editor.setHtml(item->htmlResult());
+        item->setHtmlResult(editor.toHtml());
+        pugi::xml_document doc;
+        convert(doc, {item});
+        const pugi::xml_node body = doc.child("w:document").child("w:body");
+        QVERIFY(textOf(body).contains(QLatin1String("Title")));
+        QVERIFY(!textOf(body).contains(QLatin1String("white-space")));
+        QCOMPARE(attributeValues(doc, "//w:tbl/w:tblGrid/w:gridCol", "w:w"),
+                 (QStringList{"2130", "2130", "4261"}));
+        QCOMPARE(textOf(doc.select_node("//w:tr[1]/w:tc[1]").node()), QStringLiteral("wide"));
+        QCOMPARE(QString(doc.select_node("//w:tr[1]/w:tc[1]/w:tcPr/w:gridSpan").node().attribute("w:val").value()),
+                 QStringLiteral("2"));
     }
 
     void unparsableHtmlKeepsOnlyThePageBreak()
