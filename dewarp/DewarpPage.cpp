@@ -5,6 +5,7 @@
 #include "SheetModel.h"
 #include "TextSpans.h"
 
+#include <chrono>
 #include <cmath>
 #include <new>
 
@@ -66,8 +67,28 @@ cv::Mat remapPage(const cv::Mat& full, const cv::Point2d& pageSize, const SheetP
     return binary;
 }
 
+// Adds the seconds since the last mark to a stage's time, when timing.
+class StageClock
+{
+public:
+    explicit StageClock(DewarpTimings* timings) : m_timings(timings) {}
+
+    void mark(double DewarpTimings::*stage)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_timings)
+            m_timings->*stage += std::chrono::duration<double>(now - m_last).count();
+        m_last = now;
+    }
+
+private:
+    DewarpTimings* m_timings;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
 bool dewarpOrThrow(const char* sourcePath, const char* targetPath, const DewarpOptions& options)
 {
+    StageClock clock(options.timings);
     const cv::Mat full = cv::imread(sourcePath, cv::IMREAD_COLOR);
     const int scale = workingScale(full.cols, full.rows);
     cv::Mat work;
@@ -76,6 +97,7 @@ bool dewarpOrThrow(const char* sourcePath, const char* targetPath, const DewarpO
     else
         work = full.clone();
     const PointList outline = pageOutline(work.cols, work.rows);
+    clock.mark(&DewarpTimings::read);
 
     TextBlobList blobs = findTextBlobs(work);
     const std::vector<TextSpan> spans = linkSpans(blobs);
@@ -88,12 +110,18 @@ bool dewarpOrThrow(const char* sourcePath, const char* targetPath, const DewarpO
     SheetParams params;
     cv::Point2d pageSize = defaultSheetParams(keypoints, params);
     PointList destination = destinationPoints(keypoints, samples);
+    if (options.timings) {
+        options.timings->parameters = params.nparams;
+        options.timings->spanCount = params.nspans;
+    }
+    clock.mark(&DewarpTimings::spans);
 
     PraxisOptions fitOptions = options.fit;
     if (fitOptions.maxEvaluations == 0)
         fitOptions.maxEvaluations = S::maxEvaluationsPerUnknown * params.nparams;
     praxis(S::fitTolerance, S::fitStep, params.nparams, 0, params.values.data(), &destination,
            &params, sheetError, fitOptions, options.fitStats);
+    clock.mark(&DewarpTimings::fit);
 
     PointList corner{keypoints.corners[2]};
     double size[2] = {pageSize.x, pageSize.y};
@@ -101,8 +129,13 @@ bool dewarpOrThrow(const char* sourcePath, const char* targetPath, const DewarpO
     cornerOptions.maxEvaluations = S::maxEvaluationsPerUnknown * 2;
     praxis(S::fitTolerance, S::fitStep, 2, 0, size, &corner, &params, cornerError, cornerOptions);
     pageSize = cv::Point2d(size[0], size[1]);
+    clock.mark(&DewarpTimings::measure);
 
-    return cv::imwrite(targetPath, remapPage(full, pageSize, params));
+    const cv::Mat flat = remapPage(full, pageSize, params);
+    clock.mark(&DewarpTimings::remap);
+    const bool written = cv::imwrite(targetPath, flat);
+    clock.mark(&DewarpTimings::write);
+    return written;
 }
 
 } // namespace

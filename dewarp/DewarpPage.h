@@ -6,11 +6,26 @@
 
 namespace dewarp {
 
-// Optional limits for one dewarp; the defaults are what the program uses.
+// Seconds per stage of one dewarp, and the size of its model fit.
+struct DewarpTimings
+{
+    double read = 0;    // reading the image, making the working copy
+    double spans = 0;   // text mask, blobs, spans and samples
+    double fit = 0;     // fitting the sheet model
+    double measure = 0; // measuring the page
+    double remap = 0;   // remapping and binarising at full size
+    double write = 0;   // writing the output
+    int parameters = 0; // unknowns of the model fit
+    int spanCount = 0;
+};
+
+// Optional limits and measurements for one dewarp; the defaults are what
+// the program uses.
 struct DewarpOptions
 {
-    PraxisOptions fit;          // evaluation limit 0 means: derive it from the unknowns
-    PraxisStats* fitStats = nullptr; // filled with what the model fit did, when given
+    PraxisOptions fit;                 // evaluation limit 0: derived from the unknowns
+    PraxisStats* fitStats = nullptr;   // filled with what the model fit did, when given
+    DewarpTimings* timings = nullptr;  // filled with the stage times, when given
 };
 
 // Reads the image at sourcePath, straightens its curved text lines and

@@ -38,8 +38,9 @@ struct DewarpSettings
     static constexpr double fitTolerance = 0.001; // t0
     static constexpr double fitStep = 0.001;      // h0
 
-    // A real page's fit needs a few hundred function evaluations per
-    // unknown at most; a fit that goes on far beyond that is ended and the
+    // The fit of a real page needs about a thousand function evaluations
+    // per unknown at most (measured on generated book pages, strongly bent
+    // ones included); a fit that goes on ten times longer is ended and the
     // dewarp fails, so that one page never holds a worker without end.
-    static constexpr long long maxEvaluationsPerUnknown = 20000;
+    static constexpr long long maxEvaluationsPerUnknown = 10000;
 };

@@ -1,6 +1,7 @@
 #include "Praxis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -305,7 +306,11 @@ double PrincipalAxisSearch::evaluate(const double* point)
         throw PraxisError("stopped after " + std::to_string(m_stats.evaluations)
                           + " function evaluations without converging");
     ++m_stats.evaluations;
-    return m_f(point, m_n, m_data, m_context);
+    const auto start = std::chrono::steady_clock::now();
+    const double value = m_f(point, m_n, m_data, m_context);
+    m_stats.evaluationSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return value;
 }
 
 // f at step along direction j from x, or for j < 0 at parameter step of
@@ -479,8 +484,11 @@ void PrincipalAxisSearch::newDirections()
             col[i] *= s;
     }
     transposeSquare(m_n, m_v.data());
+    const auto start = std::chrono::steady_clock::now();
     praxis_detail::minfit(m_n, kVerySmall, m_v.data(), m_d.data(), m_e.data(),
                           m_options.minfitIterations);
+    m_stats.decompositionSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (int i = 0; i < m_n; ++i) {
         const double s = dn * m_d[i];
         if (s > kLarge)

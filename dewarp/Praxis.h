@@ -25,6 +25,8 @@ struct PraxisStats
     long long lineSearches = 0;
     int mainLoops = 0;
     int innerSteps = 0;
+    double evaluationSeconds = 0;    // time spent inside f
+    double decompositionSeconds = 0; // time spent in the decompositions
 };
 
 // Raised when the search cannot go on: the decomposition of the direction

@@ -35,7 +35,7 @@ inline std::vector<std::string> bookLines()
 inline cv::Mat flatPage(const std::vector<std::string>& lines, int width, double scale = 1.0)
 {
     const int lineStep = int(60 * scale);
-    const int height = int(width * 1.35);
+    const int height = std::max(int(width * 1.35), lineStep * (int(lines.size()) + 3));
     cv::Mat page(height, width, CV_8UC3, cv::Scalar::all(255));
     const int top = std::max(int(80 * scale), (height - lineStep * int(lines.size())) / 2);
     for (size_t i = 0; i < lines.size(); ++i)

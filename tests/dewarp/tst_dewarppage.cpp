@@ -65,7 +65,7 @@ private:
     cv::Mat curvedPhoto() const
     {
         const cv::Mat flat = curvedpage::flatPage(curvedpage::bookLines(), 1100);
-        return curvedpage::photograph(flat, {1200, 1500}, 0.6, -0.5);
+        return curvedpage::photograph(flat, {1200, 1500}, 0.9, -0.8);
     }
 
 private slots:
@@ -144,7 +144,8 @@ private slots:
         }
         case 7:
             image = cv::Mat(700, 500, CV_8UC3, cv::Scalar::all(255));
-            cv::putText(image, "Hello", {200, 350}, cv::FONT_HERSHEY_DUPLEX, 1.0, cv::Scalar::all(0), 2);
+            cv::putText(image, "Hello there", {200, 350}, cv::FONT_HERSHEY_SIMPLEX, 0.4,
+                        cv::Scalar::all(0), 1);
             break;
         case 8: image = cv::Mat(12000, 12000, CV_8U, cv::Scalar(255)); break;
         default: break;
