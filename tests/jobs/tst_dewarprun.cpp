@@ -87,6 +87,30 @@ private slots:
         QCOMPARE(loaded.item(1)->htmlResult(), dewarpedItem->htmlResult());
         QVERIFY(loaded.item(1)->pageDewarp());
     }
+
+    void pageThatCannotBeDewarpedIsRecognisedAsIs()
+    {
+        // GIVEN a page whose only line is too large to be taken for a text
+        // line, and a blank page, both with the switch on
+        OcrImgModel model;
+        ImgUrlInputItem big, blank;
+        big.src = big.orgSrc = m_env->textPage(QStringLiteral("big.png"), {QStringLiteral("Invoice")});
+        blank.src = blank.orgSrc = m_env->textPage(QStringLiteral("blank.png"), {});
+        big.pageDewarp = blank.pageDewarp = true;
+
+        // WHEN they are recognised
+        QTest::ignoreMessage(QtInfoMsg, "skipping  because only 0 spans");
+        QTest::ignoreMessage(QtInfoMsg, "skipping  because only 0 spans");
+        model.addItems({big, blank});
+        QVERIFY(QTest::qWaitFor([&] { return model.totalFinished() == 2; }, 120000));
+
+        // THEN each is read from its undewarped working image, and nothing is left
+        QVERIFY2(model.item(0)->isSuc(), qPrintable(model.item(0)->errStr()));
+        QVERIFY(model.item(0)->htmlResult().contains(QStringLiteral("Invoice")));
+        QVERIFY(model.item(1)->isSuc());
+        QCOMPARE(model.item(1)->htmlResult(), QStringLiteral("<div></div>"));
+        QCOMPARE(QDir(platform::privateTempDir()).entryList({"*.jpg*"}, QDir::Files), QStringList());
+    }
 };
 
 QTEST_MAIN(TestDewarpRun)
