@@ -30,6 +30,8 @@ public:
         : m_alpha(params[S::cubicIndex])
         , m_beta(params[S::cubicIndex + 1])
         , m_t{params[S::tvecIndex], params[S::tvecIndex + 1], params[S::tvecIndex + 2]}
+        , m_fx(cameraMatrix()(0, 0)), m_fy(cameraMatrix()(1, 1))
+        , m_cx(cameraMatrix()(0, 2)), m_cy(cameraMatrix()(1, 2))
     {
         rotationFromVector(params + S::rvecIndex);
     }
@@ -41,8 +43,7 @@ public:
         const double cy = m_r[3] * x + m_r[4] * y + m_r[5] * z + m_t[1];
         double cz = m_r[6] * x + m_r[7] * y + m_r[8] * z + m_t[2];
         cz = cz != 0 ? 1.0 / cz : 1.0;
-        const cv::Matx33d& k = cameraMatrix();
-        return {k(0, 0) * cx * cz + k(0, 2), k(1, 1) * cy * cz + k(1, 2)};
+        return {m_fx * cx * cz + m_cx, m_fy * cy * cz + m_cy};
     }
 
 private:
@@ -66,6 +67,7 @@ private:
     double m_alpha;
     double m_beta;
     double m_t[3];
+    double m_fx, m_fy, m_cx, m_cy;
     double m_r[9];
 };
 
