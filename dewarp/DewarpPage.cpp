@@ -55,10 +55,12 @@ cv::Mat remapPage(const cv::Mat& full, const cv::Point2d& pageSize, const SheetP
         mapX.at<double>(i / gridW, i % gridW) = image[i].x;
         mapY.at<double>(i / gridW, i % gridW) = image[i].y;
     }
-    cv::resize(mapX, mapX, out, 0, 0, cv::INTER_CUBIC);
-    cv::resize(mapY, mapY, out, 0, 0, cv::INTER_CUBIC);
-    mapX.convertTo(mapX, CV_32F);
-    mapY.convertTo(mapY, CV_32F);
+    // One map at a time, so that only one full-size double map exists at once.
+    for (cv::Mat* map : {&mapX, &mapY}) {
+        cv::Mat large;
+        cv::resize(*map, large, out, 0, 0, cv::INTER_CUBIC);
+        large.convertTo(*map, CV_32F);
+    }
     cv::Mat flat, grey, binary;
     cv::remap(full, flat, mapX, mapY, cv::INTER_CUBIC, cv::BORDER_REPLICATE, cv::Scalar());
     cv::cvtColor(flat, grey, cv::COLOR_BGR2GRAY);

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <future>
+
 #include <opencv2/imgcodecs.hpp>
 
 using namespace dewarp;
@@ -184,6 +186,28 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("dewarp of .*curved.png failed: .*" + reason));
         QVERIFY(!dewarp("curved.png", options));
+    }
+
+    void concurrentDewarpsGiveTheSamePage()
+    {
+        // GIVEN one curved page
+        writeImage("twice.png", curvedPhoto());
+        const QByteArray src = path8("twice.png");
+        // WHEN two threads dewarp it at the same time
+        auto run = [&](const char* name) {
+            return std::async(std::launch::async, [&, name] {
+                return dewarpPage(src.constData(), path8(name).constData());
+            });
+        };
+        auto first = run("one.jpg");
+        auto second = run("two.jpg");
+        QVERIFY(first.get());
+        QVERIFY(second.get());
+        // THEN both outputs are the same image
+        const cv::Mat a = cv::imread(path8("one.jpg").constData(), cv::IMREAD_UNCHANGED);
+        const cv::Mat b = cv::imread(path8("two.jpg").constData(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(a.size(), b.size());
+        QCOMPARE(cv::norm(a, b, cv::NORM_INF), 0.0);
     }
 
     void curvedPageReadsBetterDewarped()
