@@ -84,11 +84,23 @@ std::string readText(const std::string& path, double* seconds)
     return text;
 }
 
+// Two lines joined into one, twice over: a page of long, dense lines.
+std::vector<std::string> densePage()
+{
+    const std::vector<std::string> lines = longPage();
+    std::vector<std::string> dense;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i + 1 < lines.size(); i += 2)
+            dense.push_back(lines[i] + " " + lines[i + 1]);
+    return dense;
+}
+
 struct PageCase
 {
     const char* name;
     double alpha;
     double beta;
+    bool dense;
 };
 
 } // namespace
@@ -105,17 +117,20 @@ int main(int argc, char** argv)
         const QStringList wh = args.at(sizeAt + 1).split('x');
         size = cv::Size(wh.value(0).toInt(), wh.value(1).toInt());
     }
-    std::vector<PageCase> cases = {{"gentle", 0.3, -0.2}, {"book", 0.6, -0.5}, {"strong", 0.9, -0.8}};
+    std::vector<PageCase> cases = {{"gentle", 0.3, -0.2, false},
+                                   {"book", 0.6, -0.5, false},
+                                   {"strong", 0.9, -0.8, false},
+                                   {"dense", 0.6, -0.5, true}};
     if (quick)
         cases.resize(1);
 
     QTemporaryDir dir;
-    const std::vector<std::string> lines = longPage();
-    const std::string truth = curvedpage::joinLines(lines);
-    const double textScale = size.width / 1200.0;
-    const cv::Mat flat = curvedpage::flatPage(lines, int(size.width * 0.92), textScale);
+    const std::vector<std::string> lines = longPage(), dense = densePage();
+    const cv::Mat flat = curvedpage::flatPage(lines, int(size.width * 0.92), size.width / 1200.0);
+    const cv::Mat flatDense = curvedpage::flatPage(dense, int(size.width * 0.92), size.width / 1950.0);
 
-    std::printf("page size %dx%d, %zu lines of text\n", size.width, size.height, lines.size());
+    std::printf("page size %dx%d; %zu lines of text, dense: %zu lines\n", size.width, size.height,
+                lines.size(), dense.size());
     std::printf("%-7s %6s %5s | %6s %6s %6s %6s %6s %6s | %8s %6s %6s | %7s | %6s %6s %6s %6s\n",
                 "page", "params", "spans", "read", "spans", "fit", "measure", "remap", "write",
                 "evals", "f s", "svd s", "peak MB", "ocr0 s", "ocr1 s", "cer0", "cer1");
@@ -124,7 +139,8 @@ int main(int argc, char** argv)
         const QString folder = keepAt >= 0 && keepAt + 1 < args.size() ? args.at(keepAt + 1) : dir.path();
         const std::string src = (folder + "/" + c.name + ".png").toStdString();
         const std::string dst = src + "_dewarp.jpg";
-        cv::imwrite(src, curvedpage::photograph(flat, size, c.alpha, c.beta));
+        const std::string truth = curvedpage::joinLines(c.dense ? dense : lines);
+        cv::imwrite(src, curvedpage::photograph(c.dense ? flatDense : flat, size, c.alpha, c.beta));
 
         dewarp::DewarpTimings t;
         dewarp::PraxisStats stats;
