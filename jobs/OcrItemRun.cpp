@@ -1,5 +1,6 @@
 #include "OcrItemRun.h"
 
+#include "DewarpWorkingImage.h"
 #include "ItemStore.h"
 #include "JobsLog.h"
 #include "MemoryAdmission.h"
@@ -100,18 +101,19 @@ bool OcrItemRun::pipeline()
     }
     qCDebug(lcJobs, "tesseract_fixdpi: %s, %s", info.c_str(), work8.constData());
 
-    // Page dewarping and table detection plug in here; until they exist the
-    // two flags are stored with the item but change nothing else.
+    // Table detection plugs in here; until it exists its flag is stored with
+    // the item but changes nothing else.
+    const QString imagePath = m_item->pageDewarp() ? dewarpWorkingImage(workPath) : workPath;
     const QByteArray langs = m_item->languageString().toUtf8();
-    TesseractResults results =
-        tesseract_img2html(tdataPath.c_str(), langs.constData(), work8.constData(), &err);
+    TesseractResults results = tesseract_img2html(tdataPath.c_str(), langs.constData(),
+                                                  QFile::encodeName(imagePath).constData(), &err);
     const std::string html = tesseract_results2html(results, kDefaultGapFactor);
     m_item->setResults(std::move(results));
 
     const bool ok = err.empty();
     if (!ok)
         m_item->setErrStr(QString::fromStdString(err));
-    QFile::remove(workPath);
+    QFile::remove(imagePath);
     m_item->setHtmlResult(QString::fromStdString(html));
     m_item->setFields({});
     return ok;

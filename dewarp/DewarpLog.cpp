@@ -1,0 +1,3 @@
+#include "DewarpLog.h"
+
+Q_LOGGING_CATEGORY(lcDewarp, "img2text.dewarp")
