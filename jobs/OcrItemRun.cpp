@@ -6,6 +6,7 @@
 #include "ImageNormalize.h"
 #include "OcrProjectDb.h"
 #include "Platform.h"
+#include "RecogniseWithTables.h"
 #include "TesseractHtml.h"
 #include "TesseractOcr.h"
 
@@ -53,11 +54,13 @@ bool OcrItemRun::pipeline()
     }
     qCDebug(lcJobs, "tesseract_fixdpi: %s, %s", info.c_str(), work8.constData());
 
-    // Page dewarping and table detection plug in here; until they exist the
-    // two flags are stored with the item but change nothing else.
+    // Page dewarping plugs in here; until it exists its flag is stored with
+    // the item but changes nothing else.
     const QByteArray langs = m_item->languageString().toUtf8();
     TesseractResults results =
-        tesseract_img2html(tdataPath.c_str(), langs.constData(), work8.constData(), &err);
+        m_item->detectTables()
+            ? recogniseWithTables(tdataPath.c_str(), langs.constData(), workPath, &err)
+            : tesseract_img2html(tdataPath.c_str(), langs.constData(), work8.constData(), &err);
     const std::string html = tesseract_results2html(results, kDefaultGapFactor);
     m_item->setResults(std::move(results));
 
