@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -12,14 +13,18 @@
 
 void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizontal, cv::Mat& vertical)
 {
-    page = cv::imread(imagePath, cv::IMREAD_COLOR);
+    // A grey image is read as it is: expanding it to three equal channels and
+    // converting those back to grey gives the same values, only slower.
+    page = cv::imread(imagePath, cv::IMREAD_ANYCOLOR);
     if (page.empty())
         throw std::runtime_error("imread failed.");
     cv::Mat grey;
     if (page.depth() == CV_8U && page.channels() == 3)
         cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-    else
+    else if (page.depth() == CV_8U && page.channels() == 1)
         grey = page;
+    else
+        throw std::runtime_error("unsupported image format.");
 
     // Lines and text become white on black.
     cv::Mat bw;
@@ -46,8 +51,9 @@ void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizont
 
 namespace {
 
-// Appends the runs of one row of first-channel values 255 that are longer
-// than tolerance, as (from, to) pairs of their first and last pixel.
+// Calls onRun(first, last) for every run of one row whose pixels have the
+// first channel 255 and whose last and first pixels lie more than tolerance
+// apart. A run still open at the end of the row ends there.
 template <typename OnRun>
 void scanRow(const uchar* row, int width, int stride, int32_t tolerance, OnRun onRun)
 {
@@ -66,6 +72,28 @@ void scanRow(const uchar* row, int width, int stride, int32_t tolerance, OnRun o
         onRun(start, width - 1);
 }
 
+// The same for a one-channel row, jumping to each run with memchr: mask rows
+// are almost all black, so this skips most pixels in large steps.
+template <typename OnRun>
+void scanGreyRow(const uchar* row, int width, int32_t tolerance, OnRun onRun)
+{
+    const uchar* end = row + width;
+    const uchar* p = row;
+    while (p < end) {
+        p = static_cast<const uchar*>(std::memchr(p, 255, size_t(end - p)));
+        if (!p)
+            return;
+        const uchar* q = p;
+        while (q < end && *q == 255)
+            ++q;
+        const int first = int(p - row);
+        const int last = int(q - row) - 1;
+        if (last - first > tolerance)
+            onRun(first, last);
+        p = q;
+    }
+}
+
 } // namespace
 
 std::vector<TableLineSegment> scan_ruling_segments(const cv::Mat& mask, bool vertical, int32_t tolerance)
@@ -82,12 +110,16 @@ std::vector<TableLineSegment> scan_ruling_segments(const cv::Mat& mask, bool ver
     else
         rowsToScan = mask;
     for (int r = 0; r < rowsToScan.rows; ++r) {
-        scanRow(rowsToScan.ptr<uchar>(r), rowsToScan.cols, stride, tolerance, [&](int from, int to) {
+        auto onRun = [&](int from, int to) {
             if (vertical)
                 segments.push_back({from, r, to, r});
             else
                 segments.push_back({r, from, r, to});
-        });
+        };
+        if (stride == 1)
+            scanGreyRow(rowsToScan.ptr<uchar>(r), rowsToScan.cols, tolerance, onRun);
+        else
+            scanRow(rowsToScan.ptr<uchar>(r), rowsToScan.cols, stride, tolerance, onRun);
     }
     return segments;
 }

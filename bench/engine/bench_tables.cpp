@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,6 +216,41 @@ bool runCli(const QString& image, const QString& tdata)
     return cli.waitForFinished(-1) && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
 }
 
+// CPU seconds of this process (all its threads) or of its finished children.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall and CPU time since the last call.
+struct Clock
+{
+    QElapsedTimer timer;
+    double cpu = 0;
+    double childCpu = 0;
+    Clock()
+    {
+        timer.start();
+        cpu = cpuSeconds(RUSAGE_SELF);
+        childCpu = cpuSeconds(RUSAGE_CHILDREN);
+    }
+    // Returns {wall, cpu} and restarts; cpu counts children when asked.
+    std::pair<double, double> lap(bool children = false)
+    {
+        const double wall = timer.nsecsElapsed() / 1e9;
+        const double nowCpu = cpuSeconds(RUSAGE_SELF);
+        const double nowChild = cpuSeconds(RUSAGE_CHILDREN);
+        const double used = children ? nowChild - childCpu : nowCpu - cpu;
+        timer.restart();
+        cpu = nowCpu;
+        childCpu = nowChild;
+        return {wall, used};
+    }
+};
+
 double seconds(QElapsedTimer& timer)
 {
     const double s = timer.nsecsElapsed() / 1e9;
@@ -272,7 +308,11 @@ int main(int argc, char** argv)
                 qPrintable(home.path()));
 
     std::mt19937 rnd(seed);
-    double detectWall = 0, tableWall = 0, plainWall = 0, cliWall = 0;
+    std::pair<double, double> detectT, tableT, plainT, cliT; // wall, cpu
+    auto add = [](std::pair<double, double>& sum, std::pair<double, double> lap, double scale = 1.0) {
+        sum.first += lap.first * scale;
+        sum.second += lap.second * scale;
+    };
     Quality quality;
     for (int p = 0; p < pages; ++p) {
         const tablepages::Page page = randomPage(rnd);
@@ -285,18 +325,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", err.c_str());
             return 1;
         }
-        QElapsedTimer timer;
-        timer.start();
+        Clock clock;
+        // detection alone, the mean of three runs
         DetectedTables tables;
-        detect_tables(work, clean, tables);
-        detectWall += seconds(timer);
+        for (int i = 0; i < 3; ++i)
+            detect_tables(work, clean, tables);
+        add(detectT, clock.lap(), 1.0 / 3);
         const TesseractResults withTables = tesseract_tbimg2html(tdata8, "eng", work, clean, &err);
-        tableWall += seconds(timer);
+        add(tableT, clock.lap());
         const TesseractResults plain = tesseract_img2html(tdata8, "eng", work, &err);
-        plainWall += seconds(timer);
+        add(plainT, clock.lap());
         if (!runCli(QFile::decodeName(work), tdata))
             std::fprintf(stderr, "tesseract program failed on page %d\n", p);
-        cliWall += seconds(timer);
+        add(cliT, clock.lap(true));
         if (!err.empty())
             std::fprintf(stderr, "page %d: %s\n", p, err.c_str());
         Quality pageQuality;
@@ -310,16 +351,21 @@ int main(int argc, char** argv)
         quality.errors += pageQuality.errors;
     }
 
-    std::printf("\n| step (all pages) | wall s | per page s | against tesseract_img2html |\n|---|---|---|---|\n");
-    auto row = [&](const char* name, double s) {
-        std::printf("| %s | %.3f | %.3f | %.2f |\n", name, s, s / pages, s / plainWall);
+    std::printf("\n| step (all pages) | wall s | per page s | CPU s | wall against tesseract_img2html |\n"
+                "|---|---|---|---|---|\n");
+    auto row = [&](const char* name, const std::pair<double, double>& t) {
+        std::printf("| %s | %.3f | %.3f | %.3f | %.2f |\n", name, t.first, t.first / pages, t.second,
+                    t.first / plainT.first);
     };
-    row("detect_tables alone", detectWall);
-    row("tesseract_tbimg2html", tableWall);
-    row("tesseract_img2html", plainWall);
-    row("tesseract --psm 6", cliWall);
-    std::printf("\ndetection share of tesseract_tbimg2html: %.2f %% (aim: under 5 %%)\n", 100.0 * detectWall / tableWall);
-    std::printf("tesseract_tbimg2html / tesseract program: %.2f\n", tableWall / cliWall);
+    row("detect_tables alone", detectT);
+    row("tesseract_tbimg2html", tableT);
+    row("tesseract_img2html", plainT);
+    row("tesseract --psm 6", cliT);
+    std::printf("\ndetection share of tesseract_tbimg2html: %.2f %% of wall time, %.2f %% of CPU time "
+                "(aim: under 5 %%)\n",
+                100.0 * detectT.first / tableT.first, 100.0 * detectT.second / tableT.second);
+    std::printf("tesseract_tbimg2html / tesseract program: %.2f wall, %.2f CPU\n", tableT.first / cliT.first,
+                tableT.second / cliT.second);
     std::printf("cells with the right row, column and spans: %d / %d = %.1f %% (aim: at least 95 %%)\n",
                 quality.right, quality.cells, 100.0 * quality.right / std::max(1, quality.cells));
     std::printf("cell-text character error rate: %d / %d = %.2f %% (aim: under 2 %%)\n", quality.errors,

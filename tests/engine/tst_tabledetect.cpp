@@ -170,6 +170,14 @@ private slots:
         cv::threshold(page, ink, 128, 255, cv::THRESH_BINARY_INV);
         QCOMPARE(cv::countNonZero(ink(cv::Rect(0, 0, 1000, 800))), cv::countNonZero(ink(cv::Rect(110, 110, 230, 130))));
         QVERIFY(cv::countNonZero(ink) > 200);
+        // and the same page stored grey gives exactly the same masks and page
+        cv::Mat grey;
+        cv::cvtColor(drawn, grey, cv::COLOR_BGR2GRAY);
+        cv::Mat greyPage, greyH, greyV;
+        extract_table_lines(write("grid-grey.png", grey), greyPage, greyH, greyV);
+        QCOMPARE(cv::countNonZero(greyH != horizontal), 0);
+        QCOMPARE(cv::countNonZero(greyV != vertical), 0);
+        QCOMPARE(cv::countNonZero(greyPage != page), 0);
         // and an unreadable image throws
         QVERIFY_EXCEPTION_THROWN(extract_table_lines(path("missing.png"), page, horizontal, vertical), std::exception);
     }
