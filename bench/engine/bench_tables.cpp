@@ -11,7 +11,8 @@
 //    texts drawn;
 // 3. detection on a page of hundreds of short rulings against a table page.
 //
-// Usage: bench_tables [--pages N] [--seed N] [--keep]
+// Usage: bench_tables [--pages N] [--lines N] [--seed N] [--keep]
+// (--lines: lines of each paragraph around the tables, default 3)
 // Tesseract runs with OMP_THREAD_LIMIT=1; the program restarts itself with
 // it when it is not set.
 
@@ -101,7 +102,8 @@ tablepages::Table randomTable(std::mt19937& rnd, int left, int top)
     return t;
 }
 
-tablepages::Page randomPage(std::mt19937& rnd)
+// Paragraphs of `lines` lines above, between and below two tables.
+tablepages::Page randomPage(std::mt19937& rnd, int lines)
 {
     tablepages::Page page;
     page.width = 2480;
@@ -109,14 +111,14 @@ tablepages::Page randomPage(std::mt19937& rnd)
     page.fontPx = 50; // 12 points at 300 dpi
     page.rulingWidth = 4;
     int y = 250;
-    for (int i = 0; i < 3; ++i, y += 75)
+    for (int i = 0; i < lines; ++i, y += 75)
         page.lines.push_back({190, y, randomWords(rnd, 6)});
     y += 100;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 2 && y < page.height - 1000; ++k) {
         tablepages::Table t = randomTable(rnd, 190, y);
         y += t.height() + 150;
         page.tables.push_back(t);
-        for (int i = 0; i < 2; ++i, y += 75)
+        for (int i = 0; i < lines && y < page.height - 200; ++i, y += 75)
             page.lines.push_back({190, y, randomWords(rnd, 6)});
         y += 100;
     }
@@ -286,12 +288,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int pages = 4;
+    int lines = 3;
     unsigned seed = 16;
     bool keep = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--pages" && i + 1 < args.size())
             pages = args[++i].toInt();
+        else if (args[i] == "--lines" && i + 1 < args.size())
+            lines = args[++i].toInt();
         else if (args[i] == "--seed" && i + 1 < args.size())
             seed = args[++i].toUInt();
         else if (args[i] == "--keep")
@@ -304,8 +309,9 @@ int main(int argc, char** argv)
     const QString tdata = tdataDir().absolutePath();
     QFile::copy(kSystemTessdata, tdata + "/eng.traineddata");
     const QByteArray tdata8 = QFile::encodeName(tdata);
-    std::printf("pages: %d generated A4 pages at 300 dpi, 2 ruled tables each (seed %u), in %s\n", pages, seed,
-                qPrintable(home.path()));
+    std::printf("pages: %d generated A4 pages at 300 dpi, 2 ruled tables and paragraphs of %d lines each "
+                "(seed %u), in %s\n",
+                pages, lines, seed, qPrintable(home.path()));
 
     std::mt19937 rnd(seed);
     std::pair<double, double> detectT, tableT, plainT, cliT; // wall, cpu
@@ -315,7 +321,7 @@ int main(int argc, char** argv)
     };
     Quality quality;
     for (int p = 0; p < pages; ++p) {
-        const tablepages::Page page = randomPage(rnd);
+        const tablepages::Page page = randomPage(rnd, lines);
         const QString source = home.filePath(QStringLiteral("page%1.png").arg(p));
         tablepages::draw(page).save(source);
         const QByteArray work = QFile::encodeName(home.filePath(QStringLiteral("page%1.jpg").arg(p)));
@@ -342,8 +348,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "page %d: %s\n", p, err.c_str());
         Quality pageQuality;
         score(page, withTables, pageQuality);
-        std::printf("  page %d %s: %zu tables found, %d/%d cells right, CER %.2f %%\n", p, info.c_str(),
-                    tables.size(), pageQuality.right, pageQuality.cells,
+        std::printf("  page %d %s: %zu of %zu tables found, %d/%d cells right, CER %.2f %%\n", p, info.c_str(),
+                    tables.size(), page.tables.size(), pageQuality.right, pageQuality.cells,
                     100.0 * pageQuality.errors / std::max(1, pageQuality.chars));
         quality.cells += pageQuality.cells;
         quality.right += pageQuality.right;
