@@ -33,12 +33,8 @@ void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizont
     // An opening with a long thin kernel keeps only what is at least as long
     // as the kernel: the rulings. Both lengths follow the image width.
     const int length = bw.cols / 12;
-    const cv::Mat hKernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(length, 1));
-    cv::erode(bw, horizontal, hKernel);
-    cv::dilate(horizontal, horizontal, hKernel);
-    const cv::Mat vKernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, length));
-    cv::erode(bw, vertical, vKernel);
-    cv::dilate(vertical, vertical, vKernel);
+    keep_long_runs(bw, horizontal, length, false);
+    keep_long_runs(bw, vertical, length, true);
 
     // The cleaned page: the ink of the page minus the rulings, black on white.
     cv::Mat ink;
@@ -47,6 +43,63 @@ void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizont
     cv::add(horizontal, vertical, rulings); // saturating
     cv::subtract(ink, rulings, ink);        // saturating
     cv::bitwise_not(ink, page);
+}
+
+namespace {
+
+// Opening of the rows of a 0/255 mask with a 1 x length rectangle anchored
+// at its centre. cv::erode reads min(src[x - a .. x - a + length - 1]) with
+// a = length / 2 and pixels outside the image counting as 255; cv::dilate
+// then reads the max over the same window with outside pixels counting as 0.
+// So a run [s, e] survives the erosion on [s + a, e - length + 1 + a]
+// (unbounded at an image edge it touches), and the dilation widens that by
+// length - 1 - a to the left and a to the right.
+void openRows(const cv::Mat& bw, cv::Mat& out, int length)
+{
+    out = cv::Mat::zeros(bw.size(), CV_8UC1);
+    const int width = bw.cols;
+    const int a = length / 2;
+    for (int y = 0; y < bw.rows; ++y) {
+        const uchar* row = bw.ptr<uchar>(y);
+        uchar* dst = out.ptr<uchar>(y);
+        int x = 0;
+        while (x < width) {
+            const void* hit = std::memchr(row + x, 255, size_t(width - x));
+            if (!hit)
+                break;
+            const int s = int(static_cast<const uchar*>(hit) - row);
+            int e = s;
+            while (e + 1 < width && row[e + 1] == 255)
+                ++e;
+            x = e + 1;
+            const int erodedFrom = s == 0 ? 0 : std::min(s + a, width);
+            const int erodedTo = e == width - 1 ? width - 1 : e - length + 1 + a;
+            if (erodedFrom > erodedTo)
+                continue;
+            const int from = std::max(0, erodedFrom - (length - 1 - a));
+            const int to = std::min(width - 1, erodedTo + a);
+            std::memset(dst + from, 255, size_t(to - from + 1));
+        }
+    }
+}
+
+} // namespace
+
+void keep_long_runs(const cv::Mat& bw, cv::Mat& out, int length, bool vertical)
+{
+    if (bw.type() != CV_8UC1)
+        throw std::runtime_error("keep_long_runs needs an 8-bit one-channel mask.");
+    if (length < 1)
+        throw std::runtime_error("image too small for table detection.");
+    if (!vertical) {
+        openRows(bw, out, length);
+        return;
+    }
+    cv::Mat columns;
+    cv::transpose(bw, columns);
+    cv::Mat opened;
+    openRows(columns, opened, length);
+    cv::transpose(opened, out);
 }
 
 namespace {

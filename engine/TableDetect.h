@@ -82,6 +82,13 @@ bool detect_tables(const char* imagePath, const char* cleanPath, DetectedTables&
 // image width long. Throws when the image cannot be read.
 void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizontal, cv::Mat& vertical);
 
+// The morphological opening of stage 1: the same pixels as cv::erode and
+// then cv::dilate of the 0/255 one-channel mask bw with a rectangle of
+// length x 1 (vertical: 1 x length) anchored at its centre and the library's
+// default borders, computed from the runs of the mask so that the time does
+// not grow with the length. Throws when length is below 1.
+void keep_long_runs(const cv::Mat& bw, cv::Mat& out, int length, bool vertical);
+
 // Stage 2: the rulings of a mask. Scans every row (vertical false) or every
 // column (vertical true) for runs of pixels whose first channel is 255 and
 // keeps the runs whose last and first pixels lie more than tolerance apart,

@@ -319,6 +319,61 @@ private slots:
         QVERIFY(tables.empty());
     }
 
+    void runOpeningEqualsErodeThenDilate_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<double>("density");
+        QTest::addColumn<bool>("vertical");
+        QTest::newRow("odd kernel, sparse, across") << 31 << 0.3 << false;
+        QTest::newRow("even kernel, sparse, across") << 30 << 0.3 << false;
+        QTest::newRow("even kernel, dense, down") << 40 << 0.97 << true;
+        QTest::newRow("odd kernel, dense, down") << 41 << 0.97 << true;
+        QTest::newRow("kernel of one") << 1 << 0.5 << false;
+        QTest::newRow("kernel of two") << 2 << 0.5 << true;
+        QTest::newRow("kernel longer than the image") << 300 << 0.999 << false;
+    }
+
+    void runOpeningEqualsErodeThenDilate()
+    {
+        QFETCH(int, length);
+        QFETCH(double, density);
+        QFETCH(bool, vertical);
+        // GIVEN masks with runs of every length, some touching the edges, and a real page's mask
+        cv::RNG rng(uint64(length * 1000 + int(density * 100)));
+        std::vector<cv::Mat> masks;
+        for (int i = 0; i < 5; ++i) {
+            cv::Mat mask(120 + i * 7, 250 - i * 11, CV_8UC1);
+            for (int y = 0; y < mask.rows; ++y)
+                for (int x = 0; x < mask.cols; ++x)
+                    mask.at<uchar>(y, x) = rng.uniform(0.0, 1.0) < density ? 255 : 0;
+            masks.push_back(mask);
+        }
+        masks.push_back(cv::Mat(60, 70, CV_8UC1, cv::Scalar(255)));
+        const QImage drawn = tablepages::draw(tablepages::paragraphTableParagraph());
+        cv::Mat grey(drawn.height(), drawn.width(), CV_8UC1);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                grey.at<uchar>(y, x) = uchar(qGray(drawn.pixel(x, y)));
+        cv::Mat bw;
+        cv::adaptiveThreshold(~grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -2);
+        masks.push_back(bw);
+        for (const cv::Mat& mask : masks) {
+            // WHEN it is opened from its runs and with the library's erode and dilate
+            cv::Mat ours;
+            keep_long_runs(mask, ours, length, vertical);
+            const cv::Mat kernel =
+                cv::getStructuringElement(cv::MORPH_RECT, vertical ? cv::Size(1, length) : cv::Size(length, 1));
+            cv::Mat theirs;
+            cv::erode(mask, theirs, kernel);
+            cv::dilate(theirs, theirs, kernel);
+            // THEN every pixel is the same
+            QCOMPARE(ours.size(), theirs.size());
+            QCOMPARE(cv::countNonZero(ours != theirs), 0);
+        }
+        cv::Mat out;
+        QVERIFY_EXCEPTION_THROWN(keep_long_runs(masks[0], out, 0, false), std::exception);
+    }
+
     void maskScansMatchThePngRoundTrip_data()
     {
         QTest::addColumn<QString>("kind");
