@@ -397,8 +397,11 @@ int main(int argc, char** argv)
     extract_table_lines(crossesWork, page, horizontal, vertical);
     const size_t rulings =
         scan_ruling_segments(horizontal, false).size() + scan_ruling_segments(vertical, true).size();
-    std::printf("\nshort rulings: detection on a page of %zu ruling segments (%zu tables) %.3f s, "
-                "on a table page %.3f s, ratio %.2f\n",
-                rulings, found.size(), crossesDetect, tableDetect, crossesDetect / tableDetect);
+    const cv::Mat tablePage = cv::imread(tableWork.constData(), cv::IMREAD_ANYCOLOR);
+    const double pixelRatio = double(page.total()) / double(std::max<size_t>(1, tablePage.total()));
+    std::printf("\nshort rulings: detection on a %dx%d page of %zu ruling segments (%zu tables) %.3f s, "
+                "on a %dx%d table page %.3f s: ratio %.2f for %.2f times the pixels\n",
+                page.cols, page.rows, rulings, found.size(), crossesDetect, tablePage.cols, tablePage.rows,
+                tableDetect, crossesDetect / tableDetect, pixelRatio);
     return 0;
 }
