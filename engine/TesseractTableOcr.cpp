@@ -54,33 +54,51 @@ std::unique_ptr<TesseractTableResult> recogniseTable(tesseract::TessBaseAPI& eng
     return result;
 }
 
-// Recognises the cleaned page band by band: the strip above a band, then
-// each table with the strip to its left, then the strip right of the band;
-// finally the strip below the last band.
-void recogniseBands(tesseract::TessBaseAPI& engine, const DetectedTables& tables,
-                    const std::vector<TableBand>& bands, int32_t pageWidth, int32_t pageHeight,
-                    TesseractResults& results)
+} // namespace
+
+std::vector<TablePageStep> plan_table_page(const DetectedTables& sortedTables, int32_t pageWidth,
+                                           int32_t pageHeight)
 {
+    std::vector<TablePageStep> steps;
+    auto strip = [&steps](int32_t left, int32_t top, int32_t width, int32_t height) {
+        steps.push_back({left, top, width, height, -1});
+    };
     const int32_t W = pageWidth - 2;
     const int32_t H = pageHeight - 2;
     int32_t previousBottom = 0;
-    for (const TableBand& band : bands) {
+    for (const TableBand& band : group_table_bands(sortedTables)) {
         if (band.top - previousBottom > kMinStrip)
-            appendStrip(engine, results, 0, previousBottom, W, band.top - previousBottom);
+            strip(0, previousBottom, W, band.top - previousBottom);
         int32_t cursor = 0;
         for (size_t index : band.tables) {
-            const DetectedTable& table = tables[index];
+            const DetectedTable& table = sortedTables[index];
             if (table.left - cursor > kMinStrip)
-                appendStrip(engine, results, cursor, table.top, table.left - cursor, table.bottom - table.top);
-            results.push_back(recogniseTable(engine, table));
+                strip(cursor, table.top, table.left - cursor, table.bottom - table.top);
+            steps.push_back({table.left, table.top, table.right - table.left, table.bottom - table.top, int(index)});
             cursor = table.right;
         }
         if (W - cursor > kMinStrip)
-            appendStrip(engine, results, cursor, band.top, W - cursor, band.bottom - band.top);
+            strip(cursor, band.top, W - cursor, band.bottom - band.top);
         previousBottom = band.bottom;
     }
     if (H - previousBottom > kMinStrip)
-        appendStrip(engine, results, 0, previousBottom, W, H - previousBottom);
+        strip(0, previousBottom, W, H - previousBottom);
+    return steps;
+}
+
+namespace {
+
+// Recognises the cleaned page step by step: strips into blocks (kept when
+// they hold a word), tables cell by cell.
+void recogniseSteps(tesseract::TessBaseAPI& engine, const DetectedTables& tables,
+                    const std::vector<TablePageStep>& steps, TesseractResults& results)
+{
+    for (const TablePageStep& step : steps) {
+        if (step.table >= 0)
+            results.push_back(recogniseTable(engine, tables[size_t(step.table)]));
+        else
+            appendStrip(engine, results, step.left, step.top, step.width, step.height);
+    }
 }
 
 } // namespace
@@ -128,8 +146,8 @@ TesseractResults tesseract_tbimg2html(const char* tdataPath, const char* langs, 
         if (!pix)
             throw std::runtime_error("pixRead failed.");
         engine->SetImage(pix.get());
-        recogniseBands(*engine, tables, group_table_bands(tables), pixGetWidth(pix.get()),
-                       pixGetHeight(pix.get()), results);
+        recogniseSteps(*engine, tables, plan_table_page(tables, pixGetWidth(pix.get()), pixGetHeight(pix.get())),
+                       results);
     } catch (const std::exception& e) {
         if (err)
             *err = std::string("tesseract_tbimg2html failed. ") + e.what();

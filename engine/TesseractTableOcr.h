@@ -37,3 +37,24 @@ void sort_tables_for_reading(DetectedTables& tables);
 
 // Groups sorted tables into bands of consecutive tables with the same top.
 std::vector<TableBand> group_table_bands(const DetectedTables& sortedTables);
+
+// One step of recognising a page with tables: a text strip (table -1) or a
+// table (its index in the sorted tables), with its rectangle.
+struct TablePageStep
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int table = -1;
+};
+
+// The steps for a page of the given size (the image handed to the engine)
+// with sorted tables, in page order: for each band the strip above it (from
+// the previous band's bottom), then for each of its tables the strip to its
+// left and the table, then the strip right of the band; finally the strip
+// below the last band. A strip is a step only when it is more than 50 pixels
+// wide and high where the rules measure it. Strips end 2 pixels short of the
+// right and bottom edges.
+std::vector<TablePageStep> plan_table_page(const DetectedTables& sortedTables, int32_t pageWidth,
+                                           int32_t pageHeight);

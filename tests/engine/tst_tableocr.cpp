@@ -11,7 +11,9 @@
 #include "TesseractTableResult.h"
 
 #include <QFile>
+#include <QRect>
 #include <QTemporaryDir>
+#include <QVector>
 #include <QtTest>
 
 #include <opencv2/imgcodecs.hpp>
@@ -201,6 +203,49 @@ private slots:
         QCOMPARE(bands[2].left, 100);
         QCOMPARE(bands[2].right, 1200);
         QCOMPARE(bands[2].bottom, 520);
+    }
+
+    void stepsFollowTheStripRules_data()
+    {
+        QTest::addColumn<QVector<QRect>>("tables"); // x = left, y = top, right and bottom inclusive of width
+        QTest::addColumn<QString>("steps");
+        auto t = [](int top, int left, int bottom, int right) { return QRect(QPoint(left, top), QPoint(right, bottom)); };
+        // page 1400 x 1000: strips end at W = 1398 and H = 998
+        QTest::newRow("100 below the top, 40 from the left, reaching the right edge")
+            << QVector<QRect>{t(100, 40, 700, 1398)}
+            << "strip 0,0,1398,100; table 0; strip 0,700,1398,298";
+        QTest::newRow("50 pixels make no strip")
+            << QVector<QRect>{t(50, 50, 948, 1348)} << "table 0";
+        QTest::newRow("51 pixels make strips")
+            << QVector<QRect>{t(51, 51, 946, 1346)}
+            << "strip 0,0,1398,51; strip 0,51,51,895; table 0; strip 1346,51,52,895; strip 0,946,1398,52";
+        QTest::newRow("side by side in one band")
+            << QVector<QRect>{t(100, 20, 400, 500), t(100, 700, 450, 1390)}
+            << "strip 0,0,1398,100; table 0; strip 500,100,200,350; table 1; strip 0,450,1398,548";
+        QTest::newRow("tops a pixel apart make two bands")
+            << QVector<QRect>{t(100, 20, 400, 500), t(101, 700, 380, 1390)}
+            << "strip 0,0,1398,100; table 0; strip 500,100,898,300; strip 0,101,700,279; table 1; "
+               "strip 0,380,1398,618";
+        QTest::newRow("the strip above a lower band starts at the band above's bottom")
+            << QVector<QRect>{t(100, 20, 400, 1390), t(600, 20, 900, 1390)}
+            << "strip 0,0,1398,100; table 0; strip 0,400,1398,200; table 1; strip 0,900,1398,98";
+    }
+
+    void stepsFollowTheStripRules()
+    {
+        QFETCH(QVector<QRect>, tables);
+        QFETCH(QString, steps);
+        DetectedTables detected;
+        for (const QRect& r : tables)
+            detected.push_back(tableAt(r.top(), r.left(), r.bottom(), r.right()));
+        sort_tables_for_reading(detected);
+        QStringList out;
+        for (const TablePageStep& step : plan_table_page(detected, 1400, 1000)) {
+            out << (step.table >= 0 ? QStringLiteral("table %1").arg(step.table)
+                                    : QStringLiteral("strip %1,%2,%3,%4")
+                                          .arg(step.left).arg(step.top).arg(step.width).arg(step.height));
+        }
+        QCOMPARE(out.join("; "), steps);
     }
 
     void pageWithoutRulingsIsOrdinaryRecognition()
