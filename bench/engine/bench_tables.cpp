@@ -397,11 +397,24 @@ int main(int argc, char** argv)
     extract_table_lines(crossesWork, page, horizontal, vertical);
     const size_t rulings =
         scan_ruling_segments(horizontal, false).size() + scan_ruling_segments(vertical, true).size();
+    // The pairwise steps alone (snapping, merging, labelling, grids) on those segments.
+    const std::vector<TableLineSegment> hsegs = scan_ruling_segments(horizontal, false);
+    const std::vector<TableLineSegment> vsegs = scan_ruling_segments(vertical, true);
+    timer.restart();
+    for (int i = 0; i < rounds; ++i) {
+        std::vector<TableLineSegment> h = hsegs;
+        std::vector<TableLineSegment> v = vsegs;
+        snap_line_coordinates(h, v);
+        found = assemble_tables(h, v);
+    }
+    const double segmentSteps = seconds(timer) / rounds;
     const cv::Mat tablePage = cv::imread(tableWork.constData(), cv::IMREAD_ANYCOLOR);
     const double pixelRatio = double(page.total()) / double(std::max<size_t>(1, tablePage.total()));
     std::printf("\nshort rulings: detection on a %dx%d page of %zu ruling segments (%zu tables) %.3f s, "
                 "on a %dx%d table page %.3f s: ratio %.2f for %.2f times the pixels\n",
                 page.cols, page.rows, rulings, found.size(), crossesDetect, tablePage.cols, tablePage.rows,
                 tableDetect, crossesDetect / tableDetect, pixelRatio);
+    std::printf("short rulings: snapping, merging, labelling and grids of those segments alone %.2f ms\n",
+                segmentSteps * 1000);
     return 0;
 }
