@@ -9,6 +9,7 @@
 #include "ImageNormalize.h"
 #include "OcrProjectDb.h"
 #include "Platform.h"
+#include "RecogniseWithTables.h"
 #include "TesseractHtml.h"
 #include "TesseractOcr.h"
 
@@ -101,12 +102,15 @@ bool OcrItemRun::pipeline()
     }
     qCDebug(lcJobs, "tesseract_fixdpi: %s, %s", info.c_str(), work8.constData());
 
-    // Table detection plugs in here; until it exists its flag is stored with
-    // the item but changes nothing else.
+    // A dewarped page replaces the working image; tables are then found on
+    // whichever page is recognised.
     const QString imagePath = m_item->pageDewarp() ? dewarpWorkingImage(workPath) : workPath;
     const QByteArray langs = m_item->languageString().toUtf8();
-    TesseractResults results = tesseract_img2html(tdataPath.c_str(), langs.constData(),
-                                                  QFile::encodeName(imagePath).constData(), &err);
+    TesseractResults results =
+        m_item->detectTables()
+            ? recogniseWithTables(tdataPath.c_str(), langs.constData(), imagePath, &err)
+            : tesseract_img2html(tdataPath.c_str(), langs.constData(),
+                                 QFile::encodeName(imagePath).constData(), &err);
     const std::string html = tesseract_results2html(results, kDefaultGapFactor);
     m_item->setResults(std::move(results));
 

@@ -1,0 +1,509 @@
+#include "TableDetect.h"
+
+#include "EngineLog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizontal, cv::Mat& vertical)
+{
+    // A grey image is read as it is: expanding it to three equal channels and
+    // converting those back to grey gives the same values, only slower.
+    page = cv::imread(imagePath, cv::IMREAD_ANYCOLOR);
+    if (page.empty())
+        throw std::runtime_error("imread failed.");
+    cv::Mat grey;
+    if (page.depth() == CV_8U && page.channels() == 3)
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    else if (page.depth() == CV_8U && page.channels() == 1)
+        grey = page;
+    else
+        throw std::runtime_error("unsupported image format.");
+
+    // Lines and text become white on black.
+    cv::Mat bw;
+    cv::adaptiveThreshold(~grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -2);
+
+    // An opening with a long thin kernel keeps only what is at least as long
+    // as the kernel: the rulings. Both lengths follow the image width.
+    const int length = bw.cols / 12;
+    keep_long_runs(bw, horizontal, length, false);
+    keep_long_runs(bw, vertical, length, true);
+
+    // The cleaned page: the ink of the page minus the rulings, black on white.
+    cv::Mat ink;
+    cv::threshold(grey, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    cv::Mat rulings;
+    cv::add(horizontal, vertical, rulings); // saturating
+    cv::subtract(ink, rulings, ink);        // saturating
+    cv::bitwise_not(ink, page);
+}
+
+namespace {
+
+// Opening of the rows of a 0/255 mask with a 1 x length rectangle anchored
+// at its centre. cv::erode reads min(src[x - a .. x - a + length - 1]) with
+// a = length / 2 and pixels outside the image counting as 255; cv::dilate
+// then reads the max over the same window with outside pixels counting as 0.
+// So a run [s, e] survives the erosion on [s + a, e - length + 1 + a]
+// (unbounded at an image edge it touches), and the dilation widens that by
+// length - 1 - a to the left and a to the right.
+void openRows(const cv::Mat& bw, cv::Mat& out, int length)
+{
+    out = cv::Mat::zeros(bw.size(), CV_8UC1);
+    const int width = bw.cols;
+    const int a = length / 2;
+    for (int y = 0; y < bw.rows; ++y) {
+        const uchar* row = bw.ptr<uchar>(y);
+        uchar* dst = out.ptr<uchar>(y);
+        int x = 0;
+        while (x < width) {
+            const void* hit = std::memchr(row + x, 255, size_t(width - x));
+            if (!hit)
+                break;
+            const int s = int(static_cast<const uchar*>(hit) - row);
+            int e = s;
+            while (e + 1 < width && row[e + 1] == 255)
+                ++e;
+            x = e + 1;
+            const int erodedFrom = s == 0 ? 0 : std::min(s + a, width);
+            const int erodedTo = e == width - 1 ? width - 1 : e - length + 1 + a;
+            if (erodedFrom > erodedTo)
+                continue;
+            const int from = std::max(0, erodedFrom - (length - 1 - a));
+            const int to = std::min(width - 1, erodedTo + a);
+            std::memset(dst + from, 255, size_t(to - from + 1));
+        }
+    }
+}
+
+} // namespace
+
+void keep_long_runs(const cv::Mat& bw, cv::Mat& out, int length, bool vertical)
+{
+    if (bw.type() != CV_8UC1)
+        throw std::runtime_error("keep_long_runs needs an 8-bit one-channel mask.");
+    if (length < 1)
+        throw std::runtime_error("image too small for table detection.");
+    if (!vertical) {
+        openRows(bw, out, length);
+        return;
+    }
+    cv::Mat columns;
+    cv::transpose(bw, columns);
+    cv::Mat opened;
+    openRows(columns, opened, length);
+    cv::transpose(opened, out);
+}
+
+namespace {
+
+// Calls onRun(first, last) for every run of one row whose pixels have the
+// first channel 255 and whose last and first pixels lie more than tolerance
+// apart. A run still open at the end of the row ends there.
+template <typename OnRun>
+void scanRow(const uchar* row, int width, int stride, int32_t tolerance, OnRun onRun)
+{
+    int start = -1;
+    for (int x = 0; x < width; ++x) {
+        const bool on = row[x * stride] == 255;
+        if (on && start < 0) {
+            start = x;
+        } else if (!on && start >= 0) {
+            if ((x - 1) - start > tolerance)
+                onRun(start, x - 1);
+            start = -1;
+        }
+    }
+    if (start >= 0 && (width - 1) - start > tolerance)
+        onRun(start, width - 1);
+}
+
+// The same for a one-channel row, jumping to each run with memchr: mask rows
+// are almost all black, so this skips most pixels in large steps.
+template <typename OnRun>
+void scanGreyRow(const uchar* row, int width, int32_t tolerance, OnRun onRun)
+{
+    const uchar* end = row + width;
+    const uchar* p = row;
+    while (p < end) {
+        p = static_cast<const uchar*>(std::memchr(p, 255, size_t(end - p)));
+        if (!p)
+            return;
+        const uchar* q = p;
+        while (q < end && *q == 255)
+            ++q;
+        const int first = int(p - row);
+        const int last = int(q - row) - 1;
+        if (last - first > tolerance)
+            onRun(first, last);
+        p = q;
+    }
+}
+
+} // namespace
+
+std::vector<TableLineSegment> scan_ruling_segments(const cv::Mat& mask, bool vertical, int32_t tolerance)
+{
+    std::vector<TableLineSegment> segments;
+    const int stride = mask.channels();
+    if (mask.empty() || mask.depth() != CV_8U || stride < 1 || stride > 3)
+        return segments;
+    // A column scan is a row scan of the transposed mask, which walks memory
+    // in order and finds the runs in the same order.
+    cv::Mat rowsToScan;
+    if (vertical)
+        cv::transpose(mask, rowsToScan);
+    else
+        rowsToScan = mask;
+    for (int r = 0; r < rowsToScan.rows; ++r) {
+        auto onRun = [&](int from, int to) {
+            if (vertical)
+                segments.push_back({from, r, to, r});
+            else
+                segments.push_back({r, from, r, to});
+        };
+        if (stride == 1)
+            scanGreyRow(rowsToScan.ptr<uchar>(r), rowsToScan.cols, tolerance, onRun);
+        else
+            scanRow(rowsToScan.ptr<uchar>(r), rowsToScan.cols, stride, tolerance, onRun);
+    }
+    return segments;
+}
+
+namespace {
+
+// The middle element of the pooled values within tolerance of v (the pool is
+// sorted and holds v itself).
+int32_t middleOfWindow(const std::vector<int32_t>& pool, int32_t v, int32_t tolerance)
+{
+    const auto lo = std::lower_bound(pool.begin(), pool.end(), v - tolerance);
+    const auto hi = std::upper_bound(lo, pool.end(), v + tolerance);
+    const auto n = hi - lo;
+    return n > 0 ? *(lo + n / 2) : v;
+}
+
+// The first canonical value within tolerance of v, or v itself, which then
+// becomes canonical.
+void canonicalise(std::vector<int32_t>& canon, int32_t& v, int32_t tolerance)
+{
+    for (int32_t c : canon) {
+        if (std::abs(c - v) <= tolerance) {
+            v = c;
+            return;
+        }
+    }
+    canon.push_back(v);
+}
+
+} // namespace
+
+void snap_line_coordinates(std::vector<TableLineSegment>& hsegs, std::vector<TableLineSegment>& vsegs,
+                           int32_t tolerance)
+{
+    std::vector<int32_t> ys;
+    std::vector<int32_t> xs;
+    for (const auto* list : {&hsegs, &vsegs}) {
+        for (const TableLineSegment& s : *list) {
+            ys.push_back(s.top);
+            ys.push_back(s.bottom);
+            xs.push_back(s.left);
+            xs.push_back(s.right);
+        }
+    }
+    std::sort(ys.begin(), ys.end());
+    std::sort(xs.begin(), xs.end());
+    for (auto* list : {&hsegs, &vsegs}) {
+        for (TableLineSegment& s : *list) {
+            s.top = middleOfWindow(ys, s.top, tolerance);
+            s.left = middleOfWindow(xs, s.left, tolerance);
+            s.bottom = middleOfWindow(ys, s.bottom, tolerance);
+            s.right = middleOfWindow(xs, s.right, tolerance);
+        }
+    }
+    std::vector<int32_t> canonY;
+    std::vector<int32_t> canonX;
+    for (auto* list : {&hsegs, &vsegs}) {
+        for (TableLineSegment& s : *list) {
+            canonicalise(canonY, s.top, tolerance);
+            canonicalise(canonX, s.left, tolerance);
+            canonicalise(canonY, s.bottom, tolerance);
+            canonicalise(canonX, s.right, tolerance);
+        }
+    }
+}
+
+namespace {
+
+int orientation(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy)
+{
+    const int64_t cross = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    return (cross > 0) - (cross < 0);
+}
+
+bool onSegment(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py)
+{
+    return std::min(ax, bx) <= px && px <= std::max(ax, bx) && std::min(ay, by) <= py && py <= std::max(ay, by);
+}
+
+} // namespace
+
+bool table_segments_intersect(const TableLineSegment& a, const TableLineSegment& b)
+{
+    // Segment a runs from (a.left, a.top) to (a.right, a.bottom), b likewise.
+    const int o1 = orientation(a.left, a.top, a.right, a.bottom, b.left, b.top);
+    const int o2 = orientation(a.left, a.top, a.right, a.bottom, b.right, b.bottom);
+    const int o3 = orientation(b.left, b.top, b.right, b.bottom, a.left, a.top);
+    const int o4 = orientation(b.left, b.top, b.right, b.bottom, a.right, a.bottom);
+    if (o1 != o2 && o3 != o4)
+        return true;
+    return (o1 == 0 && onSegment(a.left, a.top, a.right, a.bottom, b.left, b.top)) ||
+           (o2 == 0 && onSegment(a.left, a.top, a.right, a.bottom, b.right, b.bottom)) ||
+           (o3 == 0 && onSegment(b.left, b.top, b.right, b.bottom, a.left, a.top)) ||
+           (o4 == 0 && onSegment(b.left, b.top, b.right, b.bottom, a.right, a.bottom));
+}
+
+namespace {
+
+struct Ruling
+{
+    TableLineSegment s;
+    int32_t label = 0;
+};
+
+// Stage 5: each segment widens the first kept ruling (in kept order) on
+// nearly the same line that it intersects, or is kept itself. The kept
+// rulings are indexed by their line coordinate, which widening never
+// changes, so a page of many rulings does not compare every pair.
+std::vector<Ruling> mergeRulings(const std::vector<TableLineSegment>& segs, bool vertical, int32_t tolerance)
+{
+    std::vector<Ruling> kept;
+    std::multimap<int32_t, size_t> byLine;
+    std::vector<size_t> candidates;
+    for (const TableLineSegment& s : segs) {
+        const int32_t line = vertical ? s.left : s.top;
+        candidates.clear();
+        for (auto it = byLine.lower_bound(line - tolerance); it != byLine.end() && it->first <= line + tolerance; ++it)
+            candidates.push_back(it->second);
+        std::sort(candidates.begin(), candidates.end());
+        bool absorbed = false;
+        for (size_t index : candidates) {
+            TableLineSegment& k = kept[index].s;
+            if (!table_segments_intersect(s, k))
+                continue;
+            if (vertical) {
+                k.top = std::min(k.top, s.top);
+                k.bottom = std::max(k.bottom, s.bottom);
+            } else {
+                k.left = std::min(k.left, s.left);
+                k.right = std::max(k.right, s.right);
+            }
+            absorbed = true;
+            break;
+        }
+        if (!absorbed) {
+            byLine.emplace(line, kept.size());
+            kept.push_back({s, 0});
+        }
+    }
+    return kept;
+}
+
+// Stage 6: a ruling without a label takes the label of a ruling it meets;
+// two unlabelled rulings that meet start a new label. Labels never merge.
+int32_t labelRulings(std::vector<Ruling>& hs, std::vector<Ruling>& vs)
+{
+    int32_t counter = 1;
+    auto meet = [&counter](Ruling& a, Ruling& b) {
+        if (a.label) {
+            if (!b.label)
+                b.label = a.label;
+        } else if (b.label) {
+            a.label = b.label;
+        } else {
+            a.label = b.label = counter++;
+        }
+    };
+    for (Ruling& h : hs)
+        for (Ruling& v : vs)
+            if (table_segments_intersect(h.s, v.s))
+                meet(h, v);
+    for (Ruling& v : vs)
+        for (Ruling& h : hs)
+            if (table_segments_intersect(h.s, v.s))
+                meet(h, v);
+    return counter - 1;
+}
+
+void widenExtent(DetectedTable& t, const TableLineSegment& s)
+{
+    t.top = t.top < 0 ? s.top : std::min(t.top, s.top);
+    t.left = t.left < 0 ? s.left : std::min(t.left, s.left);
+    t.bottom = t.bottom < 0 ? s.bottom : std::max(t.bottom, s.bottom);
+    t.right = t.right < 0 ? s.right : std::max(t.right, s.right);
+}
+
+// Stage 7: the rulings of each label, in kept order, as one table each.
+DetectedTables collectTables(const std::vector<Ruling>& hs, const std::vector<Ruling>& vs, int32_t labels)
+{
+    DetectedTables tables(size_t(std::max(labels, 0)));
+    for (const Ruling& h : hs) {
+        if (h.label > 0) {
+            tables[size_t(h.label - 1)].hlines.push_back(h.s);
+            widenExtent(tables[size_t(h.label - 1)], h.s);
+        }
+    }
+    for (const Ruling& v : vs) {
+        if (v.label > 0) {
+            tables[size_t(v.label - 1)].vlines.push_back(v.s);
+            widenExtent(tables[size_t(v.label - 1)], v.s);
+        }
+    }
+    return tables;
+}
+
+// Grid lines: the first value, then every value more than tolerance past the
+// last one taken.
+std::vector<int32_t> gridBounds(std::vector<int32_t> values, int32_t tolerance)
+{
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    std::vector<int32_t> bounds;
+    for (int32_t v : values)
+        if (bounds.empty() || v - bounds.back() > tolerance)
+            bounds.push_back(v);
+    return bounds;
+}
+
+// Stage 8, step 3: the cells of the grid, spanning every missing ruling.
+void buildCells(DetectedTable& t)
+{
+    const std::vector<int32_t>& R = t.rowBounds;
+    const std::vector<int32_t>& C = t.colBounds;
+    const int nR = int(R.size());
+    const int nC = int(C.size());
+    std::multimap<int32_t, const TableLineSegment*> vByX;
+    for (const TableLineSegment& v : t.vlines)
+        vByX.emplace(v.left, &v);
+    std::multimap<int32_t, const TableLineSegment*> hByY;
+    for (const TableLineSegment& h : t.hlines)
+        hByY.emplace(h.top, &h);
+    auto verticalAt = [&](int32_t x, int32_t top, int32_t bottom) {
+        const auto range = vByX.equal_range(x);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second->top <= top && it->second->bottom >= bottom)
+                return true;
+        return false;
+    };
+    auto horizontalAt = [&](int32_t y, int32_t left, int32_t right) {
+        const auto range = hByY.equal_range(y);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second->left <= left && it->second->right >= right)
+                return true;
+        return false;
+    };
+
+    t.rows.assign(size_t(nR - 1), DetectedTableRow());
+    for (int i = 0; i <= nR - 2; ++i) {
+        for (int j = 0; j < nC - 1; ++j) {
+            if (t.rows[size_t(i)].covered.count(j))
+                continue;
+            TableCellRect cell{R[i], C[j], R[i + 1], C[j + 1], 1, 1};
+            const int j0 = j;
+            int k = j0;
+            do {
+                if (k + 1 >= nC || verticalAt(C[k + 1], R[i], R[i + 1]))
+                    break;
+                if (k + 2 <= nC - 1) {
+                    ++cell.colspan;
+                    cell.right = C[k + 2];
+                }
+                k = j = k + 1;
+            } while (k < nC - 1);
+            for (int m = i + 1; m < nR - 1; ++m) {
+                if (horizontalAt(R[m], C[j0], C[j0 + 1]))
+                    break;
+                ++cell.rowspan;
+                cell.bottom = R[m + 1];
+                for (int c = j0; c < j0 + cell.colspan; ++c)
+                    t.rows[size_t(m)].covered.insert(c);
+            }
+            t.rows[size_t(i)].cells.push_back(cell);
+        }
+    }
+}
+
+bool overlaps(const DetectedTable& a, const DetectedTable& b)
+{
+    const int32_t cyA = (a.top + a.bottom) / 2, cyB = (b.top + b.bottom) / 2;
+    const int32_t cxA = (a.left + a.right) / 2, cxB = (b.left + b.right) / 2;
+    return std::abs(cyA - cyB) < ((a.bottom - a.top) + (b.bottom - b.top)) / 2 &&
+           std::abs(cxA - cxB) < ((a.right - a.left) + (b.right - b.left)) / 2;
+}
+
+} // namespace
+
+DetectedTables assemble_tables(const std::vector<TableLineSegment>& hsegs,
+                               const std::vector<TableLineSegment>& vsegs, int32_t tolerance)
+{
+    std::vector<Ruling> hs = mergeRulings(hsegs, false, tolerance);
+    std::vector<Ruling> vs = mergeRulings(vsegs, true, tolerance);
+    const int32_t labels = labelRulings(hs, vs);
+    DetectedTables found = collectTables(hs, vs, labels);
+
+    DetectedTables kept;
+    for (DetectedTable& t : found) {
+        std::vector<int32_t> ys;
+        std::vector<int32_t> xs;
+        for (const auto* list : {&t.hlines, &t.vlines}) {
+            for (const TableLineSegment& s : *list) {
+                ys.push_back(s.top);
+                ys.push_back(s.bottom);
+                xs.push_back(s.left);
+                xs.push_back(s.right);
+            }
+        }
+        t.rowBounds = gridBounds(std::move(ys), tolerance);
+        t.colBounds = gridBounds(std::move(xs), tolerance);
+        if (t.rowBounds.size() < 3 || t.colBounds.size() < 3)
+            continue; // a single row or column is no table
+        buildCells(t);
+        const bool clash = std::any_of(kept.begin(), kept.end(),
+                                       [&](const DetectedTable& earlier) { return overlaps(t, earlier); });
+        if (!clash)
+            kept.push_back(std::move(t));
+    }
+    return kept;
+}
+
+bool detect_tables(const char* imagePath, const char* cleanPath, DetectedTables& tables)
+{
+    tables.clear();
+    try {
+        cv::Mat page;
+        cv::Mat horizontal;
+        cv::Mat vertical;
+        extract_table_lines(imagePath, page, horizontal, vertical);
+        // The masks are scanned as they are: a PNG round trip of a mask is
+        // lossless and gives the same segments.
+        std::vector<TableLineSegment> hsegs = scan_ruling_segments(horizontal, false);
+        std::vector<TableLineSegment> vsegs = scan_ruling_segments(vertical, true);
+        // A failed write shows up when the table recognition reads the file.
+        cv::imwrite(cleanPath, page);
+        snap_line_coordinates(hsegs, vsegs);
+        tables = assemble_tables(hsegs, vsegs);
+        return true;
+    } catch (const std::exception& e) {
+        qCDebug(lcEngine, "detect_tables failed: %s", e.what());
+    } catch (...) {
+        qCDebug(lcEngine, "detect_tables failed");
+    }
+    tables.clear();
+    return false;
+}

@@ -1,0 +1,159 @@
+#include "TesseractTableOcr.h"
+
+#include "TesseractBlockResult.h"
+#include "TesseractOcr.h"
+#include "TesseractTableResult.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+// Strips around tables are recognised only when more than this many pixels
+// wide (or high).
+constexpr int32_t kMinStrip = 50;
+
+// Recognises one rectangle of the engine's image into words.
+std::vector<TesseractWord> wordsIn(tesseract::TessBaseAPI& engine, int32_t left, int32_t top, int32_t width,
+                                   int32_t height)
+{
+    engine.SetRectangle(left, top, width, height);
+    std::vector<TesseractWord> words;
+    tesseract_collectwords(engine, words);
+    return words;
+}
+
+// A text strip becomes a result only when it holds a word.
+void appendStrip(tesseract::TessBaseAPI& engine, TesseractResults& results, int32_t left, int32_t top,
+                 int32_t width, int32_t height)
+{
+    std::vector<TesseractWord> words = wordsIn(engine, left, top, width, height);
+    if (!words.empty())
+        results.push_back(std::make_unique<TesseractBlockResult>(std::move(words)));
+}
+
+// Every cell is recognised on its own; cells without words stay in the table.
+std::unique_ptr<TesseractTableResult> recogniseTable(tesseract::TessBaseAPI& engine, const DetectedTable& table)
+{
+    auto result = std::make_unique<TesseractTableResult>();
+    result->rowBounds = table.rowBounds;
+    result->colBounds = table.colBounds;
+    for (const DetectedTableRow& row : table.rows) {
+        std::vector<TesseractTableCell> cells;
+        for (const TableCellRect& rect : row.cells) {
+            TesseractTableCell cell;
+            cell.colspan = rect.colspan;
+            cell.rowspan = rect.rowspan;
+            cell.width = std::abs(rect.right - rect.left);
+            cell.block.words = wordsIn(engine, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+            cells.push_back(std::move(cell));
+        }
+        result->rows.push_back(std::move(cells));
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<TablePageStep> plan_table_page(const DetectedTables& sortedTables, int32_t pageWidth,
+                                           int32_t pageHeight)
+{
+    std::vector<TablePageStep> steps;
+    auto strip = [&steps](int32_t left, int32_t top, int32_t width, int32_t height) {
+        steps.push_back({left, top, width, height, -1});
+    };
+    const int32_t W = pageWidth - 2;
+    const int32_t H = pageHeight - 2;
+    int32_t previousBottom = 0;
+    for (const TableBand& band : group_table_bands(sortedTables)) {
+        if (band.top - previousBottom > kMinStrip)
+            strip(0, previousBottom, W, band.top - previousBottom);
+        int32_t cursor = 0;
+        for (size_t index : band.tables) {
+            const DetectedTable& table = sortedTables[index];
+            if (table.left - cursor > kMinStrip)
+                strip(cursor, table.top, table.left - cursor, table.bottom - table.top);
+            steps.push_back({table.left, table.top, table.right - table.left, table.bottom - table.top, int(index)});
+            cursor = table.right;
+        }
+        if (W - cursor > kMinStrip)
+            strip(cursor, band.top, W - cursor, band.bottom - band.top);
+        previousBottom = band.bottom;
+    }
+    if (H - previousBottom > kMinStrip)
+        strip(0, previousBottom, W, H - previousBottom);
+    return steps;
+}
+
+namespace {
+
+// Recognises the cleaned page step by step: strips into blocks (kept when
+// they hold a word), tables cell by cell.
+void recogniseSteps(tesseract::TessBaseAPI& engine, const DetectedTables& tables,
+                    const std::vector<TablePageStep>& steps, TesseractResults& results)
+{
+    for (const TablePageStep& step : steps) {
+        if (step.table >= 0)
+            results.push_back(recogniseTable(engine, tables[size_t(step.table)]));
+        else
+            appendStrip(engine, results, step.left, step.top, step.width, step.height);
+    }
+}
+
+} // namespace
+
+void sort_tables_for_reading(DetectedTables& tables)
+{
+    std::stable_sort(tables.begin(), tables.end(), [](const DetectedTable& a, const DetectedTable& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+}
+
+std::vector<TableBand> group_table_bands(const DetectedTables& sortedTables)
+{
+    std::vector<TableBand> bands;
+    for (size_t i = 0; i < sortedTables.size(); ++i) {
+        const DetectedTable& t = sortedTables[i];
+        if (bands.empty() || bands.back().top != t.top) {
+            bands.push_back({t.top, t.left, t.bottom, t.right, {i}});
+            continue;
+        }
+        TableBand& band = bands.back();
+        band.left = std::min(band.left, t.left);
+        band.right = std::max(band.right, t.right);
+        band.bottom = std::max(band.bottom, t.bottom);
+        band.tables.push_back(i);
+    }
+    return bands;
+}
+
+TesseractResults tesseract_tbimg2html(const char* tdataPath, const char* langs, const char* imagePath,
+                                      const char* cleanPath, std::string* err)
+{
+    // A failure inside detection shows up as a page without tables.
+    DetectedTables tables;
+    detect_tables(imagePath, cleanPath, tables);
+    sort_tables_for_reading(tables);
+    if (tables.empty())
+        return tesseract_img2html(tdataPath, langs, imagePath, err);
+
+    TesseractResults results;
+    try {
+        TessBaseApiPtr engine = initTessEngine(tdataPath, langs);
+        // The cleaned page, without rulings, is what gets recognised.
+        PixPtr pix(pixRead(cleanPath));
+        if (!pix)
+            throw std::runtime_error("pixRead failed.");
+        engine->SetImage(pix.get());
+        recogniseSteps(*engine, tables, plan_table_page(tables, pixGetWidth(pix.get()), pixGetHeight(pix.get())),
+                       results);
+    } catch (const std::exception& e) {
+        if (err)
+            *err = std::string("tesseract_tbimg2html failed. ") + e.what();
+    } catch (...) {
+        if (err)
+            *err = "tesseract_tbimg2html failed. ";
+    }
+    return results;
+}
