@@ -33,7 +33,7 @@ Rectangle {
     // Reached with Tab: a focus frame shows, and Space or Return presses the
     // button. A focus taken by the mouse shows no frame.
     property bool focusByMouse: false
-    activeFocusOnTab: enabled && visible
+    activeFocusOnTab: true
     onActiveFocusChanged: if (!activeFocus) focusByMouse = false
     Keys.onSpacePressed: root.pressByKey()
     Keys.onReturnPressed: root.pressByKey()

@@ -7,6 +7,8 @@
 #include "WindowHarness.h"
 
 #include <QClipboard>
+#include <QJSValue>
+#include <QPointer>
 
 namespace {
 
@@ -130,6 +132,37 @@ private slots:
         QVERIFY(openFromMenu("recentsMenuItem", "projectList"));
         key(Qt::Key_Escape);
         QTRY_VERIFY(findItem(win, "projectList") == nullptr);
+    }
+
+    void escapeClosesTheListModeForms_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("list-mode settings") << "qrc:/ListModeSetting.qml" << "spacingBox";
+        QTest::newRow("field editor") << "qrc:/ListModeItemEdit.qml" << "fieldList";
+    }
+
+    void escapeClosesTheListModeForms()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, part);
+        // GIVEN the form open on the window (as list mode opens it)
+        QVariant made;
+        QMetaObject::invokeMethod(win, "createForm", Q_RETURN_ARG(QVariant, made),
+                                  Q_ARG(QVariant, url), Q_ARG(QVariant, QVariantMap()));
+        QPointer<QObject> form = made.value<QObject*>();
+        QVERIFY(form);
+        QTRY_VERIFY(findNamed(win, part.toLatin1().constData()) != nullptr);
+        if (form->metaObject()->indexOfProperty("onClosed") >= 0) {
+            // The opener destroys the field editor when it reports closing.
+            QJSValue onClosed = h->engine.evaluate(QStringLiteral("(function(f) { return function() { f.destroy() } })"))
+                                    .call({h->engine.newQObject(form.data())});
+            form->setProperty("onClosed", QVariant::fromValue(onClosed));
+        }
+        // WHEN Escape is pressed THEN it closes as its Cancel or OK would
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(form.isNull());
+        QTRY_VERIFY(findNamed(win, part.toLatin1().constData()) == nullptr);
     }
 
     void convertFormAndLanguagesFromTheKeyboard()
