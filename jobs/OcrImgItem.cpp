@@ -170,7 +170,11 @@ void OcrImgItem::rebuildFields(int gapFactor)
         }
     });
     setFields(fields);
-    ItemStore::report(this, OcrProjectDb::instance(true)->saveItemFields(this));
+    // An item not yet stored has no row for its fields to hang on.
+    if (!saveErr().isEmpty())
+        ItemStore::saveWithFields(this);
+    else
+        ItemStore::report(this, OcrProjectDb::instance(true)->saveItemFields(this));
 }
 
 QString OcrImgItem::languageString() const

@@ -203,9 +203,11 @@ void OcrProjectDb::pruneProjects(const QString& folder)
             continue;
         }
         // An empty file is one a failed start left behind (a project always
-        // holds its schema): it is no project and is not counted.
+        // holds its schema): it is no project and is not counted. A fresh
+        // one may be another instance's project in the making.
         if (file.size() == 0) {
-            if (!FileLock::isLockedByAnyone(path))
+            if (file.lastModified().secsTo(QDateTime::currentDateTime()) > 60
+                && !FileLock::isLockedByAnyone(path))
                 deleteProjectUnlessOpen(path, false);
             continue;
         }

@@ -94,7 +94,9 @@ int main(int argc, char** argv)
     const double memoryMs = bestMs(rounds, [&] {
         HttpClient client;
         client.setRequest(server.url("/body"));
-        return qint64(client.performToBytes().size());
+        // The benchmark reads a body of known size; answers of the program
+        // itself are capped far lower.
+        return qint64(client.performToBytes(body.size()).size());
     }, body.size());
     const double fileMs = bestMs(rounds, [&] {
         QFile file(dir.filePath("body.bin"));

@@ -179,6 +179,7 @@ private slots:
         QFile empty(projectPath(QStringLiteral("ffffffffffffffffffffffffffffffff.brindpro")));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
+        setModified(empty.fileName(), QDateTime::currentDateTime().addSecs(-600));
         // WHEN a new project is started
         OcrProjectDb* store = OcrProjectDb::instance(false);
         QVERIFY2(store->openProject(QString()), qPrintable(store->lastError()));
