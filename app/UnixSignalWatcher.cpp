@@ -10,6 +10,21 @@
 
 namespace {
 int g_pipe[2] = {-1, -1};
+
+sigset_t terminationSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signum : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, signum);
+    return set;
+}
+} // namespace
+
+void UnixSignalWatcher::holdTerminationSignals()
+{
+    const sigset_t set = terminationSignals();
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 UnixSignalWatcher::UnixSignalWatcher(QObject* parent)
@@ -17,6 +32,9 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent)
 {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         qCWarning(lcShell) << "cannot watch termination signals";
+        // The default actions apply then, not a signal held for ever.
+        const sigset_t set = terminationSignals();
+        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
         return;
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
@@ -28,6 +46,9 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent)
     action.sa_flags = SA_RESTART;
     for (int signum : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signum, &action, nullptr);
+    // Signals held back during start-up arrive now, at the handler.
+    const sigset_t set = terminationSignals();
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void UnixSignalWatcher::handleSignal(int signum)

@@ -14,6 +14,12 @@ class UnixSignalWatcher : public QObject
 public:
     explicit UnixSignalWatcher(QObject* parent = nullptr);
 
+    // Holds the three signals back until a watcher exists. Called first in
+    // main(): a logout during start-up then ends the program through the
+    // orderly exit instead of killing it half-way (a held signal is
+    // delivered when the watcher unblocks it).
+    static void holdTerminationSignals();
+
 signals:
     void terminationRequested();
 

@@ -71,6 +71,7 @@ void closeOpenProject()
 
 int main(int argc, char* argv[])
 {
+    UnixSignalWatcher::holdTerminationSignals();
     limitOpenMpThreads(argv);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);
