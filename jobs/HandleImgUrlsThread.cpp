@@ -26,6 +26,13 @@ namespace {
 // long as it needs.
 constexpr int kStartTimeoutMs = 2000;
 
+// mutool draws pages at 96 dpi unless told otherwise, and 10-point text then
+// has lines about 13 pixels high, which normalisation enlarges, blurred, to
+// 30. The resolution was chosen by measurement on generated PDFs of scanned
+// pages and of small text (bench_quality --pdf-dpi): error, rendering time
+// and memory per page.
+constexpr int kPdfDpi = 200;
+
 QString fileNamePart(const QString& url)
 {
     return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
@@ -178,7 +185,8 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path)
     QProcess proc;
     proc.setProgram(QStringLiteral("mutool"));
     proc.setArguments({QStringLiteral("convert"), QStringLiteral("-F"), QStringLiteral("PNG"),
-                       QStringLiteral("-o"), pattern, path});
+                       QStringLiteral("-o"), pattern, QStringLiteral("-O"),
+                       QStringLiteral("resolution=%1").arg(kPdfDpi), path});
     proc.setStandardOutputFile(QProcess::nullDevice());
     proc.start();
     if (!proc.waitForStarted(kStartTimeoutMs))
