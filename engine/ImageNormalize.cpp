@@ -28,53 +28,6 @@ void morphOpen(cv::Mat& image, const cv::Mat& kernel)
     cv::dilate(image, image, kernel, anchor, 1, cv::BORDER_CONSTANT, border);
 }
 
-// Opening (erosion, then dilation) of every row of a 0/255 image with a flat
-// segment of the given length anchored at its centre, with OpenCV's default
-// morphological border: outside the image counts as ink for the erosion and
-// as paper for the dilation. The result is exactly that of cv::erode and
-// cv::dilate with a length x 1 rectangle, but each pixel costs a few
-// additions instead of a scan of the whole segment: with segments of a
-// fifteenth of the page width, the two openings took most of the
-// normalisation's time.
-void openRows(cv::Mat& image, int length)
-{
-    const int cols = image.cols;
-    const int anchor = length / 2;
-    std::vector<int> count(size_t(cols) + 1);
-    std::vector<uchar> survivors(static_cast<size_t>(cols));
-    // The window of pixel x is [x - anchor, x - anchor + length - 1], clipped.
-    auto window = [&](int x, int* lo, int* hi) {
-        *lo = std::max(0, x - anchor);
-        *hi = std::min(cols - 1, x - anchor + length - 1);
-    };
-    for (int y = 0; y < image.rows; ++y) {
-        uchar* row = image.ptr<uchar>(y);
-        for (int x = 0; x < cols; ++x)
-            count[size_t(x) + 1] = count[size_t(x)] + (row[x] == 0 ? 1 : 0);
-        for (int x = 0; x < cols; ++x) {
-            int lo, hi;
-            window(x, &lo, &hi);
-            survivors[size_t(x)] = count[size_t(hi) + 1] - count[size_t(lo)] == 0 ? 255 : 0;
-        }
-        for (int x = 0; x < cols; ++x)
-            count[size_t(x) + 1] = count[size_t(x)] + (survivors[size_t(x)] != 0 ? 1 : 0);
-        for (int x = 0; x < cols; ++x) {
-            int lo, hi;
-            window(x, &lo, &hi);
-            row[x] = count[size_t(hi) + 1] - count[size_t(lo)] > 0 ? 255 : 0;
-        }
-    }
-}
-
-// The same along columns.
-void openColumns(cv::Mat& image, int length)
-{
-    cv::Mat turned;
-    cv::transpose(image, turned);
-    openRows(turned, length);
-    cv::transpose(turned, image);
-}
-
 // Scales image in place so its text lines become about 30 pixels high.
 void rescaleToLineHeight(cv::Mat& image, int lineHeight)
 {
@@ -173,16 +126,9 @@ bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask)
         // Both kernels are as long as a fifteenth of the image width.
         const int length = bw.cols / 15;
         cv::Mat horizontal = bw.clone();
+        morphOpen(horizontal, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(length, 1)));
         cv::Mat vertical = bw.clone();
-        if (length >= 1) {
-            openRows(horizontal, length);
-            openColumns(vertical, length);
-        } else {
-            // A page narrower than 15 pixels: whatever OpenCV makes of an
-            // empty segment, as it always has.
-            morphOpen(horizontal, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(length, 1)));
-            morphOpen(vertical, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, length)));
-        }
+        morphOpen(vertical, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, length)));
 
         cv::threshold(grey, textMask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
         cv::Mat rulings;

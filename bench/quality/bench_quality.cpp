@@ -19,7 +19,7 @@
 // when it loads, so the program restarts itself once with it set.
 //
 // Usage: bench_quality [--pages N] [--lines N] [--recipes a,b,...]
-//                      [--pdf-dpi 150,200,300] [--quick] [--verbose]
+//                      [--pdf-dpi 150,200,300 [--recipes scans,text]] [--quick] [--verbose]
 
 #include "DrawnPages.h"
 #include "TestProfile.h"
@@ -490,7 +490,7 @@ double normaliseSeconds(const std::vector<Page>& pages, const QString& dir)
 
 // ---- PDF resolution -------------------------------------------------------------
 
-// A PDF of small vector text (9 and 10 points), as office programs write them.
+// A PDF of small vector text (6 to 10 points), as office programs write them.
 std::vector<QString> writeTextPdf(const QString& path, int pageCount, int lineCount)
 {
     QPdfWriter writer(path);
@@ -502,8 +502,12 @@ std::vector<QString> writeTextPdf(const QString& path, int pageCount, int lineCo
     for (int i = 0; i < pageCount; ++i) {
         if (i > 0)
             writer.newPage();
-        QFont font(QString::fromLatin1(i % 2 ? "DejaVu Serif" : "DejaVu Sans"));
-        font.setPixelSize(i % 2 ? 42 : 38); // 10 and 9 points at 300 dpi
+        // 10, 8, 9, 7 and 6 points at 300 dpi, in fonts from regular to light and narrow.
+        static const struct { const char* family; int pixels; } fonts[] = {
+            {"DejaVu Sans", 42}, {"DejaVu Serif", 33}, {"DejaVu Sans Light", 38}, {"DejaVu Sans Condensed", 29},
+            {"DejaVu Sans Mono", 25}};
+        QFont font(QString::fromLatin1(fonts[i % 5].family));
+        font.setPixelSize(fonts[i % 5].pixels);
         p.setFont(font);
         const QStringList lines = drawnpages::randomLines(lineCount, 9, unsigned(5000 + i));
         for (int l = 0; l < lines.size(); ++l)
@@ -568,7 +572,8 @@ DpiRow measureDpi(const QString& pdf, const std::vector<QString>& truths, int dp
     return row;
 }
 
-void pdfResolutionStudy(const QString& dir, const QList<int>& dpis, int pageCount, int lineCount)
+void pdfResolutionStudy(const QString& dir, const QList<int>& dpis, int pageCount, int lineCount,
+                        const QStringList& kinds)
 {
     // Scanned pages: the clean and scanner recipes' originals.
     std::vector<Recipe> recipes = allRecipes();
@@ -593,6 +598,8 @@ void pdfResolutionStudy(const QString& dir, const QList<int>& dpis, int pageCoun
     for (const auto& [name, pdf, truths] :
          {std::make_tuple(QStringLiteral("scans"), scanPdf, scanTruths),
           std::make_tuple(QStringLiteral("text"), textPdf, textTruths)}) {
+        if (!kinds.isEmpty() && !kinds.contains(name))
+            continue;
         for (int dpi : dpis) {
             const DpiRow row = measureDpi(pdf, truths, dpi, dir);
             const double n = std::max(1, row.pages);
@@ -635,7 +642,7 @@ int main(int argc, char** argv)
         QList<int> dpis;
         for (const QString& d : option(args, "--pdf-dpi", QStringLiteral("150,200,300")).split(QLatin1Char(',')))
             dpis << d.toInt();
-        pdfResolutionStudy(dir, dpis, pageCount, lineCount);
+        pdfResolutionStudy(dir, dpis, pageCount, lineCount, only);
         return 0;
     }
 

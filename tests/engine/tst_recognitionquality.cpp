@@ -227,58 +227,6 @@ private slots:
                  qPrintable(QStringLiteral("clean %1, damaged %2").arg(clean).arg(measured)));
     }
 
-    void textMaskIsTheMorphologicalOne_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::newRow("A4 at 300 dpi, segment 165") << 2480 << 700;
-        QTest::newRow("segment of even length 80") << 1200 << 500;
-        QTest::newRow("segment of length 1") << 29 << 40;
-        QTest::newRow("segment of length 2") << 30 << 45;
-        QTest::newRow("taller than wide") << 300 << 900;
-    }
-
-    void textMaskIsTheMorphologicalOne()
-    {
-        QFETCH(int, width);
-        QFETCH(int, height);
-        // GIVEN a page of text, rulings of every length, and random specks
-        cv::Mat page(height, width, CV_8UC3, cv::Scalar(255, 255, 255));
-        cv::RNG random(unsigned(width * 31 + height));
-        for (int i = 0; i < 60; ++i) {
-            const cv::Point a(random.uniform(0, width), random.uniform(0, height));
-            const int length = random.uniform(1, std::max(2, width / 6));
-            const cv::Point b = i % 2 ? cv::Point(a.x + length, a.y) : cv::Point(a.x, a.y + length);
-            cv::line(page, a, b, cv::Scalar(0, 0, 0), random.uniform(1, 4));
-            cv::circle(page, cv::Point(random.uniform(0, width), random.uniform(0, height)), random.uniform(1, 5),
-                       cv::Scalar::all(random.uniform(0, 200)), cv::FILLED);
-        }
-        cv::putText(page, "ruled 42", cv::Point(5, height / 2), cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(0, 0, 0), 2);
-        // WHEN its text mask is made
-        cv::Mat mask;
-        QVERIFY(remove_ruling_lines(page, mask));
-        // THEN it is exactly the mask made with OpenCV's own erosion and dilation
-        cv::Mat grey, bw, expected;
-        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-        cv::adaptiveThreshold(~grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -2);
-        const int length = bw.cols / 15;
-        auto open = [&](cv::Size size) {
-            cv::Mat out = bw.clone();
-            const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, size);
-            cv::erode(out, out, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-            cv::dilate(out, out, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-            return out;
-        };
-        const cv::Mat horizontal = open(cv::Size(length, 1));
-        const cv::Mat vertical = open(cv::Size(1, length));
-        cv::threshold(grey, expected, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-        cv::Mat rulings;
-        cv::add(vertical, horizontal, rulings);
-        cv::subtract(expected, rulings, expected);
-        QCOMPARE(cv::countNonZero(horizontal) > 0, true);
-        QCOMPARE(cv::norm(mask, expected, cv::NORM_INF), 0.0);
-    }
-
     void transparentImageReadsAsOnWhite()
     {
         // GIVEN black text on a fully transparent black background
