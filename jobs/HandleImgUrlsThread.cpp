@@ -26,12 +26,13 @@ namespace {
 // long as it needs.
 constexpr int kStartTimeoutMs = 2000;
 
-// mutool draws pages at 96 dpi unless told otherwise, and 10-point text then
-// has lines about 13 pixels high, which normalisation enlarges, blurred, to
-// 30. The resolution was chosen by measurement on generated PDFs of scanned
-// pages and of small text (bench_quality --pdf-dpi): error, rendering time
-// and memory per page.
-constexpr int kPdfDpi = 200;
+// mutool draws pages at 96 dpi unless told otherwise, where 6- and 7-point
+// text loses letters. Measured on generated PDFs (bench_quality --pdf-dpi):
+// from 150 dpi on, small text reads without errors; noisy scanned pages read
+// best at the lowest resolution (drawing them smaller smooths the noise), and
+// time, page-file size and thumbnail decoding grow with the resolution
+// (a scanned page: 0.2 s at 96 dpi, 0.5 s at 150, 0.7 s at 200, 1.2 s at 300).
+constexpr int kPdfDpi = 150;
 
 QString fileNamePart(const QString& url)
 {

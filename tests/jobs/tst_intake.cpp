@@ -318,7 +318,7 @@ private slots:
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
                  (QStringList{"convert", "-F", "PNG", "-o",
-                              platform::tempPathFor(path) + "/order.pdf-page.png", "-O", "resolution=200", path}));
+                              platform::tempPathFor(path) + "/order.pdf-page.png", "-O", "resolution=150", path}));
         QCOMPARE(fileNames(records),
                  (QStringList{"order.pdf-page1.png", "order.pdf-page2.png", "order.pdf-page3.png"}));
     }

@@ -27,20 +27,21 @@ private slots:
 
     void smallTextReadsBack()
     {
-        // GIVEN an A4 document of 8-point text, as office programs write it
+        // GIVEN an A4 document of 6-point text, as office programs write
+        // footnotes and small print
         const QString path = m_env->filesDir() + QStringLiteral("/small.pdf");
-        const QStringList lines = drawnpages::randomLines(6, 8, 21);
+        const QStringList lines = drawnpages::randomLines(12, 8, 21);
         {
             QPdfWriter writer(path);
             writer.setPageSize(QPageSize(QPageSize::A4));
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
             writer.setResolution(72);
             QPainter p(&writer);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(8);
+            QFont font(QStringLiteral("DejaVu Sans Mono"));
+            font.setPixelSize(6);
             p.setFont(font);
             for (int i = 0; i < lines.size(); ++i)
-                p.drawText(QPointF(60, 80 + 14 * i), lines.at(i));
+                p.drawText(QPointF(60, 80 + 11 * i), lines.at(i));
         }
         // WHEN it is taken in
         const QList<ImgUrlInputItem> records = HandleImgUrlsThread::pdf2img(path);
