@@ -3,6 +3,12 @@
 #include "FormatString.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
@@ -39,6 +45,73 @@ void rescaleToLineHeight(cv::Mat& image, int lineHeight)
     cv::resize(image, image, size, 0, 0, grows ? cv::INTER_LANCZOS4 : cv::INTER_AREA);
 }
 
+// Puts an image with an alpha channel on white paper and returns it as 8-bit
+// BGR. Reading such an image as colour drops the alpha channel, and the
+// transparent parts keep whatever colour they happen to hold: often black,
+// under black text, which then reads as nothing.
+cv::Mat onWhite(const cv::Mat& withAlpha)
+{
+    cv::Mat image;
+    const double scale = withAlpha.depth() == CV_16U ? 1.0 / 257.0 : 1.0;
+    withAlpha.convertTo(image, CV_32F, scale / 255.0);
+    std::vector<cv::Mat> planes;
+    cv::split(image, planes);
+    const cv::Mat alpha = planes.back();
+    planes.pop_back();
+    const cv::Mat paper = 1.0 - alpha;
+    cv::Mat colour;
+    for (cv::Mat& plane : planes)
+        plane = plane.mul(alpha) + paper;
+    cv::merge(planes, colour);
+    if (colour.channels() == 1)
+        cv::cvtColor(colour, colour, cv::COLOR_GRAY2BGR);
+    colour.convertTo(colour, CV_8U, 255.0);
+    return colour;
+}
+
+enum class FileKind { Jpeg, Png, Other };
+
+FileKind fileKind(const char* path)
+{
+    unsigned char head[8] = {0};
+    size_t got = 0;
+    if (std::FILE* file = std::fopen(path, "rb")) {
+        got = std::fread(head, 1, sizeof head, file);
+        std::fclose(file);
+    }
+    if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
+        return FileKind::Jpeg;
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got == 8 && std::equal(head, head + 8, png))
+        return FileKind::Png;
+    return FileKind::Other;
+}
+
+// Reads the page as 3-channel 8-bit colour, with transparent images put on
+// white. JPEG files have no alpha channel and are read as colour directly
+// (which also applies their orientation tag). Other files are read once as
+// stored; an 8-bit PNG without alpha is then already what reading it as
+// colour gives, anything else is read again as colour.
+cv::Mat readPage(const char* path)
+{
+    const FileKind kind = fileKind(path);
+    if (kind == FileKind::Jpeg)
+        return cv::imread(path, cv::IMREAD_COLOR);
+    cv::Mat stored = cv::imread(path, cv::IMREAD_UNCHANGED);
+    if (stored.empty())
+        return stored;
+    const bool hasAlpha = stored.channels() == 4 || stored.channels() == 2;
+    if (hasAlpha && (stored.depth() == CV_8U || stored.depth() == CV_16U))
+        return onWhite(stored);
+    if (kind == FileKind::Png && stored.depth() == CV_8U && stored.channels() == 3)
+        return stored;
+    if (kind == FileKind::Png && stored.depth() == CV_8U && stored.channels() == 1) {
+        cv::cvtColor(stored, stored, cv::COLOR_GRAY2BGR);
+        return stored;
+    }
+    return cv::imread(path, cv::IMREAD_COLOR);
+}
+
 } // namespace
 
 bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask)
@@ -67,37 +140,120 @@ bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask)
     }
 }
 
-int median_textline_height(const cv::Mat& mask)
+namespace {
+
+constexpr int kSmear = 35;
+
+// The extent of one smeared blob: its width, and its height once the page's
+// slope is taken out (y - x * slope), for every candidate slope.
+struct BlobExtent
 {
-    // A mask left empty by a failed remove_ruling_lines (an image narrower
-    // than 15 pixels has no ruling kernel) has no lines to measure.
-    if (mask.empty())
+    int width = 0;
+    std::vector<float> heights;
+};
+
+// Height of the letters: the median height of the mask's components, each
+// weighted by its ink, so that thousands of tiny specks do not outvote the
+// letters. Components too large to be letters (a dark border, a picture) are
+// left out.
+int letterHeight(const cv::Mat& stats, int rows, int cols)
+{
+    std::vector<std::pair<int, int>> heightAndInk;
+    int64_t totalInk = 0;
+    for (int i = 1; i < stats.rows; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (h > rows / 4 || w > cols / 2)
+            continue;
+        const int ink = stats.at<int>(i, cv::CC_STAT_AREA);
+        heightAndInk.emplace_back(h, ink);
+        totalInk += ink;
+    }
+    if (heightAndInk.empty())
         return 0;
-    constexpr int kSmear = 35;
-    cv::Mat merged;
-    cv::dilate(mask, merged, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kSmear, 1)));
+    std::sort(heightAndInk.begin(), heightAndInk.end());
+    int64_t seen = 0;
+    for (const auto& [h, ink] : heightAndInk) {
+        seen += ink;
+        if (2 * seen >= totalInk)
+            return h;
+    }
+    return heightAndInk.back().first;
+}
 
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(merged, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
+// The mask without specks: components smaller than a third of the letter
+// height in both directions. Noise specks that the line smear chains
+// together otherwise pass for long lines one to three pixels high and
+// outnumber the real ones.
+cv::Mat withoutSpecks(const cv::Mat& mask)
+{
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    const int letters = letterHeight(stats, mask.rows, mask.cols);
+    const int limit = letters / 3;
+    std::vector<uchar> keep(size_t(count), 1);
+    keep[0] = 0;
+    bool anySpeck = false;
+    for (int i = 1; i < count; ++i) {
+        if (stats.at<int>(i, cv::CC_STAT_WIDTH) < limit && stats.at<int>(i, cv::CC_STAT_HEIGHT) < limit) {
+            keep[size_t(i)] = 0;
+            anySpeck = true;
+        }
+    }
+    if (!anySpeck)
+        return mask;
+    cv::Mat cleaned(mask.size(), CV_8UC1);
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* label = labels.ptr<int>(y);
+        uchar* out = cleaned.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            out[x] = keep[size_t(label[x])] ? 255 : 0;
+    }
+    return cleaned;
+}
 
-    std::vector<int> heights;
+std::vector<BlobExtent> blobExtents(const std::vector<std::vector<cv::Point>>& contours,
+                                    const std::vector<float>& slopes)
+{
+    std::vector<BlobExtent> blobs;
+    blobs.reserve(contours.size());
+    std::vector<float> low(slopes.size()), high(slopes.size());
     for (const auto& contour : contours) {
         if (contour.empty())
             continue;
-        int minX = contour[0].x, maxX = minX, minY = contour[0].y, maxY = minY;
+        int minX = contour[0].x, maxX = minX;
+        std::fill(low.begin(), low.end(), std::numeric_limits<float>::max());
+        std::fill(high.begin(), high.end(), std::numeric_limits<float>::lowest());
         for (const cv::Point& p : contour) {
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
+            for (size_t k = 0; k < slopes.size(); ++k) {
+                const float y = float(p.y) - float(p.x) * slopes[k];
+                low[k] = std::min(low[k], y);
+                high[k] = std::max(high[k], y);
+            }
         }
-        const int w = maxX - minX;
-        const int h = maxY - minY;
-        // The smear widens every blob by kSmear - 1 pixels, which alone made
-        // the dot of an i or j (or a full stop) "five times wider than high"
-        // and outnumbered the real lines on ordinary text, so pages were
-        // blown up to the size cap. The width must hold without the smear.
-        if (h != 0 && w - (kSmear - 1) >= 5 * h)
+        BlobExtent blob;
+        blob.width = maxX - minX;
+        blob.heights.resize(slopes.size());
+        for (size_t k = 0; k < slopes.size(); ++k)
+            blob.heights[k] = high[k] - low[k];
+        blobs.push_back(std::move(blob));
+    }
+    return blobs;
+}
+
+// The median of the line heights at one candidate slope, or 0 when no blob
+// is a line. A blob is a line when it is at least five times wider than high;
+// the smear widens every blob by kSmear - 1 pixels, which alone made the dot
+// of an i or j (or a full stop) "five times wider than high" and outnumbered
+// the real lines on ordinary text, so the width must hold without the smear.
+int medianLineHeight(const std::vector<BlobExtent>& blobs, size_t candidate)
+{
+    std::vector<int> heights;
+    for (const BlobExtent& blob : blobs) {
+        const int h = int(std::lround(blob.heights[candidate]));
+        if (h != 0 && blob.width - (kSmear - 1) >= 5 * h)
             heights.push_back(h);
     }
     if (heights.empty())
@@ -109,13 +265,77 @@ int median_textline_height(const cv::Mat& mask)
     return (heights[n / 2 - 1] + heights[n / 2]) / 2;
 }
 
+// The candidate of the lowest non-zero median among the given ones.
+size_t lowestMedian(const std::vector<BlobExtent>& blobs, size_t first, size_t last, int* median)
+{
+    size_t best = first;
+    *median = 0;
+    for (size_t k = first; k <= last; ++k) {
+        const int m = medianLineHeight(blobs, k);
+        if (m != 0 && (*median == 0 || m < *median)) {
+            *median = m;
+            best = k;
+        }
+    }
+    return best;
+}
+
+std::vector<float> slopesAround(double centreDegrees, double stepDegrees, int stepsEachSide)
+{
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    std::vector<float> slopes;
+    for (int i = -stepsEachSide; i <= stepsEachSide; ++i)
+        slopes.push_back(float(std::tan((centreDegrees + i * stepDegrees) * kDegree)));
+    return slopes;
+}
+
+} // namespace
+
+int median_textline_height(const cv::Mat& mask)
+{
+    // A mask left empty by a failed remove_ruling_lines (an image narrower
+    // than 15 pixels has no ruling kernel) has no lines to measure.
+    if (mask.empty())
+        return 0;
+    const cv::Mat cleaned = withoutSpecks(mask);
+    cv::Mat merged;
+    cv::dilate(cleaned, merged, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kSmear, 1)));
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(merged, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
+
+    // The bounding extent of a line on a page laid crooked on the scanner
+    // is taller than the line by its width times the slope; a long line at
+    // 2 degrees measures more than twice its height. The lines are measured
+    // at the slope that makes them thinnest: first in quarter degrees up to
+    // 3 degrees either way, then in fortieths around the best. A level page
+    // is measured level unless a slope thins its lines by 3 % or more, so
+    // that clean pages keep exactly their former measure.
+    constexpr double kCoarseStep = 0.25;
+    constexpr int kCoarseSteps = 12;
+    const std::vector<float> coarse = slopesAround(0.0, kCoarseStep, kCoarseSteps);
+    const std::vector<BlobExtent> blobs = blobExtents(contours, coarse);
+    const int level = medianLineHeight(blobs, size_t(kCoarseSteps));
+    int best = 0;
+    const size_t coarseBest = lowestMedian(blobs, 0, coarse.size() - 1, &best);
+    if (level == 0 || best == 0 || best * 100 > level * 97)
+        return level;
+
+    constexpr int kFineSteps = 10;
+    const double centre = (double(coarseBest) - kCoarseSteps) * kCoarseStep;
+    const std::vector<float> fine = slopesAround(centre, kCoarseStep / kFineSteps, kFineSteps);
+    const std::vector<BlobExtent> fineBlobs = blobExtents(contours, fine);
+    int fineBest = 0;
+    lowestMedian(fineBlobs, 0, fine.size() - 1, &fineBest);
+    return fineBest != 0 ? std::min(fineBest, best) : best;
+}
+
 bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, bool binarize,
                         std::string* err, std::string* info)
 {
     try {
         if (!srcPath || !dstPath)
             throw std::invalid_argument("no path given.");
-        cv::Mat image = cv::imread(srcPath, cv::IMREAD_COLOR);
+        cv::Mat image = readPage(srcPath);
         // imread reports an unreadable file with an empty image, not an
         // exception; fail here rather than in the first operation on it.
         if (image.empty())

@@ -3,6 +3,7 @@
 #include "TesseractWord.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,29 @@ bool readingOrderLess(const TesseractWord& a, const TesseractWord& b);
 
 // Sorts words into reading order with safeMergeSort().
 void sortReadingOrder(std::vector<TesseractWord>& words);
+
+// One text line as Tesseract found it: the words [begin, end) of a word
+// vector and the line's baseline from (x1, y1) to (x2, y2).
+struct TextLineSpan
+{
+    size_t begin = 0;
+    size_t end = 0;
+    int baselineX1 = 0;
+    int baselineY1 = 0;
+    int baselineX2 = 0;
+    int baselineY2 = 0;
+};
+
+// Puts the words of every text line into reading order and keeps the lines
+// in the order given (Tesseract's). Comparing words of the whole page lets the
+// end of one skewed line pass for the same line as the start of the next, so
+// words of neighbouring lines interleave; inside one line that cannot happen.
+// Within a line the words are compared with readingOrderLess after the
+// baseline's slope is taken out of their vertical positions, so a long
+// skewed line still reads left to right; on a level baseline the order is
+// exactly that of readingOrderLess. Words outside every span keep their place.
+void sortReadingOrderWithinLines(std::vector<TesseractWord>& words,
+                                 const std::vector<TextLineSpan>& lines);
 
 // A stable bottom-up merge sort that only ever indexes inside the vector and
 // makes a fixed number of passes, whatever less answers; the result is always

@@ -13,6 +13,7 @@ void TesseractBlockResult::appendLines(std::vector<TesseractLine>& lines, int32_
     int64_t runningHeight = 0; // H
     int64_t prevRight = 0;     // R
     int64_t prevCenterY = 0;   // Y
+    int64_t prevLeft = 0;      // the previous word's left edge
 
     auto flush = [&]() {
         if (!current.words.empty()) {
@@ -27,8 +28,12 @@ void TesseractBlockResult::appendLines(std::vector<TesseractLine>& lines, int32_
             continue;
         const int64_t centerY = (int64_t(word.top) + word.bottom) / 2;
         if (prevRight != 0 && prevCenterY != 0) {
-            if (runningHeight < centerY - prevCenterY) {
-                // More than one line height below the previous word: a new line.
+            // More than one line height below the previous word, or back to
+            // the left by more than a line height (on a skewed page the next
+            // line can start as high as the previous one ended): a new line.
+            const bool below = runningHeight < centerY - prevCenterY;
+            const bool wrapsBack = prevLeft - word.left > runningHeight;
+            if (below || wrapsBack) {
                 flush();
                 ++lineNo;
                 current.words.push_back(word);
@@ -47,6 +52,7 @@ void TesseractBlockResult::appendLines(std::vector<TesseractLine>& lines, int32_
         runningHeight = runningHeight == 0 ? height : (runningHeight + height) / 2;
         prevRight = word.right;
         prevCenterY = centerY;
+        prevLeft = word.left;
     }
     flush();
 }

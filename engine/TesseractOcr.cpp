@@ -31,7 +31,20 @@ void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<Tesserac
         if (!it)
             return;
         constexpr tesseract::PageIteratorLevel level = tesseract::RIL_WORD;
+        // Tesseract's iterator walks blocks, lines and words in its reading
+        // order; the text lines are remembered so that sorting stays inside
+        // each of them.
+        std::vector<TextLineSpan> lines;
         do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                if (!lines.empty())
+                    lines.back().end = words.size();
+                TextLineSpan line;
+                line.begin = words.size();
+                it->Baseline(tesseract::RIL_TEXTLINE, &line.baselineX1, &line.baselineY1, &line.baselineX2,
+                             &line.baselineY2);
+                lines.push_back(line);
+            }
             TessTextPtr text(it->GetUTF8Text(level));
             if (text) {
                 TesseractWord word;
@@ -47,7 +60,9 @@ void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<Tesserac
             }
         } while (it->Next(level));
         it.reset();
-        sortReadingOrder(words);
+        if (!lines.empty())
+            lines.back().end = words.size();
+        sortReadingOrderWithinLines(words, lines);
     } catch (const std::exception& e) {
         qCDebug(lcEngine, "tesseract_collectwords stopped: %s", e.what());
     } catch (...) {

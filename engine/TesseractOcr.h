@@ -18,8 +18,10 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs,
                                     const char* imagePath, std::string* err = nullptr);
 
 // Runs recognition on an initialised engine that has an image (and maybe a
-// rectangle) set and appends the words found, sorted into reading order, to
-// words. A failure part-way keeps the words gathered so far, unsorted.
+// rectangle) set and appends the words found to words in reading order:
+// Tesseract's text lines in the order it reads them, the words of each line
+// sorted left to right (sortReadingOrderWithinLines). A failure part-way
+// keeps the words gathered so far, unsorted.
 void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<TesseractWord>& words);
 
 // The language data folder of the program (tdataDir) as an 8-bit path, the

@@ -26,6 +26,14 @@ namespace {
 // long as it needs.
 constexpr int kStartTimeoutMs = 2000;
 
+// mutool draws pages at 96 dpi unless told otherwise, where 6- and 7-point
+// text loses letters. Measured on generated PDFs (bench_quality --pdf-dpi):
+// from 150 dpi on, small text reads without errors; noisy scanned pages read
+// best at the lowest resolution (drawing them smaller smooths the noise), and
+// time, page-file size and thumbnail decoding grow with the resolution
+// (a scanned page: 0.2 s at 96 dpi, 0.5 s at 150, 0.7 s at 200, 1.2 s at 300).
+constexpr int kPdfDpi = 150;
+
 QString fileNamePart(const QString& url)
 {
     return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
@@ -194,7 +202,8 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path)
     QProcess proc;
     proc.setProgram(QStringLiteral("mutool"));
     proc.setArguments({QStringLiteral("convert"), QStringLiteral("-F"), QStringLiteral("PNG"),
-                       QStringLiteral("-o"), pattern, path});
+                       QStringLiteral("-o"), pattern, QStringLiteral("-O"),
+                       QStringLiteral("resolution=%1").arg(kPdfDpi), path});
     proc.setStandardOutputFile(QProcess::nullDevice());
     proc.start();
     if (!proc.waitForStarted(kStartTimeoutMs))

@@ -52,6 +52,18 @@ Item {
         anchors.bottom: bottomBar.top
         clip: true
 
+        // White paper under the picture, so that a transparent image shows
+        // as it is recognised: dark text on white.
+        Rectangle {
+            objectName: "centerImagePaper"
+            anchors.centerIn: image
+            width: image.paintedWidth
+            height: image.paintedHeight
+            scale: image.scale
+            color: "white"
+            visible: image.status === Image.Ready
+        }
+
         Image {
             id: image
             objectName: "centerImage"

@@ -20,8 +20,8 @@
 
 namespace {
 
-// The square that marks page n of a drawn document, in the pixels of the
-// 96-dpi page images mutool writes by default.
+// The square that marks page n of a drawn document, in 96-dpi pixels (the
+// document's own unit); isDark scales it to the page image's resolution.
 QRect pageMark(int n)
 {
     return QRect(40 * n, 40, 30, 30);
@@ -67,7 +67,8 @@ QStringList pageFolderContent(const QString& pdfPath)
 
 bool isDark(const QImage& image, const QPoint& at)
 {
-    return qGray(image.pixel(at)) < 100;
+    const double scale = image.width() / (QPageSize(QPageSize::A4).sizePoints().width() * 96.0 / 72.0);
+    return qGray(image.pixel(QPoint(int(at.x() * scale), int(at.y() * scale)))) < 100;
 }
 
 // A stand-in for mutool in a folder of its own: a shell script.
@@ -319,7 +320,7 @@ private slots:
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
                  (QStringList{"convert", "-F", "PNG", "-o",
-                              platform::tempPathFor(path) + "/page.png", path}));
+                              platform::tempPathFor(path) + "/page.png", "-O", "resolution=150", path}));
         QCOMPARE(fileNames(records),
                  (QStringList{"order.pdf-page1.png", "order.pdf-page2.png", "order.pdf-page3.png"}));
     }
