@@ -39,6 +39,8 @@ public:
     // of 60 % of the memory, at least one.
     static int recognitionPoolSize(int processors, quint64 memoryBytes);
     int poolSize() const;
+    // The recognition pool (a caller may resize it or drop queued runs).
+    QThreadPool* threadPool() const { return m_pool; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -1,6 +1,7 @@
 #include "OcrItemRun.h"
 
 #include "JobsLog.h"
+#include "LanguageDataPath.h"
 #include "OcrImgItem.h"
 
 #include "ImageNormalize.h"
@@ -35,7 +36,7 @@ void OcrItemRun::run()
 
 bool OcrItemRun::pipeline()
 {
-    const std::string tdataPath = defaultTdataPath();
+    const std::string tdataPath = languageDataPath();
     const QString localPath = QUrl(m_item->src()).toLocalFile();
     const QString workPath = platform::tempPathFor(localPath, QStringLiteral(".jpg"));
     if (workPath.isEmpty()) {

@@ -1,0 +1,55 @@
+#pragma once
+
+// Runs img2text-convert as a child process and keeps what it wrote.
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+struct ConvertRun
+{
+    int status = -1;
+    QByteArray out;
+    QString err;
+
+    // The --json lines, each parsed (an unparsable line gives an empty object).
+    QList<QJsonObject> jsonLines() const
+    {
+        QList<QJsonObject> lines;
+        for (const QByteArray& line : out.split('\n')) {
+            if (!line.isEmpty())
+                lines << QJsonDocument::fromJson(line).object();
+        }
+        return lines;
+    }
+};
+
+inline QString convertProgram()
+{
+    return QString::fromLocal8Bit(qgetenv("IMG2TEXT_CONVERT"));
+}
+
+inline ConvertRun runConvert(const QStringList& args, const QByteArray& input = QByteArray(),
+                             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.start(convertProgram(), args);
+    proc.waitForStarted();
+    if (!input.isEmpty())
+        proc.write(input);
+    proc.closeWriteChannel();
+    ConvertRun run;
+    if (!proc.waitForFinished(300000)) {
+        proc.kill();
+        proc.waitForFinished();
+    }
+    run.status = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    run.out = proc.readAllStandardOutput();
+    run.err = QString::fromLocal8Bit(proc.readAllStandardError());
+    return run;
+}
