@@ -3,6 +3,7 @@
 #include "ProductInfo.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -189,6 +190,18 @@ bool checkCombinations(ConvertOptions* o, QString* error)
     }
     if (o->listMode)
         o->merge = true; // list mode always makes one sheet
+    if (!o->output.isEmpty() && !o->toStdout()) {
+        const QFileInfo target(QDir::cleanPath(QFileInfo(o->output).absoluteFilePath()));
+        if (o->merge && target.isDir()) {
+            *error = QStringLiteral("%1 is a folder; --merge and list mode write one file").arg(o->output);
+            return false;
+        }
+        if (!o->merge && target.exists() && !target.isDir()) {
+            *error = QStringLiteral("%1 is a file; one file per source needs a folder (or --merge)")
+                         .arg(o->output);
+            return false;
+        }
+    }
     if (o->project == QLatin1String(".") || o->project == QLatin1String("..")
         || (!o->project.isNull() && o->project.trimmed().isEmpty())) {
         *error = QStringLiteral("invalid project name \"%1\"").arg(o->project);

@@ -249,24 +249,53 @@ void ConvertSession::allDone()
         return;
     }
     m_progress->finish();
-    int status = m_progress->failed() > 0 ? ExitSomeFailed : ExitAllRecognised;
-    if (!m_options.output.isEmpty()) {
-        QString error;
-        if (!writeConvertOutput(*m_model, m_options, &error)) {
-            fail(QStringLiteral("output failed: %1").arg(error));
-            status = ExitSomeFailed;
-        }
-    }
     if (m_progress->failed() > 0)
         fail(QStringLiteral("%1 of %2 pages failed").arg(m_progress->failed()).arg(m_model->items().size()));
-    end(status);
+    if (m_options.output.isEmpty()) {
+        end(recognitionStatus());
+        return;
+    }
+    m_output = std::make_unique<ConvertOutput>(*m_model, m_options);
+    connect(m_output.get(), &ConvertOutput::finished, this, &ConvertSession::outputFinished);
+    QString error;
+    if (!m_output->start(&error)) {
+        outputFinished(false, error);
+        return;
+    }
+    if (!m_options.quiet && !m_options.toStdout())
+        m_progress->message(QStringLiteral("writing %1").arg(m_options.output));
+}
+
+int ConvertSession::recognitionStatus() const
+{
+    return m_progress->failed() > 0 ? ExitSomeFailed : ExitAllRecognised;
+}
+
+void ConvertSession::outputFinished(bool ok, const QString& error)
+{
+    if (m_interrupted) {
+        end(ExitInterrupted);
+        return;
+    }
+    if (!ok) {
+        fail(QStringLiteral("output failed: %1").arg(error));
+        end(ExitSomeFailed);
+        return;
+    }
+    end(recognitionStatus());
 }
 
 void ConvertSession::interrupt()
 {
-    if (m_ending) {
+    if (m_output && !m_interrupted) {
+        // The export cannot be cut off; its result is thrown away instead.
+        m_interrupted = true;
+        m_output->discard();
+        m_progress->message(QStringLiteral("stopping: the output is not written"));
         return;
     }
+    if (m_ending)
+        return;
     if (m_interrupted) {
         abandon();
         return;

@@ -17,6 +17,7 @@
 
 class OcrImgItem;
 class OcrImgModel;
+class ConvertOutput;
 class ProgressReporter;
 
 // One run of the command-line converter on the window's own pipeline: the
@@ -54,6 +55,8 @@ private:
     void pageFinished(OcrImgItem* item);
     PageOutcome outcomeOf(OcrImgItem* item, PageOutcome::State state) const;
     void allDone();
+    void outputFinished(bool ok, const QString& error);
+    int recognitionStatus() const;
     void waitForRunningPages();
     void end(int status);
     void abandon();
@@ -66,6 +69,7 @@ private:
     TraceCleaner m_traces;
     std::unique_ptr<OcrImgModel> m_model;
     std::unique_ptr<ProgressReporter> m_progress;
+    std::unique_ptr<ConvertOutput> m_output;
     QList<ImgUrlInputItem> m_records;
     mutable QMutex m_startLock;                      // runs record their start from the workers
     QHash<OcrImgItem*, qint64> m_startedAt;   // ms on m_clock; guarded by m_startLock

@@ -61,6 +61,12 @@ private slots:
         QTest::newRow("field spacing out of range")
             << QStringList{page, QStringLiteral("--field-spacing"), QStringLiteral("101"), QStringLiteral("--json")}
             << QStringLiteral("--field-spacing wants a number from 0 to 100");
+        QTest::newRow("merged into a folder")
+            << QStringList{page, QStringLiteral("--merge"), QStringLiteral("-o"), m_profile->filesDir()}
+            << QStringLiteral("is a folder; --merge and list mode write one file");
+        QTest::newRow("one file per source into a file")
+            << QStringList{page, QStringLiteral("-o"), page}
+            << QStringLiteral("is a file; one file per source needs a folder (or --merge)");
         QTest::newRow("empty folder")
             << QStringList{m_profile->homePath() + QStringLiteral("/empty"), QStringLiteral("--json")}
             << QStringLiteral("no input: no images or PDF documents");
