@@ -34,11 +34,12 @@ inline QString convertProgram()
 }
 
 inline ConvertRun runConvert(const QStringList& args, const QByteArray& input = QByteArray(),
-                             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+                             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                             const QString& program = convertProgram())
 {
     QProcess proc;
     proc.setProcessEnvironment(env);
-    proc.start(convertProgram(), args);
+    proc.start(program, args);
     proc.waitForStarted();
     if (!input.isEmpty())
         proc.write(input);

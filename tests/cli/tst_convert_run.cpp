@@ -206,6 +206,55 @@ private slots:
         QCOMPARE(run.jsonLines().size(), 2);
     }
 
+    // Progress on standard error: a bar redrawn in place on a terminal (a
+    // pseudo-terminal made by script(1)), one line per page otherwise, and
+    // with -q only the failures.
+    void progressOnStandardError_data()
+    {
+        QTest::addColumn<bool>("terminal");
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("unexpected");
+        const QString failure = QStringLiteral("failed: %1/broken.png: tesseract_transimg failed.").arg(m_profile->filesDir());
+        QTest::newRow("terminal") << true << false
+                                  << QStringList{QStringLiteral("\r\x1b[K["), QStringLiteral("] 2/2 pages, 1 failed"), failure}
+                                  << QStringList{QStringLiteral("[1/2]")};
+        QTest::newRow("lines") << false << false
+                               << QStringList{QStringLiteral("] ok ") + m_profile->filesDir() + QStringLiteral("/good.png ("), failure}
+                               << QStringList{QStringLiteral("\x1b")};
+        QTest::newRow("quiet") << false << true << QStringList{failure}
+                               << QStringList{QStringLiteral("] ok "), QStringLiteral("\x1b")};
+    }
+
+    void progressOnStandardError()
+    {
+        QFETCH(bool, terminal);
+        QFETCH(bool, quiet);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, unexpected);
+        const QString good = m_profile->textPagePath(QStringLiteral("good.png"), {QStringLiteral("Progress shown")});
+        const QString broken = m_profile->plainFile(QStringLiteral("broken.png"), "not an image");
+        QStringList args = {good, QUrl(broken).toLocalFile(), QStringLiteral("--json")};
+        if (quiet)
+            args << QStringLiteral("-q");
+        QString err;
+        if (terminal) {
+            const ConvertRun run = runConvert({QStringLiteral("-qfec"), convertProgram() + QLatin1Char(' ') + args.join(QLatin1Char(' ')),
+                                               QStringLiteral("/dev/null")}, {}, QProcessEnvironment::systemEnvironment(),
+                                              QStringLiteral("script"));
+            QCOMPARE(run.status, 1);
+            err = QString::fromLocal8Bit(run.out);
+        } else {
+            const ConvertRun run = runConvert(args);
+            QCOMPARE(run.status, 1);
+            err = run.err;
+        }
+        for (const QString& text : expected)
+            QVERIFY2(err.contains(text), qPrintable(QStringLiteral("no \"%1\" in: %2").arg(text, err)));
+        for (const QString& text : unexpected)
+            QVERIFY2(!err.contains(text), qPrintable(QStringLiteral("\"%1\" in: %2").arg(text, err)));
+    }
+
     // Languages from the program's folder, from --tessdata and from
     // $TESSDATA_PREFIX, also mixed in one recognition; the private folder
     // that joins them is gone afterwards. "xyz" is a copy of English.
