@@ -329,6 +329,7 @@ void ConvertSession::abandon()
 {
     m_progress->message(QStringLiteral("abandoned the pages being recognised"));
     m_ending = true;
+    m_abandoned = true;
     end(ExitInterrupted);
 }
 
@@ -337,6 +338,12 @@ void ConvertSession::closeAndClean()
     if (m_closed)
         return;
     m_closed = true;
+    // A page counts as finished once its state is final, which is a moment
+    // before its run has saved it: let those saves end before closing. After
+    // a second signal nothing is waited for; closing then waits only for a
+    // save in progress and refuses later ones.
+    if (m_model && !m_abandoned)
+        m_model->threadPool()->waitForDone();
     OcrProjectDb::instance(false)->closeProject();
     m_languages.removePrivateFolder();
     if (m_options.project.isEmpty())

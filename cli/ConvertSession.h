@@ -81,4 +81,5 @@ private:
     bool m_interrupted = false;
     bool m_ending = false;
     bool m_closed = false;
+    bool m_abandoned = false;
 };

@@ -289,15 +289,24 @@ private slots:
 
     // Ctrl+C in the middle of a batch: the converter stops with 130, and the
     // project passes SQLite's integrity check and holds every page that was
-    // reported finished before the signal.
+    // reported finished. A second Ctrl+C abandons the running page at once.
+    void interruptKeepsTheProjectSound_data()
+    {
+        QTest::addColumn<int>("signalCount");
+        QTest::newRow("once") << 1;
+        QTest::newRow("twice") << 2;
+    }
+
     void interruptKeepsTheProjectSound()
     {
+        QFETCH(int, signalCount);
+        const QString name = QStringLiteral("stopped%1").arg(signalCount);
         QStringList args;
         for (int i = 0; i < 8; ++i)
             args << m_profile->textPagePath(QStringLiteral("int%1.png").arg(i),
                                             {QStringLiteral("Interrupted batch page %1").arg(i),
                                              QStringLiteral("with a second line of words")});
-        args << QStringLiteral("--project") << QStringLiteral("stopped") << QStringLiteral("--json")
+        args << QStringLiteral("--project") << name << QStringLiteral("--json")
              << QStringLiteral("-j") << QStringLiteral("1");
         QProcess proc;
         proc.start(convertProgram(), args);
@@ -308,7 +317,10 @@ private slots:
             out += proc.readAllStandardOutput();
         }
         QVERIFY2(proc.state() == QProcess::Running, "the batch ended before the signal");
-        ::kill(static_cast<pid_t>(proc.processId()), SIGINT);
+        for (int i = 0; i < signalCount; ++i) {
+            ::kill(static_cast<pid_t>(proc.processId()), SIGINT);
+            QThread::msleep(50); // no events: the process stays unfinished until waited for
+        }
         QVERIFY(proc.waitForFinished(120000));
         out += proc.readAllStandardOutput();
         QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
@@ -325,17 +337,24 @@ private slots:
                 ++stopped;
         }
         QVERIFY(finished >= 1);
-        QVERIFY2(stopped >= 1, out.constData());
-        QCOMPARE(finished + stopped, 8);
+        if (signalCount == 1) {
+            QVERIFY2(stopped >= 1, out.constData());
+            QCOMPARE(finished + stopped, 8);
+        }
 
-        const QString file = projectsDir().absoluteFilePath(QStringLiteral("stopped.brindpro"));
+        const QString file = projectsDir().absoluteFilePath(name + QStringLiteral(".brindpro"));
         OcrProjectDb* store = OcrProjectDb::instance(false);
         QVERIFY2(store->openProject(file), qPrintable(store->lastError()));
         QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
         QCOMPARE(scalar(QStringLiteral("select count(*) from ocritem")), QStringLiteral("8"));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from ocritem where is_running=0 and is_suc=1 "
-                                       "and html like '%Interrupted%'")),
-                 QString::number(finished));
+        const int saved = scalar(QStringLiteral("select count(*) from ocritem where is_running=0 and is_suc=1 "
+                                                "and html like '%Interrupted%'")).toInt();
+        // Abandoning may end the program after a page was saved but before
+        // it was reported.
+        if (signalCount == 1)
+            QCOMPARE(saved, finished);
+        else
+            QVERIFY(saved >= finished);
         store->closeProject();
     }
 
