@@ -112,12 +112,6 @@ int ConvertSession::start()
     if (m_options.jobs > 0)
         m_model->threadPool()->setMaxThreadCount(m_options.jobs);
 
-    QHash<QString, int> pagesOfDocument;
-    for (const ImgUrlInputItem& rec : qAsConst(m_records)) {
-        if (rec.src != rec.orgSrc)
-            pagesOfDocument[rec.orgSrc] += 1;
-    }
-
     m_addedAt = m_clock.elapsed();
     m_model->addItems(m_records);
     const QList<OcrImgItem*> items = m_model->items();
@@ -138,8 +132,10 @@ int ConvertSession::start()
                 m_startedAt.insert(it, m_clock.elapsed());
             }
         }, Qt::DirectConnection);
-        const bool pdfPage = item->src() != item->orgSrc() || pagesOfDocument.contains(item->orgSrc());
-        m_isPdfPage.insert(item, pdfPage || item->orgSrc().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive));
+        // A page rendered from a PDF has the document as its orgSrc; the
+        // intake hands the pages over in page order.
+        const bool pdfPage = item->src() != item->orgSrc();
+        m_isPdfPage.insert(item, pdfPage);
         m_pageOf.insert(item, pdfPage ? ++pageCounter[item->orgSrc()] : 1);
         if (m_options.project.isEmpty()) {
             m_traces.addWorkingImages(localPath(item->src()));
