@@ -3,6 +3,7 @@
 // Runs img2text-convert as a child process and keeps what it wrote.
 
 #include <QByteArray>
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -54,3 +55,18 @@ inline ConvertRun runConvert(const QStringList& args, const QByteArray& input = 
     run.err = QString::fromLocal8Bit(proc.readAllStandardError());
     return run;
 }
+
+// Every file below root with its size, so two listings show what a run left.
+inline QStringList listing(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << it.filePath().mid(root.size());
+    }
+    out.sort();
+    return out;
+}
+

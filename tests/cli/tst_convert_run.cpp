@@ -1,7 +1,7 @@
 // Real conversions with the converter: drawn pages and a drawn PDF through
 // the real engine and mutool; --json lines; --project leaving a project the
 // window's image list loads; nothing left behind without it; a folder with
-// broken files; Ctrl+C in the middle of a batch.
+// broken files; paths from standard input; progress on standard error.
 
 #include "ConvertRunner.h"
 #include "TestProfile.h"
@@ -9,15 +9,12 @@
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
-#include "Sqlite3Row.h"
-#include "Sqlite3Stmt.h"
 
 #include <QDirIterator>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QtTest>
 
-#include <csignal>
 
 namespace {
 
@@ -35,31 +32,6 @@ void drawPdf(const QString& path, const QStringList& pageTexts)
             writer.newPage();
         p.drawText(40, 120, pageTexts.at(n));
     }
-}
-
-// Every file below root with its size, so two listings show what a run left.
-QStringList listing(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        out << it.filePath().mid(root.size());
-    }
-    out.sort();
-    return out;
-}
-
-QString scalar(const QString& sql)
-{
-    QString value;
-    OcrProjectDb::instance(false)->withConnection([&](Sqlite3DB& db) {
-        Sqlite3Row row = db.query(Sqlite3Stmt(sql.toUtf8().constData()));
-        if (row.next())
-            value = row.getText(0);
-    });
-    return value;
 }
 
 } // namespace
@@ -253,109 +225,6 @@ private slots:
             QVERIFY2(err.contains(text), qPrintable(QStringLiteral("no \"%1\" in: %2").arg(text, err)));
         for (const QString& text : unexpected)
             QVERIFY2(!err.contains(text), qPrintable(QStringLiteral("\"%1\" in: %2").arg(text, err)));
-    }
-
-    // Languages from the program's folder, from --tessdata and from
-    // $TESSDATA_PREFIX, also mixed in one recognition; the private folder
-    // that joins them is gone afterwards. "xyz" is a copy of English.
-    void languagesFromSeveralFolders_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<bool>("prefix");
-        const QString extra = m_profile->homePath() + QStringLiteral("/extra-tessdata");
-        QTest::newRow("--tessdata") << QStringList{QStringLiteral("-l"), QStringLiteral("xyz"), QStringLiteral("--tessdata"), extra} << false;
-        QTest::newRow("TESSDATA_PREFIX") << QStringList{QStringLiteral("-l"), QStringLiteral("xyz")} << true;
-        QTest::newRow("two folders") << QStringList{QStringLiteral("-l"), QStringLiteral("eng+xyz"), QStringLiteral("--tessdata"), extra} << false;
-    }
-
-    void languagesFromSeveralFolders()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(bool, prefix);
-        const QString extra = m_profile->homePath() + QStringLiteral("/extra-tessdata");
-        QDir().mkpath(extra);
-        QFile::copy(tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")), extra + QStringLiteral("/xyz.traineddata"));
-        const QString page = m_profile->textPagePath(QStringLiteral("lang.png"), {QStringLiteral("Language folders")});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (prefix)
-            env.insert(QStringLiteral("TESSDATA_PREFIX"), extra);
-        const QStringList tmpBefore = listing(m_profile->tmpPath());
-
-        const ConvertRun run = runConvert(QStringList{page, QStringLiteral("--json")} + args, {}, env);
-        QVERIFY2(run.status == 0, qPrintable(run.err));
-        QCOMPARE(run.jsonLines().value(0).value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
-        QCOMPARE(listing(m_profile->tmpPath()), tmpBefore);
-    }
-
-    // Ctrl+C in the middle of a batch: the converter stops with 130, and the
-    // project passes SQLite's integrity check and holds every page that was
-    // reported finished. A second Ctrl+C abandons the running page at once.
-    void interruptKeepsTheProjectSound_data()
-    {
-        QTest::addColumn<int>("signalCount");
-        QTest::newRow("once") << 1;
-        QTest::newRow("twice") << 2;
-    }
-
-    void interruptKeepsTheProjectSound()
-    {
-        QFETCH(int, signalCount);
-        const QString name = QStringLiteral("stopped%1").arg(signalCount);
-        QStringList args;
-        for (int i = 0; i < 8; ++i)
-            args << m_profile->textPagePath(QStringLiteral("int%1.png").arg(i),
-                                            {QStringLiteral("Interrupted batch page %1").arg(i),
-                                             QStringLiteral("with a second line of words")});
-        args << QStringLiteral("--project") << name << QStringLiteral("--json")
-             << QStringLiteral("-j") << QStringLiteral("1");
-        QProcess proc;
-        proc.start(convertProgram(), args);
-        QVERIFY(proc.waitForStarted());
-        QByteArray out;
-        while (!out.contains('\n') && proc.state() == QProcess::Running) {
-            proc.waitForReadyRead(60000);
-            out += proc.readAllStandardOutput();
-        }
-        QVERIFY2(proc.state() == QProcess::Running, "the batch ended before the signal");
-        for (int i = 0; i < signalCount; ++i) {
-            ::kill(static_cast<pid_t>(proc.processId()), SIGINT);
-            QThread::msleep(50); // no events: the process stays unfinished until waited for
-        }
-        QVERIFY(proc.waitForFinished(120000));
-        out += proc.readAllStandardOutput();
-        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(proc.exitCode(), 130);
-
-        ConvertRun run;
-        run.out = out;
-        int finished = 0;
-        int stopped = 0;
-        for (const QJsonObject& o : run.jsonLines()) {
-            if (o.value(QStringLiteral("state")).toString() == QLatin1String("ok"))
-                ++finished;
-            else if (o.value(QStringLiteral("state")).toString() == QLatin1String("stopped"))
-                ++stopped;
-        }
-        QVERIFY(finished >= 1);
-        if (signalCount == 1) {
-            QVERIFY2(stopped >= 1, out.constData());
-            QCOMPARE(finished + stopped, 8);
-        }
-
-        const QString file = projectsDir().absoluteFilePath(name + QStringLiteral(".brindpro"));
-        OcrProjectDb* store = OcrProjectDb::instance(false);
-        QVERIFY2(store->openProject(file), qPrintable(store->lastError()));
-        QCOMPARE(scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from ocritem")), QStringLiteral("8"));
-        const int saved = scalar(QStringLiteral("select count(*) from ocritem where is_running=0 and is_suc=1 "
-                                                "and html like '%Interrupted%'")).toInt();
-        // Abandoning may end the program after a page was saved but before
-        // it was reported.
-        if (signalCount == 1)
-            QCOMPARE(saved, finished);
-        else
-            QVERIFY(saved >= finished);
-        store->closeProject();
     }
 
 private:

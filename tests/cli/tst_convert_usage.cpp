@@ -1,6 +1,6 @@
 // The converter's command line: every usage error ends with status 2 and a
 // message naming what is wrong, before any work starts; help and version
-// end with 0.
+// end with 0; languages come from every folder the options name.
 
 #include "ConvertRunner.h"
 #include "TestProfile.h"
@@ -112,6 +112,38 @@ private slots:
         const ConvertRun run = runConvert({m_page, QStringLiteral("--json"), QStringLiteral("-q")}, {}, env);
         QCOMPARE(run.status, 0);
         QCOMPARE(run.jsonLines().size(), 1);
+    }
+
+    // Languages from the program's folder, from --tessdata and from
+    // $TESSDATA_PREFIX, also mixed in one recognition; the private folder
+    // that joins them is gone afterwards. "xyz" is a copy of English.
+    void languagesFromSeveralFolders_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("prefix");
+        const QString extra = m_profile->homePath() + QStringLiteral("/extra-tessdata");
+        QTest::newRow("--tessdata") << QStringList{QStringLiteral("-l"), QStringLiteral("xyz"), QStringLiteral("--tessdata"), extra} << false;
+        QTest::newRow("TESSDATA_PREFIX") << QStringList{QStringLiteral("-l"), QStringLiteral("xyz")} << true;
+        QTest::newRow("two folders") << QStringList{QStringLiteral("-l"), QStringLiteral("eng+xyz"), QStringLiteral("--tessdata"), extra} << false;
+    }
+
+    void languagesFromSeveralFolders()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, prefix);
+        const QString extra = m_profile->homePath() + QStringLiteral("/extra-tessdata");
+        QDir().mkpath(extra);
+        QFile::copy(tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")), extra + QStringLiteral("/xyz.traineddata"));
+        const QString page = m_profile->textPagePath(QStringLiteral("lang.png"), {QStringLiteral("Language folders")});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (prefix)
+            env.insert(QStringLiteral("TESSDATA_PREFIX"), extra);
+        const QStringList tmpBefore = listing(m_profile->tmpPath());
+
+        const ConvertRun run = runConvert(QStringList{page, QStringLiteral("--json")} + args, {}, env);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(run.jsonLines().value(0).value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
+        QCOMPARE(listing(m_profile->tmpPath()), tmpBefore);
     }
 
 private:
