@@ -9,7 +9,7 @@
 //
 // Every process runs Tesseract with one OpenMP thread, as the converter does.
 //
-// Usage: bench_cli [--pages N] [--jobs N] [--format txt|docx|...]
+// Usage: bench_cli [--pages N] [--jobs N] [--format txt|docx|...|none]
 
 #include "AppFolders.h"
 #include "OcrImgModel.h"
@@ -148,9 +148,11 @@ int main(int argc, char* argv[])
     QProcess conv;
     conv.setStandardErrorFile(QProcess::nullDevice());
     clock.restart();
-    conv.start(convert, {dir, QStringLiteral("-j"), QString::number(jobs), QStringLiteral("--json"), QStringLiteral("-q"),
-                         QStringLiteral("--merge"), QStringLiteral("-o"),
-                         home.path() + QStringLiteral("/out.") + format});
+    QStringList convertArgs = {dir, QStringLiteral("-j"), QString::number(jobs), QStringLiteral("--json"),
+                               QStringLiteral("-q")};
+    if (format != QLatin1String("none"))
+        convertArgs << QStringLiteral("--merge") << QStringLiteral("-o") << home.path() + QStringLiteral("/out.") + format;
+    conv.start(convert, convertArgs);
     conv.waitForFinished(-1);
     const double convertWall = clock.elapsed() / 1000.0;
     const long peakKiB = childrenPeakKiB();
