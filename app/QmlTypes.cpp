@@ -4,6 +4,7 @@
 
 #include "CheckUpdateThread.h"
 #include "DownloadFileThread.h"
+#include "ExportThread.h"
 #include "HandleImgUrlsThread.h"
 #include "ListModeEditFieldsModel.h"
 #include "OcrImgItem.h"
@@ -34,8 +35,7 @@ void registerQmlTypes()
     registerType<OcrLangDb>("OcrLangDb");
     registerType<OcrLangsModel>("OcrLangsModel");
     registerType<DownloadFileThread>("DownloadFileThread");
-    // ExportThread registers here, between the download and the recent
-    // projects, when the export arrives.
+    registerType<ExportThread>("ExportThread");
     registerType<RecentProjectsModel>("RecentProjectsModel");
     registerType<CheckUpdateThread>("CheckUpdateThread");
     AppSettings::registerQmlSingleton();

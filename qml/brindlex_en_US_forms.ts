@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>ExportSetting</name>
+    <message>
+        <source>IDS_TITLE_READY_TO_EXPORT</source>
+        <translation>Export Settings</translation>
+    </message>
+    <message>
+        <source>IDS_SELECT_EXPORT_SAVE_PATH</source>
+        <translation>Choose a location</translation>
+    </message>
+    <message>
+        <source>Save Path:</source>
+        <translation>Save To:</translation>
+    </message>
+    <message>
+        <source>Export Type:</source>
+        <translation>Save As:</translation>
+    </message>
+    <message>
+        <source>IDS_MERGE_ALL:</source>
+        <translation>Merge Files:</translation>
+    </message>
+    <message>
+        <source>IDS_MERGE_PDF:</source>
+        <translation>Split PDF File:</translation>
+    </message>
+    <message>
+        <source>IDS_EXPORTING...</source>
+        <translation>Exporting...</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Items: %1 / %2</source>
+        <translation>Items: %1 / %2</translation>
+    </message>
+    <message>
+        <source>View Result</source>
+        <translation>View Result</translation>
+    </message>
+    <message>
+        <source>Successfully exported %1 items.</source>
+        <translation>Successfully exported %1 items.</translation>
+    </message>
+</context>
+<context>
     <name>LangSetting</name>
     <message>
         <source>IDS_MORE_LANGUAGES_MORE_SLOWER?</source>

@@ -161,10 +161,16 @@ Window {
         return createForm("qrc:/AboutForm.qml", {})
     }
 
-    // The export form arrives with the export; listMode tells it which kind
-    // of export to offer.
+    // Properties the export form receives beyond listMode; tests put their
+    // own folder chooser and folder opener here.
+    property var exportFormProps: ({})
+
+    // Opens the export form; listMode tells it which kind of export to offer.
     function openExportForm(listMode) {
-        return null
+        var props = {listMode: listMode}
+        for (var key in exportFormProps)
+            props[key] = exportFormProps[key]
+        return createForm("qrc:/ExportSetting.qml", props)
     }
 
     function startUpdateCheck() {

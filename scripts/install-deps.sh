@@ -19,6 +19,8 @@ PACKAGES=(
   # test and benchmark
   qml-module-qttest xvfb xauth libgl1-mesa-dri tesseract-ocr imagemagick librsvg2-bin
   python3 python3-docx python3-openpyxl
+  # reads the exported Word documents back (47 packages, 83 MB download)
+  libreoffice-writer-nogui
 )
 
 missing=()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "AbsExportHandler.h"
+#include "DocxWriter.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Word documents: text blocks become paragraphs, tables become Word tables
+// with their column grid, spans and vertical merges, and every item after
+// the first starts on a new page. The document is built in memory and
+// written as a whole when the file is finished.
+class DocxExportHandler : public AbsExportHandler
+{
+public:
+    // The column percentages of an item's k-th table result.
+    using TablePercents = std::function<std::vector<int32_t>(int tableIndex)>;
+
+    // Full table width in twips, the unit of every width in the document.
+    static constexpr int kTableWidth = 8522;
+
+    DocxExportHandler() = default;
+
+    void openFile(const QString& path) override;
+    void writeItem(OcrImgItem* item, int index) override;
+    void finishFile() override;
+
+    // The conversion of one item's HTML into the body, for callers that
+    // hold the HTML and the table widths rather than an item.
+    void appendHtml(const QString& html, int index, const TablePercents& percents);
+
+    // The main document part as it stands.
+    QByteArray documentXml() { return m_writer.documentXml(); }
+
+private:
+    friend class DocxItemConverter;
+
+    QString m_path;
+    DocxWriter m_writer;
+    pugi::xml_node m_paragraph;
+    pugi::xml_node m_body = m_writer.body();
+    pugi::xml_node m_container;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "HtmlExportHandler.h"
+
+#include <QTextDocument>
+
+// Writes the plain text of each item's recognition HTML as the rich-text
+// engine lays it out (table cells on lines of their own, non-breaking
+// spaces as spaces), UTF-8 without a byte-order mark, one empty line
+// between items.
+class TxtExportHandler : public HtmlExportHandler
+{
+public:
+    TxtExportHandler() = default;
+
+    void writeItem(OcrImgItem* item, int index) override;
+
+    static QString plainText(const QString& html);
+
+private:
+    // One document for every item: setHtml() replaces its content, and
+    // building a new document per item costs a third more.
+    QTextDocument m_document;
+};
