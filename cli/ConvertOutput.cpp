@@ -132,7 +132,10 @@ bool ConvertOutput::placeResult(QString* error)
             *error = file.errorString();
             return false;
         }
-        const QByteArray text = file.readAll();
+        QByteArray text = file.readAll();
+        // A shell prompt or the next command's text starts on a line of its own.
+        if (!text.isEmpty() && !text.endsWith('\n'))
+            text += '\n';
         const bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout)
                                  == static_cast<size_t>(text.size())
                              && std::fflush(stdout) == 0;
