@@ -52,6 +52,8 @@ public:
     // The memory recognition runs may take at once: 60 % of the memory.
     static quint64 recognitionMemoryBudget(quint64 memoryBytes);
     MemoryAdmission* memoryAdmission() const { return m_admission.get(); }
+    // The recognition pool (a caller may resize it or drop queued runs).
+    QThreadPool* threadPool() const { return m_pool; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -3,6 +3,7 @@
 #include "DewarpWorkingImage.h"
 #include "ItemStore.h"
 #include "JobsLog.h"
+#include "LanguageDataPath.h"
 #include "MemoryAdmission.h"
 #include "OcrImgItem.h"
 
@@ -84,7 +85,7 @@ void OcrItemRun::run()
 
 bool OcrItemRun::pipeline()
 {
-    const std::string tdataPath = defaultTdataPath();
+    const std::string tdataPath = languageDataPath();
     const QString localPath = QUrl(m_item->src()).toLocalFile();
     const QString workPath = platform::tempPathFor(localPath, QStringLiteral(".jpg"));
     if (workPath.isEmpty()) {

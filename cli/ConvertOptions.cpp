@@ -1,0 +1,265 @@
+#include "ConvertOptions.h"
+
+#include "ProductInfo.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QStringList kFilesFormats = {QStringLiteral("txt"), QStringLiteral("html"), QStringLiteral("docx")};
+const QStringList kListFormats = {QStringLiteral("csv"), QStringLiteral("xlsx")};
+
+// The export's own aliases fold into the format names offered.
+QString canonicalFormat(QString format)
+{
+    format = format.toLower();
+    if (format == QLatin1String("htm"))
+        return QStringLiteral("html");
+    if (format == QLatin1String("xls"))
+        return QStringLiteral("xlsx");
+    return format;
+}
+
+bool isKnownFormat(const QString& format)
+{
+    return kFilesFormats.contains(format) || kListFormats.contains(format);
+}
+
+// Language keys name files in a language data folder: only letters, digits,
+// "_" and "-" so that a key can never reach outside that folder.
+bool isValidLanguageKey(const QString& key)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    return pattern.match(key).hasMatch();
+}
+
+const char kDescription[] =
+    "Converts images and PDF documents to text with the same recognition as the window.\n"
+    "\n"
+    "INPUT is an image (jpg, jpeg, png, bmp, tif), a PDF document, or a folder (taken\n"
+    "recursively, in file-name order); \"-\" reads one path per line from standard input.\n"
+    "OUTPUT is one file with --merge and in list mode (csv, xlsx), else a folder that gets\n"
+    "one file per source; \"-o -\" writes merged text to standard output.\n"
+    "\n"
+    "Exit status: 0 every page recognised, 1 some pages or the output failed (each\n"
+    "failure is printed with its reason), 2 usage error, 130 stopped by Ctrl+C.\n"
+    "A second Ctrl+C abandons the pages still being recognised.";
+
+struct Parser
+{
+    QCommandLineParser p;
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                              QStringLiteral("Where the result goes (\"-\": standard output)."),
+                              QStringLiteral("OUTPUT")};
+    QCommandLineOption lang{{QStringLiteral("l"), QStringLiteral("lang")},
+                            QStringLiteral("Languages, main first, joined by \"+\" (default: eng)."),
+                            QStringLiteral("LANGS")};
+    QCommandLineOption tessdata{QStringLiteral("tessdata"),
+                                QStringLiteral("A further folder of *.traineddata files "
+                                               "(also $TESSDATA_PREFIX)."),
+                                QStringLiteral("DIR")};
+    QCommandLineOption dewarp{QStringLiteral("dewarp"), QStringLiteral("Straighten curved, photographed pages.")};
+    QCommandLineOption tables{QStringLiteral("tables"), QStringLiteral("Detect ruled tables.")};
+    QCommandLineOption format{{QStringLiteral("f"), QStringLiteral("format")},
+                              QStringLiteral("txt, html, docx, csv or xlsx (default: OUTPUT's "
+                                             "extension, else txt)."),
+                              QStringLiteral("FORMAT")};
+    QCommandLineOption merge{QStringLiteral("merge"), QStringLiteral("Write all pages into one file.")};
+    QCommandLineOption splitPdf{QStringLiteral("split-pdf"),
+                                QStringLiteral("One file per PDF page instead of one per document.")};
+    QCommandLineOption listMode{QStringLiteral("list-mode"),
+                                QStringLiteral("One row of text fields per page (csv or xlsx; "
+                                               "default xlsx).")};
+    QCommandLineOption fieldSpacing{QStringLiteral("field-spacing"),
+                                    QStringLiteral("List mode: gap, in line heights, that starts a "
+                                                   "new field (0-100, default 3)."),
+                                    QStringLiteral("N")};
+    QCommandLineOption jobs{{QStringLiteral("j"), QStringLiteral("jobs")},
+                            QStringLiteral("Pages recognised at once (default: by processors and "
+                                           "memory)."),
+                            QStringLiteral("N")};
+    QCommandLineOption project{QStringLiteral("project"),
+                               QStringLiteral("Also keep the work in the encrypted project NAME, "
+                                              "listed in the window's Recent Projects."),
+                               QStringLiteral("NAME")};
+    QCommandLineOption json{QStringLiteral("json"),
+                            QStringLiteral("One JSON object per page on standard output.")};
+    QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
+                             QStringLiteral("No progress on standard error.")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version.")};
+
+    Parser()
+    {
+        p.setApplicationDescription(QString::fromLatin1(kDescription));
+        p.addOptions({output, lang, tessdata, dewarp, tables, format, merge, splitPdf, listMode,
+                      fieldSpacing, jobs, project, json, quiet, help, version});
+        p.addPositionalArgument(QStringLiteral("INPUT"),
+                                QStringLiteral("Images, PDF documents, folders, or \"-\"."),
+                                QStringLiteral("INPUT..."));
+    }
+};
+
+bool readInt(const QString& text, int low, int high, int* value)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    *value = v;
+    return true;
+}
+
+// Language list: "eng+deu" is main eng, other deu; empty parts are dropped.
+bool readLanguages(const QString& text, ConvertOptions* o, QString* error)
+{
+    const QStringList keys = text.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    if (keys.isEmpty()) {
+        *error = QStringLiteral("no language in --lang \"%1\"").arg(text);
+        return false;
+    }
+    for (const QString& key : keys) {
+        if (!isValidLanguageKey(key)) {
+            *error = QStringLiteral("invalid language name \"%1\"").arg(key);
+            return false;
+        }
+    }
+    o->mainlang = keys.first();
+    o->otherlangs = keys.mid(1);
+    return true;
+}
+
+// The format from -f, else from OUTPUT's extension when it names one, else
+// xlsx in list mode and txt otherwise.
+bool chooseFormat(const Parser& ps, ConvertOptions* o, QString* error)
+{
+    if (ps.p.isSet(ps.format)) {
+        o->format = canonicalFormat(ps.p.value(ps.format));
+        if (!isKnownFormat(o->format)) {
+            *error = QStringLiteral("unknown format \"%1\" (txt, html, docx, csv or xlsx)")
+                         .arg(ps.p.value(ps.format));
+            return false;
+        }
+        return true;
+    }
+    const QString suffix = canonicalFormat(QFileInfo(o->output).suffix());
+    if (!o->toStdout() && isKnownFormat(suffix))
+        o->format = suffix;
+    else
+        o->format = o->listMode ? QStringLiteral("xlsx") : QStringLiteral("txt");
+    return true;
+}
+
+// Rules between the options, each failing with what is wrong.
+bool checkCombinations(ConvertOptions* o, QString* error)
+{
+    if (o->inputs.isEmpty()) {
+        *error = QStringLiteral("no input: give image files, PDF documents, folders or \"-\"");
+        return false;
+    }
+    if (o->output.isEmpty() && !o->json && o->project.isEmpty()) {
+        *error = QStringLiteral("no output: give -o OUTPUT (or --json, or --project NAME)");
+        return false;
+    }
+    if (kListFormats.contains(o->format))
+        o->listMode = true;
+    else if (o->listMode) {
+        *error = QStringLiteral("--list-mode writes csv or xlsx, not %1").arg(o->format);
+        return false;
+    }
+    if (o->toStdout()) {
+        if (o->format != QLatin1String("txt")) {
+            *error = QStringLiteral("-o - writes text only, not %1").arg(o->format);
+            return false;
+        }
+        if (o->json) {
+            *error = QStringLiteral("--json and -o - would both write to standard output");
+            return false;
+        }
+        o->merge = true;
+    }
+    if (o->splitPdf && (o->merge || o->listMode)) {
+        *error = QStringLiteral("--split-pdf applies only to one file per source (without --merge "
+                                "or list mode)");
+        return false;
+    }
+    if (o->listMode)
+        o->merge = true; // list mode always makes one sheet
+    if (!o->output.isEmpty() && !o->toStdout()) {
+        const QFileInfo target(QDir::cleanPath(QFileInfo(o->output).absoluteFilePath()));
+        if (o->merge && target.isDir()) {
+            *error = QStringLiteral("%1 is a folder; --merge and list mode write one file").arg(o->output);
+            return false;
+        }
+        if (!o->merge && target.exists() && !target.isDir()) {
+            *error = QStringLiteral("%1 is a file; one file per source needs a folder (or --merge)")
+                         .arg(o->output);
+            return false;
+        }
+    }
+    if (o->project == QLatin1String(".") || o->project == QLatin1String("..")
+        || (!o->project.isNull() && o->project.trimmed().isEmpty())) {
+        *error = QStringLiteral("invalid project name \"%1\"").arg(o->project);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o, QString* error,
+                                 QString* text)
+{
+    Parser ps;
+    if (!ps.p.parse(arguments)) {
+        *error = ps.p.errorText();
+        return ParseOutcome::UsageError;
+    }
+    if (ps.p.isSet(ps.help)) {
+        *text = ps.p.helpText();
+        return ParseOutcome::Help;
+    }
+    if (ps.p.isSet(ps.version)) {
+        *text = QStringLiteral("img2text-convert %1\n").arg(QString::fromLatin1(kProductVersion));
+        return ParseOutcome::Version;
+    }
+
+    o->inputs = ps.p.positionalArguments();
+    o->output = ps.p.value(ps.output);
+    o->tessdata = ps.p.value(ps.tessdata);
+    o->dewarp = ps.p.isSet(ps.dewarp);
+    o->tables = ps.p.isSet(ps.tables);
+    o->merge = ps.p.isSet(ps.merge);
+    o->splitPdf = ps.p.isSet(ps.splitPdf);
+    o->listMode = ps.p.isSet(ps.listMode);
+    o->json = ps.p.isSet(ps.json);
+    o->quiet = ps.p.isSet(ps.quiet);
+    if (ps.p.isSet(ps.project))
+        o->project = ps.p.value(ps.project);
+
+    if (!readLanguages(ps.p.isSet(ps.lang) ? ps.p.value(ps.lang) : QStringLiteral("eng"), o, error))
+        return ParseOutcome::UsageError;
+    if (ps.p.isSet(ps.jobs) && !readInt(ps.p.value(ps.jobs), 1, 256, &o->jobs)) {
+        *error = QStringLiteral("-j wants a number of workers from 1 to 256, not \"%1\"")
+                     .arg(ps.p.value(ps.jobs));
+        return ParseOutcome::UsageError;
+    }
+    if (ps.p.isSet(ps.fieldSpacing)
+        && !readInt(ps.p.value(ps.fieldSpacing), 0, 100, &o->fieldSpacing)) {
+        *error = QStringLiteral("--field-spacing wants a number from 0 to 100, not \"%1\"")
+                     .arg(ps.p.value(ps.fieldSpacing));
+        return ParseOutcome::UsageError;
+    }
+    if (ps.p.isSet(ps.tessdata) && !QFileInfo(o->tessdata).isDir()) {
+        *error = QStringLiteral("--tessdata: no folder %1").arg(o->tessdata);
+        return ParseOutcome::UsageError;
+    }
+    if (!chooseFormat(ps, o, error) || !checkCombinations(o, error))
+        return ParseOutcome::UsageError;
+    return ParseOutcome::Run;
+}

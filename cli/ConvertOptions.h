@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What one run of the command-line converter was asked to do.
+struct ConvertOptions
+{
+    QStringList inputs;      // paths as given; "-" reads a list of paths from stdin
+    QString output;          // -o: a file (merged, list mode), a folder (one file per source), "-" for stdout
+    QString format;          // txt, html, docx, csv or xlsx (aliases htm, xls folded)
+    QString mainlang;        // first language of --lang
+    QStringList otherlangs;  // the rest, in order
+    QString tessdata;        // --tessdata DIR
+    bool dewarp = false;
+    bool tables = false;
+    bool merge = false;
+    bool splitPdf = false;
+    bool listMode = false;
+    int fieldSpacing = 3;    // list-mode gap factor
+    int jobs = 0;            // 0: the image list's own pool sizing
+    QString project;         // --project NAME
+    bool json = false;
+    bool quiet = false;
+
+    bool toStdout() const { return output == QLatin1String("-"); }
+};
+
+// Outcome of reading the command line.
+enum class ParseOutcome { Run, Help, Version, UsageError };
+
+// Reads the arguments (the program name first). On a usage error, *error
+// names what is wrong; for Help and Version, *text is what to print.
+ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* options,
+                                 QString* error, QString* text);
+
+// Exit statuses of the converter.
+enum ExitStatus {
+    ExitAllRecognised = 0,
+    ExitSomeFailed = 1,
+    ExitUsage = 2,
+    ExitInterrupted = 130, // 128 + SIGINT, as shells report a Ctrl+C
+};

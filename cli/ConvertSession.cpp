@@ -1,0 +1,355 @@
+#include "ConvertSession.h"
+
+#include "ConvertOutput.h"
+#include "InputGathering.h"
+#include "ProgressReporter.h"
+
+#include "AppFolders.h"
+#include "LanguageDataPath.h"
+#include "OcrImgItem.h"
+#include "OcrImgModel.h"
+#include "OcrProjectDb.h"
+#include "Platform.h"
+#include "TesseractWord.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString localPath(const QString& url)
+{
+    const QUrl u(url);
+    return u.isLocalFile() ? u.toLocalFile() : url;
+}
+
+// The project file a --project name stands for, in the projects folder
+// where the window's Recent Projects lists it.
+QString projectFileName(const QString& name)
+{
+    const QString safe = toSafeFileName(name);
+    return safe.endsWith(QLatin1String(".brindpro")) ? safe : safe + QStringLiteral(".brindpro");
+}
+
+double meanConfidence(const OcrImgItem* item)
+{
+    double sum = 0;
+    int count = 0;
+    item->withResults([&](const TesseractResults& results) {
+        std::vector<TesseractLine> lines;
+        for (const auto& result : results)
+            result->appendLines(lines, 100);
+        for (const TesseractLine& line : lines) {
+            for (const TesseractWord& word : line.words) {
+                sum += word.confidence;
+                ++count;
+            }
+        }
+    });
+    return count > 0 ? sum / count : -1;
+}
+
+} // namespace
+
+ConvertSession::ConvertSession(ConvertOptions options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    m_clock.start();
+}
+
+ConvertSession::~ConvertSession() = default;
+
+void ConvertSession::fail(const QString& text)
+{
+    std::fprintf(stderr, "img2text-convert: %s\n", text.toLocal8Bit().constData());
+}
+
+int ConvertSession::start()
+{
+    QString error;
+    QStringList keys = QStringList{m_options.mainlang} + m_options.otherlangs;
+    if (!m_languages.resolve(keys, m_options.tessdata, &error)) {
+        fail(error);
+        return ExitUsage;
+    }
+    setLanguageDataPathOverride(m_languages.dataPath());
+
+    int status = ExitSomeFailed;
+    if (!openProject(&error, &status)) {
+        fail(error);
+        closeAndClean();
+        return status;
+    }
+
+    QFile pathList;
+    if (m_options.inputs.contains(QStringLiteral("-")))
+        pathList.open(stdin, QIODevice::ReadOnly);
+    m_records = gatherInputs(m_options.inputs, &pathList, m_options.dewarp, m_options.tables);
+    if (m_records.isEmpty()) {
+        fail(QStringLiteral("no input: no images or PDF documents in %1")
+                 .arg(m_options.inputs.join(QStringLiteral(", "))));
+        closeAndClean();
+        return ExitUsage;
+    }
+
+    m_model = std::make_unique<OcrImgModel>();
+    m_model->setMainlang(m_options.mainlang);
+    m_model->setOtherlangs(QVariantList(m_options.otherlangs.begin(), m_options.otherlangs.end()));
+    m_model->setPageDewarp(m_options.dewarp);
+    m_model->setDetectTables(m_options.tables);
+    m_model->setFieldCspan(m_options.fieldSpacing);
+    if (m_options.jobs > 0)
+        m_model->threadPool()->setMaxThreadCount(m_options.jobs);
+
+    m_addedAt = m_clock.elapsed();
+    m_model->addItems(m_records);
+    const QList<OcrImgItem*> items = m_model->items();
+    m_progress = std::make_unique<ProgressReporter>(items.size(), m_options.quiet,
+                                                    ::isatty(STDERR_FILENO) == 1);
+    QHash<QString, int> pageCounter;
+    for (OcrImgItem* item : items) {
+        // The run may already have started: its first status signal can be
+        // missed, so the start defaults to the moment the pages were queued
+        // and a finish is recognised by the item's state, not by counting.
+        connect(item, &OcrImgItem::statusUpdated, this, &ConvertSession::itemStatus,
+                Qt::QueuedConnection);
+        // The start is taken on the worker itself: a queued signal may only
+        // arrive after a quick page has already finished.
+        connect(item, &OcrImgItem::statusUpdated, this, [this](OcrImgItem* it) {
+            if (it->isRunning()) {
+                QMutexLocker locker(&m_startLock);
+                m_startedAt.insert(it, m_clock.elapsed());
+            }
+        }, Qt::DirectConnection);
+        // A page rendered from a PDF has the document as its orgSrc; the
+        // intake hands the pages over in page order.
+        const bool pdfPage = item->src() != item->orgSrc();
+        m_isPdfPage.insert(item, pdfPage);
+        m_pageOf.insert(item, pdfPage ? ++pageCounter[item->orgSrc()] : 1);
+        if (m_options.project.isEmpty()) {
+            m_traces.addWorkingImages(localPath(item->src()));
+            if (item->src() != item->orgSrc())
+                m_traces.addFolder(platform::tempPathFor(localPath(item->orgSrc())));
+        }
+    }
+    for (OcrImgItem* item : items) {
+        if (!item->isRunning())
+            pageFinished(item); // failed already in the intake
+    }
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_finished.size() == m_model->items().size())
+            allDone();
+    }, Qt::QueuedConnection);
+    return -1;
+}
+
+bool ConvertSession::openProject(QString* error, int* status)
+{
+    OcrProjectDb* store = OcrProjectDb::instance(false);
+    QString path;
+    if (!m_options.project.isEmpty()) {
+        path = projectsDir().absoluteFilePath(projectFileName(m_options.project));
+        if (QFileInfo::exists(path)) {
+            *error = QStringLiteral("project %1 already exists (%2); choose another name")
+                         .arg(m_options.project, path);
+            *status = ExitUsage;
+            return false;
+        }
+    } else {
+        const QString temp = platform::privateTempDir(error);
+        if (temp.isEmpty())
+            return false;
+        path = QStringLiteral("%1/convert-%2-%3").arg(temp).arg(QCoreApplication::applicationPid())
+                   .arg(OcrProjectDb::newProjectFileName());
+        m_traces.addProject(path);
+    }
+    if (!store->openProject(path)) {
+        *error = QStringLiteral("cannot open the project %1: %2").arg(path, store->lastError());
+        return false;
+    }
+    return true;
+}
+
+PageOutcome ConvertSession::outcomeOf(OcrImgItem* item, PageOutcome::State state) const
+{
+    PageOutcome o;
+    o.path = localPath(item->orgSrc());
+    o.page = m_pageOf.value(item, 1);
+    o.pdfPage = m_isPdfPage.value(item, false);
+    o.state = state;
+    if (state == PageOutcome::Failed)
+        o.error = item->errStr();
+    if (state != PageOutcome::Stopped) {
+        QMutexLocker locker(&m_startLock);
+        o.seconds = (m_clock.elapsed() - m_startedAt.value(item, m_addedAt)) / 1000.0;
+        locker.unlock();
+        o.confidence = state == PageOutcome::Recognised ? meanConfidence(item) : -1;
+    }
+    return o;
+}
+
+void ConvertSession::itemStatus(OcrImgItem* item)
+{
+    if (m_finished.contains(item) || !m_pageOf.contains(item))
+        return;
+    if (item->isRunning())
+        return;
+    pageFinished(item);
+    if (m_finished.size() == m_model->items().size())
+        allDone();
+}
+
+void ConvertSession::pageFinished(OcrImgItem* item)
+{
+    m_finished.insert(item);
+    const PageOutcome o = outcomeOf(item, item->isSuc() ? PageOutcome::Recognised : PageOutcome::Failed);
+    m_progress->pageFinished(o);
+    printJson(o);
+}
+
+void ConvertSession::printJson(const PageOutcome& outcome)
+{
+    if (!m_options.json)
+        return;
+    const QByteArray line = pageJsonLine(outcome);
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void ConvertSession::allDone()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    if (m_interrupted) {
+        // Pages that never ran stay in the project as waiting: the window
+        // recognises them when the project is opened.
+        for (OcrImgItem* item : m_model->items()) {
+            if (!m_finished.contains(item))
+                printJson(outcomeOf(item, PageOutcome::Stopped));
+        }
+        m_progress->message(QStringLiteral("stopped: %1 of %2 pages recognised")
+                                .arg(m_finished.size()).arg(m_model->items().size()));
+        end(ExitInterrupted);
+        return;
+    }
+    m_progress->finish();
+    if (m_progress->failed() > 0)
+        fail(QStringLiteral("%1 of %2 pages failed").arg(m_progress->failed()).arg(m_model->items().size()));
+    if (m_options.output.isEmpty()) {
+        end(recognitionStatus());
+        return;
+    }
+    m_output = std::make_unique<ConvertOutput>(*m_model, m_options);
+    connect(m_output.get(), &ConvertOutput::finished, this, &ConvertSession::outputFinished);
+    QString error;
+    if (!m_output->start(&error)) {
+        outputFinished(false, error);
+        return;
+    }
+    if (!m_options.quiet && !m_options.toStdout())
+        m_progress->message(QStringLiteral("writing %1").arg(m_options.output));
+}
+
+int ConvertSession::recognitionStatus() const
+{
+    return m_progress->failed() > 0 ? ExitSomeFailed : ExitAllRecognised;
+}
+
+void ConvertSession::outputFinished(bool ok, const QString& error)
+{
+    if (m_interrupted) {
+        end(ExitInterrupted);
+        return;
+    }
+    if (!ok) {
+        fail(QStringLiteral("output failed: %1").arg(error));
+        end(ExitSomeFailed);
+        return;
+    }
+    end(recognitionStatus());
+}
+
+void ConvertSession::interrupt()
+{
+    if (m_output && !m_interrupted) {
+        // The export cannot be cut off; its result is thrown away instead.
+        m_interrupted = true;
+        m_output->discard();
+        m_progress->message(QStringLiteral("stopping: the output is not written"));
+        return;
+    }
+    if (m_ending)
+        return;
+    if (m_interrupted) {
+        abandon();
+        return;
+    }
+    m_interrupted = true;
+    if (!m_model) {
+        end(ExitInterrupted);
+        return;
+    }
+    m_model->threadPool()->clear();
+    m_progress->message(QStringLiteral("stopping: finishing the pages being recognised (Ctrl+C "
+                                       "again abandons them)"));
+    waitForRunningPages();
+}
+
+// QThreadPool has no signal for "done": a helper thread waits for it. Its
+// finished() is posted after the last run's status signal, so every page
+// that finished has been counted when allDone() runs.
+void ConvertSession::waitForRunningPages()
+{
+    QThreadPool* pool = m_model->threadPool();
+    QThread* waiter = QThread::create([pool] { pool->waitForDone(); });
+    connect(waiter, &QThread::finished, this, &ConvertSession::allDone);
+    connect(waiter, &QThread::finished, waiter, &QObject::deleteLater);
+    waiter->start();
+}
+
+// A second signal: the running pages are given up. Closing the project waits
+// for a save in progress and refuses later ones, so the file stays whole.
+void ConvertSession::abandon()
+{
+    m_progress->message(QStringLiteral("abandoned the pages being recognised"));
+    m_ending = true;
+    m_abandoned = true;
+    end(ExitInterrupted);
+}
+
+void ConvertSession::closeAndClean()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // A page counts as finished once its state is final, which is a moment
+    // before its run has saved it: let those saves end before closing. After
+    // a second signal nothing is waited for; closing then waits only for a
+    // save in progress and refuses later ones.
+    if (m_model && !m_abandoned)
+        m_model->threadPool()->waitForDone();
+    OcrProjectDb::instance(false)->closeProject();
+    m_languages.removePrivateFolder();
+    if (m_options.project.isEmpty())
+        m_traces.clean();
+}
+
+void ConvertSession::end(int status)
+{
+    if (m_progress)
+        m_progress->finish();
+    closeAndClean();
+    emit finished(status);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ConvertOptions.h"
+#include "LanguageData.h"
+#include "PageOutcome.h"
+#include "TraceCleaner.h"
+
+#include "ImgUrlInputItem.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+
+#include <memory>
+
+class OcrImgItem;
+class OcrImgModel;
+class ConvertOutput;
+class ProgressReporter;
+
+// One run of the command-line converter on the window's own pipeline: the
+// image list model recognises the pages on its pool and writes them into a
+// project (the named one, or a throw-away one in the private temporary
+// folder); progress goes to standard error, JSON lines to standard output,
+// and when every page has finished the output stage writes the result.
+//
+// Termination signals stop it cleanly: queued pages are dropped, running
+// ones finish and are saved, the project is closed; a second signal
+// abandons the running pages too.
+class ConvertSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConvertSession(ConvertOptions options, QObject* parent = nullptr);
+    ~ConvertSession() override;
+
+    // Checks the languages, opens the project, gathers the inputs and starts
+    // the recognition. Returns -1 when the session is running (finished()
+    // follows), else the exit status of a run that could not start.
+    int start();
+
+signals:
+    void finished(int status);
+
+public slots:
+    void interrupt();
+
+private slots:
+    void itemStatus(OcrImgItem* item);
+
+private:
+    bool openProject(QString* error, int* status);
+    void pageFinished(OcrImgItem* item);
+    PageOutcome outcomeOf(OcrImgItem* item, PageOutcome::State state) const;
+    void allDone();
+    void outputFinished(bool ok, const QString& error);
+    int recognitionStatus() const;
+    void waitForRunningPages();
+    void end(int status);
+    void abandon();
+    void closeAndClean();
+    void printJson(const PageOutcome& outcome);
+    void fail(const QString& text);
+
+    ConvertOptions m_options;
+    LanguageData m_languages;
+    TraceCleaner m_traces;
+    std::unique_ptr<OcrImgModel> m_model;
+    std::unique_ptr<ProgressReporter> m_progress;
+    std::unique_ptr<ConvertOutput> m_output;
+    QList<ImgUrlInputItem> m_records;
+    mutable QMutex m_startLock;                      // runs record their start from the workers
+    QHash<OcrImgItem*, qint64> m_startedAt;   // ms on m_clock; guarded by m_startLock
+    QHash<OcrImgItem*, int> m_pageOf;
+    QHash<OcrImgItem*, bool> m_isPdfPage;
+    QSet<OcrImgItem*> m_finished;
+    QElapsedTimer m_clock;
+    qint64 m_addedAt = 0;
+    bool m_interrupted = false;
+    bool m_ending = false;
+    bool m_closed = false;
+    bool m_abandoned = false;
+};

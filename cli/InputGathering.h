@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ImgUrlInputItem.h"
+
+#include <QList>
+#include <QStringList>
+
+class QIODevice;
+
+// Turns the INPUT arguments into image records for the image list, in the
+// order given: a file is taken as it is (a PDF document becomes one record
+// per page, rendered by the intake's pdf2img); a folder contributes its
+// images and PDF documents, recursively, in file-name order; "-" reads one
+// path per line from stdinList. A path that does not exist becomes a failed
+// record, so it is reported with the other failures.
+QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinList,
+                                    bool pageDewarp, bool detectTables);
+
+// The paths a folder contributes: files whose extension the window's file
+// chooser accepts, hidden entries and linked folders left out, each folder's
+// entries in file-name order, sub-folders where their names fall.
+QStringList folderFiles(const QString& folder);
+
+// True for the extensions the window's file chooser offers (any case).
+bool isConvertibleFile(const QString& path);

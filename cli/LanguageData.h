@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Finds the language data files of a conversion before any work starts.
+//
+// A language is looked for, in this order, in the program's language data
+// folder, in the folder given with --tessdata and in $TESSDATA_PREFIX; the
+// two base languages the program carries (eng, osd) are taken from the
+// program itself when no folder has them. The engine reads all languages of
+// one recognition from one folder, so when they come from several places a
+// private folder of links (and copies of the carried files) is made for the
+// run and removed afterwards.
+class LanguageData
+{
+public:
+    // The folders searched, in order (missing ones left out).
+    static QStringList searchFolders(const QString& tessdataOption);
+
+    // Resolves keys; false with *error naming every missing language.
+    bool resolve(const QStringList& keys, const QString& tessdataOption, QString* error);
+
+    // The folder to hand to the engine.
+    QString dataPath() const { return m_dataPath; }
+    // Removes the private folder, if one was made.
+    void removePrivateFolder();
+
+private:
+    bool makePrivateFolder(const QStringList& keys, const QStringList& found, QString* error);
+
+    QString m_dataPath;
+    QString m_privateFolder;
+};

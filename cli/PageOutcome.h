@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// How one page of a conversion ended, as the progress and the JSON lines
+// report it.
+struct PageOutcome
+{
+    enum State { Recognised, Failed, Stopped };
+
+    QString path;             // the file the user gave (the PDF for a page of one)
+    int page = 1;             // page number within a PDF document; 1 for an image
+    bool pdfPage = false;     // the page was rendered from a PDF document
+    State state = Stopped;
+    QString error;            // the failure text, empty otherwise
+    double seconds = 0;       // from the start of its recognition to its end
+    double confidence = -1;   // mean word confidence, -1 when no word was found
+
+    QString stateName() const
+    {
+        switch (state) {
+        case Recognised:
+            return QStringLiteral("ok");
+        case Failed:
+            return QStringLiteral("failed");
+        case Stopped:
+            break;
+        }
+        return QStringLiteral("stopped");
+    }
+    QString label() const
+    {
+        return pdfPage ? QStringLiteral("%1 page %2").arg(path).arg(page) : path;
+    }
+};
+
+// One JSON object on one line: path, page, state, error, seconds, confidence.
+QByteArray pageJsonLine(const PageOutcome& outcome);

@@ -1,0 +1,72 @@
+#pragma once
+
+// Runs img2text-convert as a child process and keeps what it wrote.
+
+#include <QByteArray>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+struct ConvertRun
+{
+    int status = -1;
+    QByteArray out;
+    QString err;
+
+    // The --json lines, each parsed (an unparsable line gives an empty object).
+    QList<QJsonObject> jsonLines() const
+    {
+        QList<QJsonObject> lines;
+        for (const QByteArray& line : out.split('\n')) {
+            if (!line.isEmpty())
+                lines << QJsonDocument::fromJson(line).object();
+        }
+        return lines;
+    }
+};
+
+inline QString convertProgram()
+{
+    return QString::fromLocal8Bit(qgetenv("IMG2TEXT_CONVERT"));
+}
+
+inline ConvertRun runConvert(const QStringList& args, const QByteArray& input = QByteArray(),
+                             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                             const QString& program = convertProgram())
+{
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.start(program, args);
+    proc.waitForStarted();
+    if (!input.isEmpty())
+        proc.write(input);
+    proc.closeWriteChannel();
+    ConvertRun run;
+    if (!proc.waitForFinished(300000)) {
+        proc.kill();
+        proc.waitForFinished();
+    }
+    run.status = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    run.out = proc.readAllStandardOutput();
+    run.err = QString::fromLocal8Bit(proc.readAllStandardError());
+    return run;
+}
+
+// Every file below root with its size, so two listings show what a run left.
+inline QStringList listing(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << it.filePath().mid(root.size());
+    }
+    out.sort();
+    return out;
+}
+
