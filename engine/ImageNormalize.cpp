@@ -87,11 +87,12 @@ FileKind fileKind(const char* path)
     return FileKind::Other;
 }
 
-// Reads the page as 3-channel 8-bit colour, with transparent images put on
-// white. JPEG files have no alpha channel and are read as colour directly
-// (which also applies their orientation tag). Other files are read once as
-// stored; an 8-bit PNG without alpha is then already what reading it as
-// colour gives, anything else is read again as colour.
+// Reads the page as 8-bit colour, with transparent images put on white; an
+// 8-bit grey PNG stays grey (one channel, a third of the memory) until
+// colourPage expands it. JPEG files have no alpha channel and are read as
+// colour directly (which also applies their orientation tag). Other files are
+// read once as stored; an 8-bit PNG without alpha is then already what
+// reading it as colour gives, anything else is read again as colour.
 cv::Mat readPage(const char* path)
 {
     const FileKind kind = fileKind(path);
@@ -105,21 +106,37 @@ cv::Mat readPage(const char* path)
         return onWhite(stored);
     if (kind == FileKind::Png && stored.depth() == CV_8U && stored.channels() == 3)
         return stored;
-    if (kind == FileKind::Png && stored.depth() == CV_8U && stored.channels() == 1) {
-        cv::cvtColor(stored, stored, cv::COLOR_GRAY2BGR);
+    if (kind == FileKind::Png && stored.depth() == CV_8U && stored.channels() == 1)
         return stored;
-    }
     return cv::imread(path, cv::IMREAD_COLOR);
 }
 
-} // namespace
+// The page as 3-channel colour: a grey page read by readPage becomes what
+// reading it as colour gives (the grey value in all three channels).
+void colourPage(cv::Mat& page)
+{
+    if (page.channels() == 1)
+        cv::cvtColor(page, page, cv::COLOR_GRAY2BGR);
+}
 
-bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask)
+// The grey image the text mask is made of. Converting the colour page gives
+// it; a page read grey already is it (converting its colour form to grey
+// gives back the same values, as the weights of the conversion sum to one).
+cv::Mat greyPage(const cv::Mat& page)
+{
+    if (page.channels() == 1)
+        return page;
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// Text mask of a grey page, as remove_ruling_lines makes it. Every mask is
+// released as soon as it is used, and the rulings are opened in place, so
+// that at most three full-size masks besides the page exist at a time.
+bool textMaskOfGrey(const cv::Mat& grey, cv::Mat& textMask)
 {
     try {
-        cv::Mat grey;
-        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-
         cv::Mat bw;
         cv::adaptiveThreshold(~grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -2);
 
@@ -127,17 +144,29 @@ bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask)
         const int length = bw.cols / 15;
         cv::Mat horizontal = bw.clone();
         morphOpen(horizontal, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(length, 1)));
-        cv::Mat vertical = bw.clone();
-        morphOpen(vertical, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, length)));
+        morphOpen(bw, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, length))); // the vertical rulings
+        cv::add(bw, horizontal, bw); // saturating: all rulings
+        horizontal.release();
 
         cv::threshold(grey, textMask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-        cv::Mat rulings;
-        cv::add(vertical, horizontal, rulings); // saturating
-        cv::subtract(textMask, rulings, textMask); // saturating
+        cv::subtract(textMask, bw, textMask); // saturating
         return true;
     } catch (...) {
         return false;
     }
+}
+
+} // namespace
+
+bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask)
+{
+    cv::Mat grey;
+    try {
+        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    } catch (...) {
+        return false;
+    }
+    return textMaskOfGrey(grey, textMask);
 }
 
 namespace {
@@ -184,8 +213,9 @@ int letterHeight(const cv::Mat& stats, int rows, int cols)
 // The mask without specks: components smaller than a third of the letter
 // height in both directions. Noise specks that the line smear chains
 // together otherwise pass for long lines one to three pixels high and
-// outnumber the real ones.
-cv::Mat withoutSpecks(const cv::Mat& mask)
+// outnumber the real ones. cleaned may be mask itself: every pixel is
+// written from the component labels alone.
+void withoutSpecks(const cv::Mat& mask, cv::Mat& cleaned)
 {
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
@@ -200,16 +230,18 @@ cv::Mat withoutSpecks(const cv::Mat& mask)
             anySpeck = true;
         }
     }
-    if (!anySpeck)
-        return mask;
-    cv::Mat cleaned(mask.size(), CV_8UC1);
+    if (!anySpeck) {
+        if (cleaned.data != mask.data)
+            cleaned = mask;
+        return;
+    }
+    cleaned.create(mask.size(), CV_8UC1);
     for (int y = 0; y < mask.rows; ++y) {
         const int* label = labels.ptr<int>(y);
         uchar* out = cleaned.ptr<uchar>(y);
         for (int x = 0; x < mask.cols; ++x)
             out[x] = keep[size_t(label[x])] ? 255 : 0;
     }
-    return cleaned;
 }
 
 std::vector<BlobExtent> blobExtents(const std::vector<std::vector<cv::Point>>& contours,
@@ -289,20 +321,9 @@ std::vector<float> slopesAround(double centreDegrees, double stepDegrees, int st
     return slopes;
 }
 
-} // namespace
-
-int median_textline_height(const cv::Mat& mask)
+// The median line height of the smeared outlines (median_textline_height).
+int lineHeightOfOutlines(const std::vector<std::vector<cv::Point>>& contours)
 {
-    // A mask left empty by a failed remove_ruling_lines (an image narrower
-    // than 15 pixels has no ruling kernel) has no lines to measure.
-    if (mask.empty())
-        return 0;
-    const cv::Mat cleaned = withoutSpecks(mask);
-    cv::Mat merged;
-    cv::dilate(cleaned, merged, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kSmear, 1)));
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(merged, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
-
     // The bounding extent of a line on a page laid crooked on the scanner
     // is taller than the line by its width times the slope; a long line at
     // 2 degrees measures more than twice its height. The lines are measured
@@ -329,6 +350,58 @@ int median_textline_height(const cv::Mat& mask)
     return fineBest != 0 ? std::min(fineBest, best) : best;
 }
 
+// The outlines of the text lines of a mask already without specks, smeared
+// along the lines into merged (which may be cleaned itself: the smear allows
+// working in place).
+std::vector<std::vector<cv::Point>> smearedOutlines(const cv::Mat& cleaned, cv::Mat& merged)
+{
+    cv::dilate(cleaned, merged, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kSmear, 1)));
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(merged, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
+    return contours;
+}
+
+// median_textline_height of a mask that is not needed afterwards: it is
+// cleaned and smeared in place instead of in copies.
+int consumeTextlineHeight(cv::Mat& mask)
+{
+    if (mask.empty())
+        return 0;
+    withoutSpecks(mask, mask);
+    const std::vector<std::vector<cv::Point>> contours = smearedOutlines(mask, mask);
+    mask.release();
+    return lineHeightOfOutlines(contours);
+}
+
+// The page's text-line height, measured on its grey image (see
+// median_textline_height). grey is released here as soon as the mask is made.
+int measureLineHeight(cv::Mat grey)
+{
+    cv::Mat textMask;
+    textMaskOfGrey(grey, textMask);
+    grey.release();
+    return consumeTextlineHeight(textMask);
+}
+
+// Pages from this size on are decoded a second time for the rescaling
+// instead of being kept while their lines are measured: the measuring masks
+// then have the memory to themselves, at the cost of a second decode.
+constexpr int64_t kRereadPixels = int64_t(16) * 1024 * 1024;
+
+} // namespace
+
+int median_textline_height(const cv::Mat& mask)
+{
+    // A mask left empty by a failed remove_ruling_lines (an image narrower
+    // than 15 pixels has no ruling kernel) has no lines to measure.
+    if (mask.empty())
+        return 0;
+    cv::Mat cleaned;
+    withoutSpecks(mask, cleaned);
+    cv::Mat merged;
+    return lineHeightOfOutlines(smearedOutlines(cleaned, merged));
+}
+
 bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, bool binarize,
                         std::string* err, std::string* info)
 {
@@ -343,11 +416,20 @@ bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, b
         const int width0 = image.cols;
         const int height0 = image.rows;
 
-        // The mask is measured on the unscaled colour image.
-        cv::Mat textMask;
-        remove_ruling_lines(image, textMask);
-        const int lineHeight = median_textline_height(textMask);
-        textMask.release();
+        // The mask is measured on the unscaled page (its grey image, which
+        // is what remove_ruling_lines makes of the colour page). A very
+        // large page is let go meanwhile and read again afterwards.
+        const bool reread = int64_t(width0) * height0 >= kRereadPixels;
+        cv::Mat grey = greyPage(image);
+        if (reread)
+            image.release();
+        const int lineHeight = measureLineHeight(std::move(grey));
+        if (reread) {
+            image = readPage(srcPath);
+            if (image.cols != width0 || image.rows != height0)
+                throw std::runtime_error("the image changed while it was read.");
+        }
+        colourPage(image);
         if (lineHeight != 0)
             rescaleToLineHeight(image, lineHeight);
 

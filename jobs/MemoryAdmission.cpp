@@ -9,10 +9,14 @@ namespace {
 
 constexpr quint64 kMiB = 1024 * 1024;
 // Measured (the big-pages benchmark): one recognition grows the process by
-// 98, 444 and 1443 MiB for pages of 10, 50 and 144 megapixels. Per pixel of
-// the page: the decoded colour image (3 bytes) and the grey and mask images
-// the normalisation measures lines on (about 8), at their peak; the engine
-// with its language data comes on top of that.
+// 80, 302 and 1443 MiB for pages of 10, 50 and 144 megapixels. The
+// normalisation peaks at about 6 bytes per pixel (the page, its text mask
+// and the mask's 4-byte component labels); a page it shrinks is recognised
+// in less. A page whose lines it cannot measure keeps its size, and the
+// engine then holds about 10 bytes per pixel of it (the 144-megapixel page
+// of the benchmark, whose letters are too far apart to merge into lines).
+// The size alone cannot tell the two apart, so the estimate stays at the
+// larger.
 constexpr quint64 kBaseBytes = 64 * kMiB;
 constexpr quint64 kBytesPerPixel = 11;
 constexpr qint64 kUnknownPixels = 2480LL * 3508;

@@ -2,14 +2,18 @@
 // 144 megapixels, each through a fresh image list in a child process.
 // Prints the growth of the peak resident set (VmHWM over the resident set
 // before the run), the estimate the image list admits the run with, and
-// both against the 300 MiB per worker the pool sizing budgets.
+// both against the 300 MiB per worker the pool sizing budgets; and the
+// growth that the image normalisation alone causes (another child), so that
+// the share of the recognition engine shows.
 //
 // Recognition runs with one OpenMP thread; libgomp reads OMP_THREAD_LIMIT
 // when it loads, so the program restarts itself once with it set.
 //
 // Usage: bench_bigpages [--quick]   (quick: the 10-megapixel page only)
+//        bench_bigpages --draw MEGAPIXELS FOLDER   (draws one page and keeps it)
 
 #include "AppFolders.h"
+#include "ImageNormalize.h"
 #include "MemoryAdmission.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -135,11 +139,26 @@ int childMemory(const QString& page)
     return 0;
 }
 
-std::map<QString, double> runChild(const QString& page)
+// Child: the image normalisation of one page alone; prints "key value" lines.
+int childNormalise(const QString& page)
+{
+    QTemporaryDir dir;
+    const long baseline = statusKiB("VmRSS:");
+    std::string err;
+    const bool ok = tesseract_transimg(QFile::encodeName(page).constData(),
+                                       QFile::encodeName(dir.filePath(QStringLiteral("work.jpg"))).constData(),
+                                       false, false, &err);
+    if (!ok)
+        std::fprintf(stderr, "normalisation failed: %s\n", err.c_str());
+    std::printf("baseline_kib %ld\npeak_kib %ld\nok %d\n", baseline, statusKiB("VmHWM:"), ok ? 1 : 0);
+    return 0;
+}
+
+std::map<QString, double> runChild(const QString& mode, const QString& page)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-memory"), page});
+    child.start(QCoreApplication::applicationFilePath(), {mode, page});
     std::map<QString, double> values;
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return values;
@@ -158,24 +177,30 @@ int main(int argc, char** argv)
     ensureOneOmpThread(argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool isChild = argc > 1 && std::strcmp(argv[1], "--child-memory") == 0;
+    const bool isChild = argc > 1 && std::strncmp(argv[1], "--child-", 8) == 0;
     std::unique_ptr<Profile> profile = isChild ? nullptr : std::make_unique<Profile>();
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("img2text.*.debug=false"));
     const QStringList args = app.arguments();
     if (isChild && args.size() == 3)
-        return childMemory(args.at(2));
+        return args.at(1) == QStringLiteral("--child-normalise") ? childNormalise(args.at(2)) : childMemory(args.at(2));
+    // Draws one page into a folder and keeps it, to look into one size alone.
+    if (args.size() == 4 && args.at(1) == QStringLiteral("--draw")) {
+        std::printf("%s\n", qPrintable(drawPage(args.at(3), args.at(2).toInt())));
+        return 0;
+    }
 
     const QList<int> sizes = args.contains(QStringLiteral("--quick")) ? QList<int>{10} : QList<int>{10, 50, 144};
     std::printf("peak memory of one recognition (plain), OMP_THREAD_LIMIT=%s\n", std::getenv("OMP_THREAD_LIMIT"));
-    std::printf("%6s  %12s  %10s  %12s  %10s  %10s  %8s\n", "pixels", "peak growth", "process", "estimate",
-                "est./peak", "peak/300M", "seconds");
+    std::printf("%6s  %12s  %10s  %12s  %10s  %10s  %8s  %12s\n", "pixels", "peak growth", "process", "estimate",
+                "est./peak", "peak/300M", "seconds", "normalising");
     bool failed = false;
     for (int mp : sizes) {
         const QString page = drawPage(profile->pagesDir(), mp);
         const qint64 pixels = MemoryAdmission::pixelCount(page);
         const double estimate = MemoryAdmission::estimatePageBytes(pixels) / 1048576.0;
-        const auto values = runChild(page);
+        const auto values = runChild(QStringLiteral("--child-memory"), page);
+        const auto normalising = runChild(QStringLiteral("--child-normalise"), page);
         QFile::remove(page);
         if (values.empty() || values.at(QStringLiteral("ok")) != 1.0) {
             std::fprintf(stderr, "%d-megapixel page failed\n", mp);
@@ -184,8 +209,12 @@ int main(int argc, char** argv)
         }
         const double base = values.at(QStringLiteral("baseline_kib")) / 1024.0;
         const double peak = values.at(QStringLiteral("peak_kib")) / 1024.0;
-        std::printf("%4d MP  %8.0f MiB  %6.0f MiB  %8.0f MiB  %10.2f  %10.2f  %8.1f\n", mp, peak - base, peak, estimate,
-                    estimate / (peak - base), (peak - base) / kWorkerBudgetMiB, values.at(QStringLiteral("seconds")));
+        double normalisingGrowth = -1;
+        if (!normalising.empty() && normalising.at(QStringLiteral("ok")) == 1.0)
+            normalisingGrowth = (normalising.at(QStringLiteral("peak_kib")) - normalising.at(QStringLiteral("baseline_kib"))) / 1024.0;
+        std::printf("%4d MP  %8.0f MiB  %6.0f MiB  %8.0f MiB  %10.2f  %10.2f  %8.1f  %8.0f MiB\n", mp, peak - base, peak,
+                    estimate, estimate / (peak - base), (peak - base) / kWorkerBudgetMiB,
+                    values.at(QStringLiteral("seconds")), normalisingGrowth);
         std::fflush(stdout);
     }
     return failed ? 1 : 0;
