@@ -170,7 +170,8 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(findItem(win, "exportResultBox") && findItem(win, "exportResultBox")->isVisible(),
                                  30000);
         QQuickItem* box = findItem(win, "exportResultBox");
-        QVERIFY2(findItem(win, "exportProgressMask") == nullptr, "the progress mask stayed");
+        // The mask hides at once and is destroyed on a later turn of the event loop.
+        QTRY_VERIFY2(findItem(win, "exportProgressMask") == nullptr, "the progress mask stayed");
         if (!shot.isEmpty())
             screenshot(win, shot);
         text = box->property("text").toString();

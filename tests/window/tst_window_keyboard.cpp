@@ -37,6 +37,18 @@ private:
 
     int current() const { return win->property("currentIndex").toInt(); }
 
+    // True once no popup is open and the focus is back where keys reach the
+    // window; the focus returns on a later turn of the event loop after a
+    // form closes, so a loaded machine needs the wait.
+    bool readyForListKeys() const
+    {
+        QVariant open;
+        QMetaObject::invokeMethod(win, "popupOpen", Q_RETURN_ARG(QVariant, open));
+        QVariant lost;
+        QMetaObject::invokeMethod(win, "focusLost", Q_RETURN_ARG(QVariant, lost));
+        return !open.toBool() && !lost.toBool();
+    }
+
     QQuickItem* openFromMenu(const char* entry, const char* part)
     {
         QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "menuButton")));
@@ -202,6 +214,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form() == nullptr, 30000);
         QTRY_VERIFY(h->model->total() == 6 && h->model->totalFinished() == 6);
         QTRY_COMPARE(current(), 0);
+        QTRY_VERIFY(readyForListKeys());
         // WHEN the keys are pressed THEN the current image follows
         key(Qt::Key_Down);
         QCOMPARE(current(), 1);
