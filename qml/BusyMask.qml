@@ -8,6 +8,8 @@ Rectangle {
 
     property bool running: false
     property bool acceptMouse: true
+    // An optional line under the indicator (progress of a long wait).
+    property string text: ""
 
     anchors.fill: parent
     z: 999
@@ -32,5 +34,17 @@ Rectangle {
         width: Math.min(50, root.width)
         height: width
         running: root.running
+    }
+
+    Text {
+        objectName: "busyText"
+        anchors.top: parent.verticalCenter
+        anchors.topMargin: 35
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: root.text.length > 0
+        text: root.text
+        color: "white"
+        font.pixelSize: FONTSIZE_TITLE
+        font.family: FONTFAMILY_MAIN
     }
 }

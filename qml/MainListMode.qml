@@ -23,15 +23,10 @@ Item {
         return root.win ? (root.win.contentItem ? root.win.contentItem : root.win) : root
     }
 
-    // The fields of item sid as plain values: [{text, conf}, ...].
+    // The fields of item sid as plain values: [{text, conf}, ...], in one
+    // call into the model.
     function fieldsOf(sid) {
-        var out = []
-        var count = imgmodel.getFieldsCount(sid)
-        for (var i = 0; i < count; ++i) {
-            var f = imgmodel.getField(sid, i)
-            out.push({text: f.text, conf: f.conf})
-        }
-        return out
+        return imgmodel.getFields(sid)
     }
 
     function openFieldEditor(sid) {
@@ -109,6 +104,9 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.HorizontalAndVerticalFlick
         contentWidth: Math.max(width, 40 + 25 + root.maxFields * imgmodel.fieldWidth)
+        // Lines that scroll out are handed to the lines that scroll in; with
+        // the same number of fields, their cells are kept and only rebound.
+        reuseItems: true
 
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
@@ -167,11 +165,14 @@ Item {
                 }
 
                 Repeater {
-                    model: line.fields
+                    // A count, not the list: a line whose field count stays
+                    // keeps its cells when its fields change.
+                    model: line.fields.length
                     Rectangle {
                         objectName: "fieldCell"
-                        readonly property string fieldText: modelData.text
-                        readonly property int conf: modelData.conf
+                        readonly property var field: line.fields[index]
+                        readonly property string fieldText: field ? field.text : ""
+                        readonly property int conf: field ? field.conf : 100
                         width: imgmodel.fieldWidth
                         height: cells.height
                         border.color: "#AAB3C7"
