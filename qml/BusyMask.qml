@@ -29,6 +29,7 @@ Rectangle {
     }
 
     BusyIndicator {
+        id: indicator
         objectName: "busyIndicator"
         anchors.centerIn: parent
         width: Math.min(50, root.width)
@@ -38,9 +39,9 @@ Rectangle {
 
     Text {
         objectName: "busyText"
-        anchors.top: parent.verticalCenter
-        anchors.topMargin: 35
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: indicator.bottom
+        anchors.topMargin: 10
+        anchors.horizontalCenter: indicator.horizontalCenter
         visible: root.text.length > 0
         text: root.text
         color: "white"

@@ -272,7 +272,12 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     auto* listLoader = findNamed(win, "listLoader");
     spinUntil([&] { return listLoader->property("item").value<QObject*>() != nullptr; }, 10000);
     spinFor(1000);
-    QObject* lineList = findNamed(win, "lineList");
+    QObject* listView = listLoader->property("item").value<QObject*>();
+    QObject* lineList = listView->property("lineList").value<QObject*>();
+    if (!lineList) {
+        std::printf("  list mode shows no list\n");
+        return f;
+    }
     f.stepStall = scrollStall(lineList, 25, 16, 2000);
     f.pageStall = scrollStall(lineList, lineList->property("height").toDouble(), 50, 2000);
     lineList->setProperty("contentY", 0);
