@@ -100,7 +100,9 @@ Item {
         anchors.bottom: settingsLink.visible ? settingsLink.top : parent.bottom
         anchors.bottomMargin: settingsLink.visible ? 5 : 0
         clip: true
-        model: imgmodel
+        // No lines while a project is read: its items arrive in batches,
+        // and the lines are made once, for the whole list, at the end.
+        model: imgmodel.loading ? null : imgmodel
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.HorizontalAndVerticalFlick
         contentWidth: Math.max(width, 40 + 25 + root.maxFields * imgmodel.fieldWidth)

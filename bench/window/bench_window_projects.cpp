@@ -59,7 +59,10 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, (now - m_last) / 1e6);
+            if ((now - m_last) / 1e6 > m_longest) {
+                m_longest = (now - m_last) / 1e6;
+                m_longestEnd = now / 1e6;
+            }
             m_last = now;
         });
     }
@@ -78,11 +81,15 @@ public:
         return m_longest;
     }
 
+    // When the longest gap ended, in ms since start().
+    double longestEnd() const { return m_longestEnd; }
+
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     double m_longest = 0;
+    double m_longestEnd = 0;
 };
 
 void spinUntil(const std::function<bool()>& done, int limitMs)
@@ -236,6 +243,8 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     const bool async = model->metaObject()->indexOfMethod("loadProjectInBackground(QString)") >= 0;
     if (async) {
         QMetaObject::invokeMethod(model, "loadProjectInBackground", Q_ARG(QString, path));
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("  load started after %lld ms\n", static_cast<long long>(t.elapsed()));
         spinUntil([&] { return !model->property("loading").toBool(); }, 120000);
     } else {
         QString error;
@@ -248,6 +257,9 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     waitForFrame(win);
     f.drawnMs = t.elapsed();
     f.loadStall = meter.stop();
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+        std::printf("  loaded after %.0f ms, drawn after %.0f ms, longest stall ended at %.0f ms\n", f.loadMs,
+                    f.drawnMs, meter.longestEnd());
     if (model->total() != count)
         std::printf("  warning: %d of %d items loaded\n", model->total(), count);
     spinFor(1000);
@@ -310,7 +322,15 @@ int main(int argc, char* argv[])
         }
     }
 
-    QTemporaryDir home, tmp;
+    // --keep DIR keeps the profile with its projects in DIR for the next run.
+    QString keep;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--keep") == 0)
+            keep = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    QTemporaryDir tempHome, tmp;
+    QDir home(keep.isEmpty() ? tempHome.path() : keep);
+    QDir().mkpath(home.path());
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
@@ -331,7 +351,14 @@ int main(int argc, char* argv[])
     for (int size : sizes) {
         QElapsedTimer t;
         t.start();
+        QFile kept(home.filePath(QStringLiteral("project-%1.txt").arg(size)));
+        if (!keep.isEmpty() && kept.open(QIODevice::ReadOnly)) {
+            projects[size] = QString::fromUtf8(kept.readAll());
+            continue;
+        }
         projects[size] = buildProject(size, pages, pagesDir);
+        if (!keep.isEmpty() && kept.open(QIODevice::WriteOnly))
+            kept.write(projects[size].toUtf8());
         std::printf("built a project of %d items in %.1f s\n", size, t.elapsed() / 1000.0);
     }
 
