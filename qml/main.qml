@@ -624,6 +624,9 @@ Window {
                                 id: centerLoader
                                 objectName: "centerLoader"
                                 anchors.fill: parent
+                                // Made over several frames: switching images
+                                // does not hold the window up.
+                                asynchronous: true
                             }
                         }
 
