@@ -12,6 +12,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -34,6 +35,9 @@ OcrImgModel::OcrImgModel(QObject* parent)
 
 OcrImgModel::~OcrImgModel()
 {
+    // A project still being read hands its items to nobody.
+    if (m_loadThread)
+        m_loadThread->wait();
     // Runs end before the items they work on are deleted with the model.
     m_pool->clear();
     m_pool->waitForDone();
@@ -383,6 +387,19 @@ QVariant OcrImgModel::getField(int iitem, int ifield) const
 {
     const OcrImgItem* it = item(iitem);
     return QVariant::fromValue(it ? it->field(ifield) : OcrImgItemField());
+}
+
+QVariantList OcrImgModel::getFields(int iitem) const
+{
+    QVariantList out;
+    const OcrImgItem* it = item(iitem);
+    if (!it)
+        return out;
+    const QList<OcrImgItemField> fields = it->fields();
+    out.reserve(fields.size());
+    for (const OcrImgItemField& f : fields)
+        out << QVariantMap{{QStringLiteral("text"), f.text}, {QStringLiteral("conf"), f.conf}};
+    return out;
 }
 
 void OcrImgModel::invokeDataChanged(int rowstart, int rowend)

@@ -15,6 +15,7 @@
 class MemoryAdmission;
 class OcrImgItem;
 class OcrRunTicket;
+class QThread;
 class QThreadPool;
 
 // The one image list of the program (published to QML as "imgmodel"): owns
@@ -38,6 +39,10 @@ class OcrImgModel : public QAbstractItemModel
     Q_PROPERTY(int fieldWidth READ fieldWidth WRITE setFieldWidth NOTIFY fieldWidthChanged)
     Q_PROPERTY(QString mainlang READ mainlang WRITE setMainlang NOTIFY mainlangChanged)
     Q_PROPERTY(QVariantList otherlangs READ otherlangs WRITE setOtherlangs NOTIFY otherlangsChanged)
+    // A project is being read on a worker thread; loadedCount items of it
+    // are in the list so far.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(int loadedCount READ loadedCount NOTIFY loadedCountChanged)
 
 public:
     enum Roles { SidRole = Qt::UserRole + 1, SrcRole, IsRunningRole, IsSucRole };
@@ -95,10 +100,19 @@ public:
     Q_INVOKABLE void refreshFields(bool refreshAll);
     Q_INVOKABLE int getFieldsCount(int iitem) const;
     Q_INVOKABLE QVariant getField(int iitem, int ifield) const;
+    // All fields of item iitem as maps {text, conf}; empty when out of range.
+    Q_INVOKABLE QVariantList getFields(int iitem) const;
     Q_INVOKABLE void invokeDataChanged(int rowstart, int rowend);
     Q_INVOKABLE void saveLangSettings();
     Q_INVOKABLE void save2ProjectDb();
     Q_INVOKABLE QString loadProject(QString fn);
+    // Like loadProject, with the reading and decoding on a worker thread:
+    // the items join the list in batches and projectLoadFinished tells the
+    // outcome (an empty text on success). Returns false, doing nothing,
+    // while another load is under way.
+    Q_INVOKABLE bool loadProjectInBackground(QString fn);
+    bool loading() const { return m_loading; }
+    int loadedCount() const { return m_loadedCount; }
     // Writes again what could not be written (items and the settings row).
     Q_INVOKABLE void retrySaves();
 
@@ -119,6 +133,9 @@ signals:
     void otherlangsChanged();
     void totalUnsavedChanged();
     void saveErrChanged();
+    void loadingChanged();
+    void loadedCountChanged();
+    void projectLoadFinished(QString error);
 
 private:
     void readLangSettings();
@@ -135,6 +152,8 @@ private:
     void saveModelRow();
     void itemSaveChanged(OcrImgItem* item);
     void recountSaves();
+    bool openForLoad(const QString& fn, QString* error);
+    void finishBackgroundLoad(bool ok, const QString& error);
 
     QThreadPool* m_pool;
     std::shared_ptr<MemoryAdmission> m_admission;
@@ -157,4 +176,8 @@ private:
     QHash<OcrImgItem*, QList<std::weak_ptr<OcrRunTicket>>> m_runs;
     // Items out of the list that wait for their runs to end.
     QSet<OcrImgItem*> m_retired;
+    // The worker reading a project, while one is read.
+    QThread* m_loadThread = nullptr;
+    bool m_loading = false;
+    int m_loadedCount = 0;
 };

@@ -6,7 +6,13 @@
 #include "OcrImgModel.h"
 
 #include "OcrProjectDb.h"
+#include "ProjectReader.h"
+#include "Sqlite3Exception.h"
 #include "Sqlite3Record.h"
+
+#include <sqlite3.h>
+
+#include <memory>
 
 #include <QFileInfo>
 
@@ -28,38 +34,77 @@ QVariantList toVariantList(const QStringList& list)
     return out;
 }
 
-void readModelRow(Sqlite3DB& db, OcrImgModel* model)
+ProjectReader::Settings readSettingsRow(Sqlite3DB& db)
 {
+    ProjectReader::Settings settings;
     Sqlite3Row row = db.query(Sqlite3Stmt("select * from ocrmodel limit 1"));
     if (!row.next()) {
         row.throwIfFailed();
-        return;
+        return settings;
     }
-    model->setPageDewarp(row.getInt("page_dewarp") > 0);
-    model->setDetectTables(row.getInt("detect_tables") > 0);
-    model->setFieldCspan(row.getInt("field_cspan"));
-    model->setFieldWidth(row.getInt("field_width"));
-    model->setMainlang(row.getText("mainlang"));
-    model->setOtherlangs(toVariantList(OcrProjectDb::splitLangs(row.getText("otherlangs"))));
-    model->setCreateTime(QDateTime::fromSecsSinceEpoch(row.getInt64("create_time"), Qt::UTC));
+    settings.found = true;
+    settings.pageDewarp = row.getInt("page_dewarp") > 0;
+    settings.detectTables = row.getInt("detect_tables") > 0;
+    settings.fieldCspan = row.getInt("field_cspan");
+    settings.fieldWidth = row.getInt("field_width");
+    settings.mainlang = row.getText("mainlang");
+    settings.otherlangs = OcrProjectDb::splitLangs(row.getText("otherlangs"));
+    settings.createTime = QDateTime::fromSecsSinceEpoch(row.getInt64("create_time"), Qt::UTC);
+    return settings;
 }
 
-QList<OcrImgItemField> readFields(Sqlite3DB& db, int rowid)
+// The fields query of one item, prepared once for the whole load and
+// bound to each item's rowid in turn.
+class FieldsQuery
 {
-    QList<OcrImgItemField> fields;
-    Sqlite3Row row = db.query(Sqlite3Stmt(
-        QStringLiteral("select * from ocritem_field where iitem=%1 order by ifield asc").arg(rowid)));
-    while (row.next()) {
-        OcrImgItemField field;
-        field.text = row.getText("val");
-        field.conf = row.getInt("conf");
-        fields << field;
+public:
+    explicit FieldsQuery(Sqlite3DB& db) : m_db(db.handle())
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "select * from ocritem_field where iitem=? order by ifield asc", -1,
+                               &stmt, nullptr) != SQLITE_OK)
+            throw Sqlite3Exception(m_db);
+        m_stmt.reset(stmt);
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const QByteArray name = QByteArray(sqlite3_column_name(stmt, i)).toLower();
+            if (name == "val")
+                m_val = i;
+            else if (name == "conf")
+                m_conf = i;
+        }
     }
-    row.throwIfFailed();
-    return fields;
-}
 
-OcrImgItem* readItem(Sqlite3DB& db, const Sqlite3Row& row)
+    QList<OcrImgItemField> fieldsOf(int rowid)
+    {
+        sqlite3_stmt* stmt = m_stmt.get();
+        sqlite3_reset(stmt);
+        sqlite3_bind_int(stmt, 1, rowid);
+        QList<OcrImgItemField> fields;
+        int step;
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+            OcrImgItemField field;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, m_val));
+            field.text = text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, m_val)) : QString();
+            field.conf = sqlite3_column_int(stmt, m_conf);
+            fields << field;
+        }
+        if (step != SQLITE_DONE)
+            throw Sqlite3Exception(m_db);
+        return fields;
+    }
+
+private:
+    struct Finalize
+    {
+        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+    };
+    sqlite3* m_db;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_stmt;
+    int m_val = 2;
+    int m_conf = 3;
+};
+
+OcrImgItem* readItem(FieldsQuery& fieldsQuery, const Sqlite3Row& row)
 {
     auto* item = new OcrImgItem;
     item->setSrc(row.getText("src"));
@@ -73,22 +118,64 @@ OcrImgItem* readItem(Sqlite3DB& db, const Sqlite3Row& row)
     item->setMainlang(row.getText("mainlang"));
     item->setOtherlangs(toVariantList(OcrProjectDb::splitLangs(row.getText("otherlangs"))));
     item->deserializeResults(row.getBlob("ocrres"));
-    item->setFields(readFields(db, row.getInt("rowid")));
+    item->setFields(fieldsQuery.fieldsOf(row.getInt("rowid")));
     return item;
 }
 
 } // namespace
 
+bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize,
+                         const std::function<void(const Settings&)>& onSettings,
+                         const std::function<void(const QList<OcrImgItem*>&)>& onBatch)
+{
+    QList<OcrImgItem*> batch;
+    auto handOver = [&] {
+        if (batch.isEmpty())
+            return;
+        onBatch(batch);
+        batch.clear();
+    };
+    const bool ok = store->withConnection([&](Sqlite3DB& db) {
+        onSettings(readSettingsRow(db));
+        FieldsQuery fieldsQuery(db);
+        Sqlite3Row row = db.query(Sqlite3Stmt("select rowid, * from ocritem order by rowid asc"));
+        while (row.next()) {
+            OcrImgItem* item = readItem(fieldsQuery, row);
+            if (itemThread)
+                item->moveToThread(itemThread);
+            batch << item;
+            if (batch.size() >= batchSize)
+                handOver();
+        }
+        row.throwIfFailed();
+        handOver();
+    });
+    // An item read just before a failure is complete and is kept.
+    handOver();
+    return ok;
+}
+
+void ProjectReader::applySettings(const Settings& settings, OcrImgModel* model)
+{
+    if (!settings.found)
+        return;
+    model->setPageDewarp(settings.pageDewarp);
+    model->setDetectTables(settings.detectTables);
+    model->setFieldCspan(settings.fieldCspan);
+    model->setFieldWidth(settings.fieldWidth);
+    model->setMainlang(settings.mainlang);
+    model->setOtherlangs(toVariantList(settings.otherlangs));
+    model->setCreateTime(settings.createTime);
+}
+
 bool OcrProjectDb::loadInto(OcrImgModel* model)
 {
     QList<OcrImgItem*> items;
-    const bool ok = withConnection([&](Sqlite3DB& db) {
-        readModelRow(db, model);
-        Sqlite3Row row = db.query(Sqlite3Stmt("select rowid, * from ocritem order by rowid asc"));
-        while (row.next())
-            items << readItem(db, row);
-        row.throwIfFailed();
-    });
+    ProjectReader::Settings settings;
+    const bool ok = ProjectReader::read(
+        this, nullptr, 1 << 30, [&](const ProjectReader::Settings& s) { settings = s; },
+        [&](const QList<OcrImgItem*>& batch) { items << batch; });
+    ProjectReader::applySettings(settings, model);
     // Items read before a failure stay in the list, and every one of them
     // must come to an end: those saved while running are recognised again
     // also when the load stopped part-way, or they would stay running for

@@ -5,6 +5,11 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace OcrResultsBlob {
 
@@ -41,64 +46,163 @@ void writeTable(QDataStream& out, const TesseractTableResult& table)
     }
 }
 
+// Reads the blob in place: big-endian integers and doubles, and strings
+// turned from UTF-16 straight into the word's UTF-8, so that decoding
+// allocates per block (its word vector) rather than per word. It reads
+// exactly what a Qt data stream with default settings would, and fails
+// where the stream would fail (cut short, odd string length).
+//
 // Counts come from the blob; a damaged one may claim billions of entries, so
-// the loops below stop as soon as the stream runs dry instead of trusting it.
-bool readBlock(QDataStream& in, TesseractBlockResult& block)
+// nothing is reserved beyond what the remaining bytes can hold and the loops
+// stop as soon as the reader runs dry.
+class BlobReader
 {
-    qint32 count = 0;
-    in >> count;
-    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        TesseractWord w;
-        qint32 l = 0, t = 0, r = 0, b = 0;
-        double conf = 0;
-        QString text;
-        in >> l >> t >> r >> b >> conf >> text;
-        w.left = l;
-        w.top = t;
-        w.right = r;
-        w.bottom = b;
-        w.confidence = static_cast<float>(conf);
-        w.text = text.toStdString();
-        block.words.push_back(std::move(w));
+public:
+    explicit BlobReader(const QByteArray& blob)
+        : m_p(reinterpret_cast<const uchar*>(blob.constData())), m_end(m_p + blob.size())
+    {
     }
-    return in.status() == QDataStream::Ok;
+
+    bool ok() const { return m_ok; }
+    size_t remaining() const { return size_t(m_end - m_p); }
+
+    qint32 int32()
+    {
+        return static_cast<qint32>(uint32());
+    }
+
+    double float64()
+    {
+        if (!need(8))
+            return 0;
+        quint64 bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits = (bits << 8) | m_p[i];
+        m_p += 8;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    // A Qt string as UTF-8 into out (a null string reads as empty).
+    void utf8String(std::string& out)
+    {
+        out.clear();
+        const quint32 bytes = uint32();
+        if (!m_ok || bytes == 0xFFFFFFFFu || bytes == 0)
+            return;
+        if ((bytes & 1u) != 0 || !need(bytes)) {
+            m_ok = false;
+            return;
+        }
+        const uchar* s = m_p;
+        m_p += bytes;
+        const quint32 units = bytes / 2;
+        out.reserve(units);
+        for (quint32 i = 0; i < units; ++i) {
+            const char16_t c = char16_t((s[2 * i] << 8) | s[2 * i + 1]);
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                // Surrogates (pairs and strays) take Qt's own conversion so
+                // the text stays exactly what the stream would have given.
+                QString text(int(units), Qt::Uninitialized);
+                for (quint32 k = 0; k < units; ++k)
+                    text[int(k)] = QChar(ushort((s[2 * k] << 8) | s[2 * k + 1]));
+                out = text.toStdString();
+                return;
+            }
+            appendUtf8(out, c);
+        }
+    }
+
+private:
+    bool need(size_t n)
+    {
+        if (!m_ok || remaining() < n)
+            m_ok = false;
+        return m_ok;
+    }
+
+    quint32 uint32()
+    {
+        if (!need(4))
+            return 0;
+        const quint32 v = (quint32(m_p[0]) << 24) | (quint32(m_p[1]) << 16) | (quint32(m_p[2]) << 8) | m_p[3];
+        m_p += 4;
+        return v;
+    }
+
+    static void appendUtf8(std::string& out, char16_t c)
+    {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+
+    const uchar* m_p;
+    const uchar* m_end;
+    bool m_ok = true;
+};
+
+// The smallest encoded word: a box, a confidence and an empty string.
+constexpr size_t kMinWordBytes = 4 * 4 + 8 + 4;
+
+bool readBlock(BlobReader& in, TesseractBlockResult& block)
+{
+    const qint32 count = in.int32();
+    if (count > 0)
+        block.words.reserve(std::min(size_t(count), in.remaining() / kMinWordBytes));
+    for (qint32 i = 0; i < count && in.ok(); ++i) {
+        block.words.emplace_back();
+        TesseractWord& w = block.words.back();
+        w.left = in.int32();
+        w.top = in.int32();
+        w.right = in.int32();
+        w.bottom = in.int32();
+        w.confidence = static_cast<float>(in.float64());
+        in.utf8String(w.text);
+    }
+    return in.ok();
 }
 
-bool readInts(QDataStream& in, std::vector<int32_t>& values)
+bool readInts(BlobReader& in, std::vector<int32_t>& values)
 {
-    qint32 count = 0;
-    in >> count;
-    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        qint32 v = 0;
-        in >> v;
-        values.push_back(v);
+    const qint32 count = in.int32();
+    if (count > 0)
+        values.reserve(std::min(size_t(count), in.remaining() / 4));
+    for (qint32 i = 0; i < count && in.ok(); ++i) {
+        const qint32 v = in.int32();
+        if (in.ok())
+            values.push_back(v);
     }
-    return in.status() == QDataStream::Ok;
+    return in.ok();
 }
 
-bool readTable(QDataStream& in, TesseractTableResult& table)
+bool readTable(BlobReader& in, TesseractTableResult& table)
 {
     if (!readInts(in, table.rowBounds) || !readInts(in, table.colBounds))
         return false;
-    qint32 rowCount = 0;
-    in >> rowCount;
-    for (qint32 r = 0; r < rowCount && in.status() == QDataStream::Ok; ++r) {
-        qint32 cellCount = 0;
-        in >> cellCount;
+    const qint32 rowCount = in.int32();
+    for (qint32 r = 0; r < rowCount && in.ok(); ++r) {
+        const qint32 cellCount = in.int32();
         std::vector<TesseractTableCell> row;
-        for (qint32 c = 0; c < cellCount && in.status() == QDataStream::Ok; ++c) {
+        for (qint32 c = 0; c < cellCount && in.ok(); ++c) {
             TesseractTableCell cell;
-            qint32 colspan = 0, rowspan = 0, width = 0;
-            in >> colspan >> rowspan >> width;
-            cell.colspan = colspan;
-            cell.rowspan = rowspan;
-            cell.width = width;
+            cell.colspan = in.int32();
+            cell.rowspan = in.int32();
+            cell.width = in.int32();
             readBlock(in, cell.block);
             row.push_back(std::move(cell));
         }
         table.rows.push_back(std::move(row));
     }
-    return in.status() == QDataStream::Ok;
+    return in.ok();
 }
 
 } // namespace
@@ -124,13 +228,13 @@ QByteArray write(const TesseractResults& results)
 
 TesseractResults read(const QByteArray& blob)
 {
-    QDataStream in(blob);
-    qint32 count = 0;
-    in >> count;
+    BlobReader in(blob);
+    const qint32 count = in.int32();
     TesseractResults results;
-    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        qint32 kind = 0;
-        in >> kind;
+    for (qint32 i = 0; i < count && in.ok(); ++i) {
+        const qint32 kind = in.int32();
+        if (!in.ok())
+            break;
         if (kind == BlockKind) {
             auto block = std::make_unique<TesseractBlockResult>();
             if (readBlock(in, *block))
@@ -141,7 +245,7 @@ TesseractResults read(const QByteArray& blob)
                 results.push_back(std::move(table));
         }
     }
-    if (in.status() != QDataStream::Ok)
+    if (!in.ok())
         return {};
     return results;
 }

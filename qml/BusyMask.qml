@@ -8,6 +8,8 @@ Rectangle {
 
     property bool running: false
     property bool acceptMouse: true
+    // An optional line under the indicator (progress of a long wait).
+    property string text: ""
 
     anchors.fill: parent
     z: 999
@@ -27,10 +29,23 @@ Rectangle {
     }
 
     BusyIndicator {
+        id: indicator
         objectName: "busyIndicator"
         anchors.centerIn: parent
         width: Math.min(50, root.width)
         height: width
         running: root.running
+    }
+
+    Text {
+        objectName: "busyText"
+        anchors.top: indicator.bottom
+        anchors.topMargin: 10
+        anchors.horizontalCenter: indicator.horizontalCenter
+        visible: root.text.length > 0
+        text: root.text
+        color: "white"
+        font.pixelSize: FONTSIZE_TITLE
+        font.family: FONTFAMILY_MAIN
     }
 }

@@ -75,10 +75,12 @@ Item {
 
             // Stores the edit when the plain text changed.
             function commitEdit() {
-                if (!root.item || root.item.isRunning || !root.itemListed())
+                if (!root.item || root.item.isRunning)
                     return false
                 var plain = plainText()
-                if (plain === rememberedPlain)
+                // The look-up through the whole list only when there is an
+                // edit to store: every switch of the image comes here.
+                if (plain === rememberedPlain || !root.itemListed())
                     return false
                 var html = textEdit.text
                 root.item.htmlResult = html

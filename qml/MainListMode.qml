@@ -1,4 +1,4 @@
-import QtQuick 2.9
+import QtQuick 2.15
 import QtQuick.Controls 2.2
 
 // List mode: every image as one line of fields. Items without fields get
@@ -23,15 +23,10 @@ Item {
         return root.win ? (root.win.contentItem ? root.win.contentItem : root.win) : root
     }
 
-    // The fields of item sid as plain values: [{text, conf}, ...].
+    // The fields of item sid as plain values: [{text, conf}, ...], in one
+    // call into the model.
     function fieldsOf(sid) {
-        var out = []
-        var count = imgmodel.getFieldsCount(sid)
-        for (var i = 0; i < count; ++i) {
-            var f = imgmodel.getField(sid, i)
-            out.push({text: f.text, conf: f.conf})
-        }
-        return out
+        return imgmodel.getFields(sid)
     }
 
     function openFieldEditor(sid) {
@@ -105,10 +100,15 @@ Item {
         anchors.bottom: settingsLink.visible ? settingsLink.top : parent.bottom
         anchors.bottomMargin: settingsLink.visible ? 5 : 0
         clip: true
-        model: imgmodel
+        // No lines while a project is read: its items arrive in batches,
+        // and the lines are made once, for the whole list, at the end.
+        model: imgmodel.loading ? null : imgmodel
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.HorizontalAndVerticalFlick
         contentWidth: Math.max(width, 40 + 25 + root.maxFields * imgmodel.fieldWidth)
+        // Lines that scroll out are handed to the lines that scroll in; with
+        // the same number of fields, their cells are kept and only rebound.
+        reuseItems: true
 
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
@@ -167,11 +167,14 @@ Item {
                 }
 
                 Repeater {
-                    model: line.fields
+                    // A count, not the list: a line whose field count stays
+                    // keeps its cells when its fields change.
+                    model: line.fields.length
                     Rectangle {
                         objectName: "fieldCell"
-                        readonly property string fieldText: modelData.text
-                        readonly property int conf: modelData.conf
+                        readonly property var field: line.fields[index]
+                        readonly property string fieldText: field ? field.text : ""
+                        readonly property int conf: field ? field.conf : 100
                         width: imgmodel.fieldWidth
                         height: cells.height
                         border.color: "#AAB3C7"

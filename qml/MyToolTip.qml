@@ -6,15 +6,22 @@ import QtQuick.Controls 2.2
 // bool `hovered`, like the buttons) is asked directly, so its own hover
 // handling keeps working; any other parent is watched by a mouse area that
 // takes no clicks.
+//
+// The popup itself is made the first time the pointer comes over the parent
+// (and kept from then on): views with many cells, each with its tooltip,
+// stay light while they scroll.
 Item {
     id: root
 
     property string text: ""
     readonly property bool parentTracksHover: parent !== null && typeof parent.hovered === "boolean"
     property bool hovered: parentTracksHover ? parent.hovered : hoverArea.containsMouse
-    readonly property alias toolTip: tip
+    readonly property var toolTip: tipLoader.item ? tipLoader.item.tip : null
 
     anchors.fill: parent
+
+    onHoveredChanged: if (hovered) tipLoader.active = true
+    Component.onCompleted: if (hovered) tipLoader.active = true
 
     MouseArea {
         id: hoverArea
@@ -26,11 +33,18 @@ Item {
         acceptedButtons: Qt.NoButton
     }
 
-    ToolTip {
-        id: tip
-        parent: root.parent
-        text: root.text
-        delay: 500
-        visible: root.hovered && root.text.length > 0
+    Loader {
+        id: tipLoader
+        active: false
+        sourceComponent: Item {
+            readonly property alias tip: tip
+            ToolTip {
+                id: tip
+                parent: root.parent
+                text: root.text
+                delay: 500
+                visible: root.hovered && root.text.length > 0
+            }
+        }
     }
 }

@@ -28,13 +28,22 @@ MyPopup {
 
     function askLoad(fn) {
         messageBox().question("", qsTr("IDS_CONFIRM_TO_LOAD_PROJECT?"), function () {
-            var error = imgmodel.loadProject(fn)
-            if (error.length > 0)
-                messageBox().critical("", error)
-            else {
-                popup.projectLoaded()
+            // The project is read on a worker while the window's busy mask
+            // shows the progress; the form steps aside meanwhile and closes
+            // when the load has finished.
+            var finished = function (error) {
+                imgmodel.projectLoadFinished.disconnect(finished)
+                if (error.length > 0)
+                    messageBox().critical("", error)
+                else
+                    popup.projectLoaded()
                 popup.close()
             }
+            imgmodel.projectLoadFinished.connect(finished)
+            if (imgmodel.loadProjectInBackground(fn))
+                popup.visible = false
+            else
+                imgmodel.projectLoadFinished.disconnect(finished)
         })
     }
 

@@ -630,6 +630,9 @@ Window {
                                 id: centerLoader
                                 objectName: "centerLoader"
                                 anchors.fill: parent
+                                // Made over several frames: switching images
+                                // does not hold the window up.
+                                asynchronous: true
                             }
                         }
 
@@ -752,6 +755,23 @@ Window {
                 }
             }
         }
+    }
+
+    // A project being read: the window waits under a busy mask that shows
+    // how many images are in so far once the load takes a moment.
+    BusyMask {
+        id: projectLoadMask
+        objectName: "projectLoadMask"
+        parent: win.contentItem
+        running: imgmodel.loading
+        text: progressShown ? qsTr("Loading project: %1 images").arg(imgmodel.loadedCount) : ""
+        property bool progressShown: false
+        Timer {
+            interval: 300
+            running: imgmodel.loading
+            onTriggered: projectLoadMask.progressShown = true
+        }
+        onRunningChanged: if (!running) progressShown = false
     }
 
     // The convert settings form's layer, above everything.

@@ -1,0 +1,409 @@
+// How long the main thread stalls while the window works on saved projects
+// of different sizes. Projects of 100, 1,000 and (with --large) 5,000
+// recognised items are built through the program's own store: each item a
+// page of 300 words in 40 lines with 20 list-mode fields. For each project:
+//
+//   load        loading it until the image list is drawn (time and stall)
+//   switch      switching the current image ten times in files mode
+//   image list  scrolling the image list
+//   list step   scrolling list mode one line at a time
+//   list page   scrolling list mode one page at a time
+//   recents     opening the Recent Projects form
+//
+// A 1 ms timer on the main thread records the longest gap between its ticks.
+// Every figure is printed beside the same figure of the 100-item project.
+//
+// bench_window_projects [--large] [--sizes 100,1000]
+
+#include "AppContext.h"
+#include "AppFolders.h"
+#include "FindNamed.h"
+#include "OcrImgItem.h"
+#include "OcrImgModel.h"
+#include "OcrProjectDb.h"
+#include "QmlTypes.h"
+#include "TesseractBlockResult.h"
+#include "TesseractHtml.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if ((now - m_last) / 1e6 > m_longest) {
+                m_longest = (now - m_last) / 1e6;
+                m_longestEnd = now / 1e6;
+            }
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        // The gap up to now counts as well.
+        m_longest = std::max(m_longest, (m_clock.nsecsElapsed() - m_last) / 1e6);
+        m_timer.stop();
+        return m_longest;
+    }
+
+    // When the longest gap ended, in ms since start().
+    double longestEnd() const { return m_longestEnd; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    double m_longest = 0;
+    double m_longestEnd = 0;
+};
+
+void spinUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void spinFor(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+const QStringList kWords = {"invoice", "total", "amount", "paid", "order", "number", "customer",
+                            "address", "date", "price", "tax", "sum", "delivery", "account"};
+
+// 300 words in 40 lines, with a wide gap in every second line.
+TesseractResults pageResults(int seed)
+{
+    std::vector<TesseractWord> words;
+    int n = 0;
+    for (int line = 0; line < 40; ++line) {
+        const int count = line < 20 ? 8 : 7;
+        int x = 100;
+        for (int w = 0; w < count; ++w, ++n) {
+            TesseractWord word;
+            word.text = kWords[(n * 7 + seed) % kWords.size()].toStdString();
+            word.left = x;
+            word.top = 120 + line * 52;
+            word.right = x + 110;
+            word.bottom = word.top + 36;
+            word.confidence = (n + seed) % 11 == 0 ? 71.5f : 93.25f;
+            words.push_back(word);
+            x += (line % 2 == 0 && w == 3) ? 400 : 130;
+        }
+    }
+    TesseractResults results;
+    results.push_back(std::make_unique<TesseractBlockResult>(std::move(words)));
+    return results;
+}
+
+QStringList makePageImages(const QString& dir)
+{
+    QStringList paths;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(30);
+    for (int i = 0; i < 8; ++i) {
+        QImage page(1654, 2339, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (int line = 0; line < 40; ++line) {
+            QString text;
+            for (int w = 0; w < 8; ++w)
+                text += kWords[(line * 8 + w + i) % kWords.size()] + QLatin1Char(' ');
+            p.drawText(100, 150 + line * 52, text);
+        }
+        p.end();
+        const QString path = QStringLiteral("%1/page-%2.jpg").arg(dir).arg(i);
+        page.save(path, "JPG", 85);
+        paths << path;
+    }
+    return paths;
+}
+
+// A project of count recognised items in the projects folder; returns its path.
+QString buildProject(int count, const QStringList& pages, const QString& dir)
+{
+    OcrProjectDb* store = OcrProjectDb::instance(false);
+    store->openProject(QString());
+    const QString path = store->filePath();
+    OcrImgModel settings;
+    store->saveModel(&settings);
+    for (int i = 0; i < count; ++i) {
+        const QString file = QStringLiteral("%1/p%2-%3.jpg").arg(dir).arg(count).arg(i, 5, 10, QLatin1Char('0'));
+        ::link(QFile::encodeName(pages[i % pages.size()]).constData(), QFile::encodeName(file).constData());
+        OcrImgItem item;
+        item.setSrc(QUrl::fromLocalFile(file).toString());
+        item.setOrgSrc(item.src());
+        TesseractResults results = pageResults(i);
+        item.setHtmlResult(QString::fromStdString(tesseract_results2html(results)));
+        item.setResults(std::move(results));
+        item.setIsRunning(false);
+        item.setIsSuc(true);
+        store->saveItem(&item);
+        QList<OcrImgItemField> fields;
+        for (int f = 0; f < 20; ++f) {
+            OcrImgItemField field;
+            field.text = kWords[(i + f) % kWords.size()] + QLatin1Char(' ') + kWords[(i * 3 + f) % kWords.size()];
+            field.conf = (f + i) % 9 == 0 ? 80 : 100;
+            fields << field;
+        }
+        item.setFields(fields);
+        store->saveItemFields(&item);
+    }
+    store->closeProject();
+    return path;
+}
+
+struct Figures
+{
+    double loadMs = 0, drawnMs = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
+           pageStall = 0, recentsStall = 0;
+};
+
+// Waits until the window has drawn a frame after this call.
+void waitForFrame(QQuickWindow* win)
+{
+    bool swapped = false;
+    auto c = QObject::connect(win, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    win->update();
+    spinUntil([&] { return swapped; }, 2000);
+    QObject::disconnect(c);
+}
+
+// Scrolls flickable by step pixels every interval ms for ms milliseconds,
+// back to the top when it reaches the end.
+double scrollStall(QObject* flickable, double step, int interval, int ms)
+{
+    StallMeter meter;
+    meter.start();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        const double maxY = std::max(0.0, flickable->property("contentHeight").toDouble()
+                                              - flickable->property("height").toDouble());
+        double y = flickable->property("contentY").toDouble() + step;
+        if (y > maxY)
+            y = 0;
+        flickable->setProperty("contentY", y);
+        spinFor(interval);
+    }
+    return meter.stop();
+}
+
+Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int count)
+{
+    Figures f;
+    auto* filesButton = findNamed(win, "filesModeButton");
+    filesButton->setProperty("checked", true);
+    spinFor(300);
+
+    // Load, the way the Recent Projects form does.
+    StallMeter meter;
+    meter.start();
+    QElapsedTimer t;
+    t.start();
+    const bool async = model->metaObject()->indexOfMethod("loadProjectInBackground(QString)") >= 0;
+    if (async) {
+        QMetaObject::invokeMethod(model, "loadProjectInBackground", Q_ARG(QString, path));
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("  load started after %lld ms\n", static_cast<long long>(t.elapsed()));
+        spinUntil([&] { return !model->property("loading").toBool(); }, 120000);
+    } else {
+        QString error;
+        QMetaObject::invokeMethod(model, "loadProject", Q_RETURN_ARG(QString, error), Q_ARG(QString, path));
+    }
+    f.loadMs = t.elapsed();
+    auto* list = findNamed(win, "imageList");
+    spinUntil([&] { return list->property("count").toInt() == count; }, 60000);
+    win->setProperty("currentIndex", 0);
+    waitForFrame(win);
+    f.drawnMs = t.elapsed();
+    f.loadStall = meter.stop();
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+        std::printf("  loaded after %.0f ms, drawn after %.0f ms, longest stall ended at %.0f ms\n", f.loadMs,
+                    f.drawnMs, meter.longestEnd());
+    if (model->total() != count)
+        std::printf("  warning: %d of %d items loaded\n", model->total(), count);
+    spinFor(1000);
+
+    // Ten switches of the current image, each until its page is shown.
+    meter.start();
+    for (int k = 1; k <= 10; ++k) {
+        win->setProperty("currentIndex", (k * 37) % count);
+        spinUntil([&] {
+            QObject* image = findNamed(win, "centerImage");
+            return image && image->property("status").toInt() == 1;
+        }, 3000);
+        spinFor(100);
+    }
+    f.switchStall = meter.stop();
+
+    f.listStall = scrollStall(list, 125, 16, 2000);
+    list->setProperty("contentY", 0);
+
+    auto* listButton = findNamed(win, "listModeButton");
+    listButton->setProperty("checked", true);
+    auto* listLoader = findNamed(win, "listLoader");
+    spinUntil([&] { return listLoader->property("item").value<QObject*>() != nullptr; }, 10000);
+    spinFor(1000);
+    QObject* listView = listLoader->property("item").value<QObject*>();
+    QObject* lineList = listView->property("lineList").value<QObject*>();
+    if (!lineList) {
+        std::printf("  list mode shows no list\n");
+        return f;
+    }
+    f.stepStall = scrollStall(lineList, 25, 16, 2000);
+    f.pageStall = scrollStall(lineList, lineList->property("height").toDouble(), 50, 2000);
+    lineList->setProperty("contentY", 0);
+    filesButton->setProperty("checked", true);
+    spinFor(500);
+
+    meter.start();
+    QVariant form;
+    QMetaObject::invokeMethod(win, "openRecentProjects", Q_RETURN_ARG(QVariant, form));
+    spinFor(500);
+    f.recentsStall = meter.stop();
+    if (QObject* popup = form.value<QObject*>())
+        QMetaObject::invokeMethod(popup, "close");
+    spinFor(300);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    std::vector<int> sizes = {100, 1000};
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--large") == 0)
+            sizes.push_back(5000);
+        if (qstrcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+            sizes.clear();
+            for (const QByteArray& s : QByteArray(argv[i + 1]).split(','))
+                sizes.push_back(s.toInt());
+        }
+    }
+
+    // --keep DIR keeps the profile with its projects in DIR for the next run.
+    QString keep;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--keep") == 0)
+            keep = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    QTemporaryDir tempHome, tmp;
+    QDir home(keep.isEmpty() ? tempHome.path() : keep);
+    QDir().mkpath(home.path());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
+    qputenv("IMG2TEXT_SERVICE_URL", "http://127.0.0.1:9");
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+    QTranslator translator;
+    if (translator.load(QStringLiteral(":/brindlex_en_US.qm")))
+        QGuiApplication::installTranslator(&translator);
+    registerQmlTypes();
+
+    const QString pagesDir = home.path() + QStringLiteral("/pages");
+    QDir().mkpath(pagesDir);
+    const QStringList pages = makePageImages(pagesDir);
+    std::map<int, QString> projects;
+    for (int size : sizes) {
+        QElapsedTimer t;
+        t.start();
+        QFile kept(home.filePath(QStringLiteral("project-%1.txt").arg(size)));
+        if (!keep.isEmpty() && kept.open(QIODevice::ReadOnly)) {
+            projects[size] = QString::fromUtf8(kept.readAll());
+            continue;
+        }
+        projects[size] = buildProject(size, pages, pagesDir);
+        if (!keep.isEmpty() && kept.open(QIODevice::WriteOnly))
+            kept.write(projects[size].toUtf8());
+        std::printf("built a project of %d items in %.1f s\n", size, t.elapsed() / 1000.0);
+    }
+
+    QQmlApplicationEngine engine;
+    setAppContextProperties(engine.rootContext());
+    auto* model = new OcrImgModel(&engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("imgmodel"), model);
+    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto* win = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    spinFor(500);
+
+    // Once through the smallest project first, so that the window's parts
+    // are compiled and cached before anything is measured.
+    measure(win, model, projects[sizes.front()], sizes.front());
+
+    std::map<int, Figures> figures;
+    for (int size : sizes) {
+        figures[size] = measure(win, model, projects[size], size);
+        std::fflush(stdout);
+    }
+
+    const Figures& ref = figures[sizes.front()];
+    auto row = [&](const char* name, double Figures::*field) {
+        std::printf("%-22s", name);
+        for (int size : sizes) {
+            const double v = figures[size].*field;
+            std::printf(" %9.1f (x%4.1f)", v, ref.*field > 0 ? v / ref.*field : 0.0);
+        }
+        std::printf("\n");
+    };
+    std::printf("\nwindow on saved projects (ms; ratio to the %d-item project)\n%-22s", sizes.front(), "items");
+    for (int size : sizes)
+        std::printf(" %17d", size);
+    std::printf("\n");
+    row("load time", &Figures::loadMs);
+    row("list drawn after", &Figures::drawnMs);
+    row("stall: loading", &Figures::loadStall);
+    row("stall: switch x10", &Figures::switchStall);
+    row("stall: image list", &Figures::listStall);
+    row("stall: list step", &Figures::stepStall);
+    row("stall: list page", &Figures::pageStall);
+    row("stall: recents open", &Figures::recentsStall);
+    std::fflush(stdout);
+    OcrProjectDb::instance(false)->closeProject();
+    return 0;
+}

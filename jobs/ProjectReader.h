@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class OcrImgItem;
+class OcrImgModel;
+class OcrProjectDb;
+class QThread;
+
+// Reading a saved project: the settings row as plain values and the items,
+// made on the calling thread and handed over in batches. Callable on a
+// worker thread, which keeps a long load off the window's thread.
+namespace ProjectReader {
+
+// The project's settings row ("ocrmodel").
+struct Settings
+{
+    bool found = false;
+    bool pageDewarp = false;
+    bool detectTables = false;
+    int fieldCspan = 3;
+    int fieldWidth = 100;
+    QString mainlang;
+    QStringList otherlangs;
+    QDateTime createTime;
+};
+
+// Reads the open project of store: settings first (handed to onSettings),
+// then every item in rowid order, each created without a parent, moved to
+// itemThread and handed to onBatch in lists of at most batchSize. Returns
+// false when reading failed (the store keeps the reason); the items handed
+// over before the failure are complete. The callbacks run on the calling
+// thread, while the store's operation lock is held: they must not call the
+// store.
+bool read(OcrProjectDb* store, QThread* itemThread, int batchSize,
+          const std::function<void(const Settings&)>& onSettings,
+          const std::function<void(const QList<OcrImgItem*>&)>& onBatch);
+
+// Puts the settings row into the model (on the model's thread).
+void applySettings(const Settings& settings, OcrImgModel* model);
+
+} // namespace ProjectReader
