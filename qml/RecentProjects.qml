@@ -29,14 +29,16 @@ MyPopup {
     function askLoad(fn) {
         messageBox().question("", qsTr("IDS_CONFIRM_TO_LOAD_PROJECT?"), function () {
             // The project is read on a worker while the window's busy mask
-            // shows the progress; the form steps aside meanwhile and closes
-            // when the load has finished.
+            // shows the progress; the form steps aside meanwhile, closes when
+            // the load has succeeded and comes back with the error otherwise.
             var finished = function (error) {
                 imgmodel.projectLoadFinished.disconnect(finished)
-                if (error.length > 0)
+                if (error.length > 0) {
+                    popup.visible = true
                     messageBox().critical("", error)
-                else
-                    popup.projectLoaded()
+                    return
+                }
+                popup.projectLoaded()
                 popup.close()
             }
             imgmodel.projectLoadFinished.connect(finished)
