@@ -1,6 +1,5 @@
 #include "TesseractOcr.h"
 
-#include "AppFolders.h"
 #include "EngineLog.h"
 #include "ReadingOrder.h"
 #include "TesseractBlockResult.h"
@@ -8,11 +7,6 @@
 #include <stdexcept>
 
 #include <QFile>
-
-std::string defaultTdataPath()
-{
-    return QFile::encodeName(tdataDir().absolutePath()).toStdString();
-}
 
 TessBaseApiPtr initTessEngine(const char* tdataPath, const char* langs)
 {

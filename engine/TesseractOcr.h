@@ -24,10 +24,6 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs,
 // keeps the words gathered so far, unsorted.
 void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<TesseractWord>& words);
 
-// The language data folder of the program (tdataDir) as an 8-bit path, the
-// tdataPath the recognition run passes.
-std::string defaultTdataPath();
-
 // Creates and initialises an engine the way every recognition call does
 // (engine mode 3, no configuration files, no variables). Throws
 // std::runtime_error("TessBaseAPI init failed.") when Init fails.

@@ -7,6 +7,16 @@
 
 #include <minizip/zip.h>
 
+#include <mutex>
+
+// The template parts are a resource of this static library; calling its
+// initialiser from code that is always linked keeps the linker from
+// dropping it, so every program that exports DOCX carries the template.
+static void initDocxTemplateResource()
+{
+    Q_INIT_RESOURCE(docxtemplate);
+}
+
 namespace {
 
 const char kSkeleton[] =
@@ -141,6 +151,8 @@ bool DocxWriter::write(const QString& path)
         return false;
     if (!zip.add("docProps/core.xml", coreProperties(QDateTime::currentDateTimeUtc())))
         return false;
+    static std::once_flag resourceOnce;
+    std::call_once(resourceOnce, initDocxTemplateResource);
     for (const QString& part : templateParts()) {
         QFile file(templateFolder() + part);
         if (!file.open(QIODevice::ReadOnly)) {

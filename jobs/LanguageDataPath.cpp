@@ -1,6 +1,6 @@
 #include "LanguageDataPath.h"
 
-#include "TesseractOcr.h"
+#include "AppFolders.h"
 
 #include <QFile>
 #include <QMutex>
@@ -25,5 +25,5 @@ std::string languageDataPath()
         if (!g_override.isEmpty())
             return QFile::encodeName(g_override).toStdString();
     }
-    return defaultTdataPath();
+    return QFile::encodeName(tdataDir().absolutePath()).toStdString();
 }

@@ -104,7 +104,6 @@ private slots:
         const QDir tdata = tdataDir();
         QVERIFY(QFile::copy(QString(kSystemTessdata) + "eng.traineddata", tdata.filePath("eng.traineddata")));
         m_tdata = QFile::encodeName(tdata.absolutePath());
-        QCOMPARE(QByteArray::fromStdString(defaultTdataPath()), m_tdata);
     }
 
     void recognisesKnownWordsInReadingOrder()

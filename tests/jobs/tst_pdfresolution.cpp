@@ -5,6 +5,7 @@
 #include "TestProfile.h"
 
 #include "HandleImgUrlsThread.h"
+#include "LanguageDataPath.h"
 #include "ImageNormalize.h"
 #include "TesseractHtml.h"
 #include "TesseractOcr.h"
@@ -56,7 +57,7 @@ private slots:
         const QByteArray working = QFile::encodeName(m_env->filesDir() + QStringLiteral("/work.jpg"));
         std::string err;
         QVERIFY2(tesseract_transimg(QFile::encodeName(page), working, false, false, &err), err.c_str());
-        const TesseractResults results = tesseract_img2html(defaultTdataPath().c_str(), "eng", working, &err);
+        const TesseractResults results = tesseract_img2html(languageDataPath().c_str(), "eng", working, &err);
         QStringList read;
         for (const TesseractLine& line : tesseract_results2lines(results, 5))
             read << QString::fromStdString(lineText(line));

@@ -1,7 +1,7 @@
 #include "AppConfig.h"
 
 #include "AppFolders.h"
-#include "ShellLog.h"
+#include "PlatformLog.h"
 
 #include <QFile>
 #include <QMutex>
@@ -133,7 +133,7 @@ QByteArray projectKey(QString* error)
         key = keyFromFile(&reason);
     }
     if (key.isEmpty()) {
-        qCWarning(lcShell).noquote() << "no project key:" << reason;
+        qCWarning(lcPlatform).noquote() << "no project key:" << reason;
         if (error)
             *error = reason;
     }

@@ -1,6 +1,6 @@
 #include "Platform.h"
 
-#include "ShellLog.h"
+#include "PlatformLog.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -55,7 +55,7 @@ QString privateTempDir(QString* error)
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         const QString msg = QStringLiteral("cannot create the temporary folder %1: %2")
                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        qCWarning(lcShell).noquote() << msg;
+        qCWarning(lcPlatform).noquote() << msg;
         if (error)
             *error = msg;
         return QString();
@@ -63,7 +63,7 @@ QString privateTempDir(QString* error)
     QString reason;
     if (!checkOwnedPrivateFolder(native, &reason)) {
         const QString msg = QStringLiteral("refusing the temporary folder %1: %2").arg(path, reason);
-        qCWarning(lcShell).noquote() << msg;
+        qCWarning(lcPlatform).noquote() << msg;
         if (error)
             *error = msg;
         return QString();

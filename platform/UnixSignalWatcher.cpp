@@ -1,6 +1,6 @@
 #include "UnixSignalWatcher.h"
 
-#include "ShellLog.h"
+#include "PlatformLog.h"
 
 #include <QSocketNotifier>
 
@@ -31,7 +31,7 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent)
     : QObject(parent)
 {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(lcShell) << "cannot watch termination signals";
+        qCWarning(lcPlatform) << "cannot watch termination signals";
         // The default actions apply then, not a signal held for ever.
         const sigset_t set = terminationSignals();
         ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
