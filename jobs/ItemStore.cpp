@@ -1,10 +1,69 @@
 #include "ItemStore.h"
 
 #include "OcrImgItem.h"
+#include "OcrImgModel.h"
 
 #include "OcrProjectDb.h"
 
 namespace ItemStore {
+
+namespace {
+
+QString langText(const QVariantList& langs)
+{
+    QStringList list;
+    for (const QVariant& lang : langs)
+        list << lang.toString();
+    return OcrProjectDb::joinLangs(list);
+}
+
+OcrProjectDb::ItemRow itemRow(const OcrImgItem* item)
+{
+    OcrProjectDb::ItemRow row;
+    row.src = item->src();
+    row.orgSrc = item->orgSrc();
+    row.isRunning = item->isRunning();
+    row.isSuc = item->isSuc();
+    row.err = item->errStr();
+    row.pageDewarp = item->pageDewarp();
+    row.detectTables = item->detectTables();
+    row.html = item->htmlResult();
+    row.mainlang = item->mainlang();
+    row.otherlangs = langText(item->otherlangs());
+    row.ocrres = item->serializeResults();
+    return row;
+}
+
+QList<OcrProjectDb::FieldRow> fieldRows(const OcrImgItem* item)
+{
+    QList<OcrProjectDb::FieldRow> rows;
+    for (const OcrImgItemField& field : item->fields())
+        rows << OcrProjectDb::FieldRow{field.text, field.conf};
+    return rows;
+}
+
+OcrProjectDb::SettingsRow settingsRow(const OcrImgModel* model)
+{
+    OcrProjectDb::SettingsRow row;
+    row.pageDewarp = model->pageDewarp();
+    row.detectTables = model->detectTables();
+    row.fieldCspan = model->fieldCspan();
+    row.fieldWidth = model->fieldWidth();
+    row.mainlang = model->mainlang();
+    row.otherlangs = langText(model->otherlangs());
+    row.createTime = model->createTime().toSecsSinceEpoch();
+    return row;
+}
+
+// The store with a project open, starting one if needed; null when none
+// could be opened (the reason is then this thread's last error).
+OcrProjectDb* openStore()
+{
+    OcrProjectDb* store = OcrProjectDb::instance(true);
+    return store->isOpen() ? store : nullptr;
+}
+
+} // namespace
 
 bool report(OcrImgItem* item, bool saved)
 {
@@ -14,25 +73,32 @@ bool report(OcrImgItem* item, bool saved)
     return saved;
 }
 
-// The store with a project open, starting one if needed; null when none
-// could be opened (the reason is then this thread's last error).
-static OcrProjectDb* openStore()
-{
-    OcrProjectDb* store = OcrProjectDb::instance(true);
-    return store->isOpen() ? store : nullptr;
-}
-
 bool save(OcrImgItem* item)
 {
     OcrProjectDb* store = openStore();
-    return report(item, store && store->saveItem(item));
+    return report(item, store && saveItem(store, item));
 }
 
 bool saveWithFields(OcrImgItem* item)
 {
     OcrProjectDb* store = openStore();
-    const bool saved = store && store->saveItem(item) && openStore() && store->saveItemFields(item);
+    const bool saved = store && saveItem(store, item) && openStore() && saveItemFields(store, item);
     return report(item, saved);
+}
+
+bool saveItem(OcrProjectDb* store, const OcrImgItem* item)
+{
+    return store->saveItemRow(itemRow(item));
+}
+
+bool saveItemFields(OcrProjectDb* store, const OcrImgItem* item)
+{
+    return store->saveFieldRows(item->src(), fieldRows(item));
+}
+
+bool saveModel(OcrProjectDb* store, const OcrImgModel* model)
+{
+    return store->saveSettingsRow(settingsRow(model));
 }
 
 } // namespace ItemStore

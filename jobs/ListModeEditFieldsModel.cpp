@@ -76,7 +76,7 @@ void ListModeEditFieldsModel::saveField(int index, QString text)
     fields[index].text = text;
     fields[index].conf = 100; // an edited field counts as certain
     m_item->setFields(fields);
-    OcrProjectDb::instance(true)->saveField(m_item->src(), index, fields.at(index));
+    OcrProjectDb::instance(true)->saveField(m_item->src(), index, fields.at(index).text, fields.at(index).conf);
     emit dataChanged(this->index(index, 0), this->index(index, 0));
 }
 
@@ -92,7 +92,7 @@ void ListModeEditFieldsModel::addField(QString text)
     fields << field;
     m_item->setFields(fields);
     endInsertRows();
-    OcrProjectDb::instance(true)->saveField(m_item->src(), row, field);
+    OcrProjectDb::instance(true)->saveField(m_item->src(), row, field.text, field.conf);
     emit dataChanged(this->index(row, 0), this->index(row, 0));
 }
 

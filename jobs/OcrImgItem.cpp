@@ -174,7 +174,7 @@ void OcrImgItem::rebuildFields(int gapFactor)
     if (!saveErr().isEmpty())
         ItemStore::saveWithFields(this);
     else
-        ItemStore::report(this, OcrProjectDb::instance(true)->saveItemFields(this));
+        ItemStore::report(this, ItemStore::saveItemFields(OcrProjectDb::instance(true), this));
 }
 
 QString OcrImgItem::languageString() const

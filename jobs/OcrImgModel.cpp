@@ -4,6 +4,7 @@
 #include "MemoryAdmission.h"
 #include "OcrImgItem.h"
 #include "OcrItemRun.h"
+#include "ProjectReader.h"
 
 #include "AppFolders.h"
 #include "OcrProjectDb.h"
@@ -282,7 +283,7 @@ void OcrImgModel::watchItem(OcrImgItem* item)
 
 void OcrImgModel::saveModelRow()
 {
-    const bool saved = OcrProjectDb::instance(true)->saveModel(this);
+    const bool saved = ItemStore::saveModel(OcrProjectDb::instance(true), this);
     const QString error = saved ? QString() : OcrProjectDb::threadLastError();
     if (m_modelSaveErr != error) {
         m_modelSaveErr = error;
@@ -461,7 +462,7 @@ QString OcrImgModel::loadProject(QString fn)
     }
     clearItems();
 
-    const bool ok = store->loadInto(this);
+    const bool ok = ProjectReader::loadInto(store, this);
     // Items read before a failure stay listed; the counters follow the list.
     recount();
     if (!ok)

@@ -13,8 +13,9 @@ class OcrProjectDb;
 class QThread;
 
 // Reading a saved project: the settings row as plain values and the items,
-// made on the calling thread and handed over in batches. Callable on a
-// worker thread, which keeps a long load off the window's thread.
+// made from the store's rows on the calling thread and handed over in
+// batches. Callable on a worker thread, which keeps a long load off the
+// window's thread.
 namespace ProjectReader {
 
 // The project's settings row ("ocrmodel").
@@ -43,5 +44,12 @@ bool read(OcrProjectDb* store, QThread* itemThread, int batchSize,
 
 // Puts the settings row into the model (on the model's thread).
 void applySettings(const Settings& settings, OcrImgModel* model);
+
+// Reads the open project of store into the model on the calling thread (the
+// model's): its settings, then its items, appended to the model's list. The
+// caller has emptied the list and announces the new rows itself. Items saved
+// while running are recognised again. Returns false when reading failed (the
+// store keeps the reason); the items read before the failure stay listed.
+bool loadInto(OcrProjectDb* store, OcrImgModel* model);
 
 } // namespace ProjectReader

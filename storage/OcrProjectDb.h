@@ -3,6 +3,7 @@
 #include "Sqlite3DB.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,15 +11,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-class OcrImgModel;
-class OcrImgItem;
-class OcrImgItemField;
 class FileLock;
 
 // The process-wide project store: owns the connection of the one open
 // project file (an SQLCipher database in the projects folder) and writes the
-// image list, its items and their list-mode fields into it as work happens.
+// rows of the image list's settings, its items and their list-mode fields
+// into it as work happens. It deals in rows only: turning images into rows
+// and back is the business of the layer that owns the images.
 //
 // Failures are reported as data: operations return false (0 for rowidOf) and
 // keep the reason in lastError(). "invalid db." means no project is open.
@@ -56,13 +57,61 @@ public:
     // until openProject() is called again.
     void closeProject();
 
-    // Operations on items and the image list. They are defined together with
-    // the image item and the image list, on top of withConnection().
-    bool loadInto(OcrImgModel* model);
-    bool saveModel(OcrImgModel* model);
-    bool saveItem(OcrImgItem* item);
-    bool saveItemFields(OcrImgItem* item);
-    bool saveField(const QString& src, int position, const OcrImgItemField& field);
+    // The "ocrmodel" row: the image list's settings.
+    struct SettingsRow
+    {
+        bool pageDewarp = false;
+        bool detectTables = false;
+        int fieldCspan = 0;
+        int fieldWidth = 0;
+        QString mainlang;
+        QString otherlangs; // a language text (joinLangs)
+        qint64 createTime = 0; // seconds since 1970 UTC, stored as a 32-bit value
+    };
+
+    // An "ocritem" row: one image with its state, its HTML and its
+    // serialised recognition results. src identifies it.
+    struct ItemRow
+    {
+        QString src;
+        QString orgSrc;
+        bool isRunning = false;
+        bool isSuc = false;
+        QString err;
+        bool pageDewarp = false;
+        bool detectTables = false;
+        QString html;
+        QString mainlang;
+        QString otherlangs; // a language text (joinLangs)
+        QByteArray ocrres;  // stored as a blob
+    };
+
+    // An "ocritem_field" row: one list-mode field; its position is its index
+    // in the item's field list. A NULL confidence reads as 0.
+    struct FieldRow
+    {
+        QString text;
+        int conf = 0;
+    };
+
+    // Writes the settings row (always rowid 1, replacing the one stored).
+    bool saveSettingsRow(const SettingsRow& row);
+    // Writes the item row of row.src. An item that has a row keeps its rowid,
+    // and with it its fields.
+    bool saveItemRow(const ItemRow& row);
+    // Replaces the fields of the item src: its stored fields are deleted,
+    // then fields are written from position 0 on. Stops at the first field
+    // that cannot be written; the ones before it stay stored.
+    bool saveFieldRows(const QString& src, const QList<FieldRow>& fields);
+    // Reads the open project: first the settings row (handed to onSettings,
+    // empty when the project has none), then every item row in rowid order
+    // with its fields in position order (handed to onItem), the fields
+    // through one statement prepared for the whole read. The callbacks run
+    // on the calling thread while the operation lock is held: they must not
+    // call the store. Returns false when reading failed; the items handed
+    // over before the failure are complete.
+    bool readRows(const std::function<void(const std::optional<SettingsRow>& settings)>& onSettings,
+                  const std::function<void(const ItemRow& item, const QList<FieldRow>& fields)>& onItem);
 
     // One list-mode field of the item src at position.
     bool saveField(const QString& src, int position, const QString& text, int conf);

@@ -18,6 +18,7 @@
 #include "AppContext.h"
 #include "AppFolders.h"
 #include "FindNamed.h"
+#include "ItemStore.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
@@ -165,7 +166,7 @@ QString buildProject(int count, const QStringList& pages, const QString& dir)
     store->openProject(QString());
     const QString path = store->filePath();
     OcrImgModel settings;
-    store->saveModel(&settings);
+    ItemStore::saveModel(store, &settings);
     for (int i = 0; i < count; ++i) {
         const QString file = QStringLiteral("%1/p%2-%3.jpg").arg(dir).arg(count).arg(i, 5, 10, QLatin1Char('0'));
         ::link(QFile::encodeName(pages[i % pages.size()]).constData(), QFile::encodeName(file).constData());
@@ -177,7 +178,7 @@ QString buildProject(int count, const QStringList& pages, const QString& dir)
         item.setResults(std::move(results));
         item.setIsRunning(false);
         item.setIsSuc(true);
-        store->saveItem(&item);
+        ItemStore::saveItem(store, &item);
         QList<OcrImgItemField> fields;
         for (int f = 0; f < 20; ++f) {
             OcrImgItemField field;
@@ -186,7 +187,7 @@ QString buildProject(int count, const QStringList& pages, const QString& dir)
             fields << field;
         }
         item.setFields(fields);
-        store->saveItemFields(&item);
+        ItemStore::saveItemFields(store, &item);
     }
     store->closeProject();
     return path;

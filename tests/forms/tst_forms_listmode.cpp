@@ -4,6 +4,7 @@
 
 #include "FormsTestKit.h"
 
+#include "ItemStore.h"
 #include "OcrImgItem.h"
 #include "OcrProjectDb.h"
 
@@ -43,7 +44,7 @@ private:
         }
         OcrImgItem* item = m_model->item(row);
         item->setFields(fields);
-        QVERIFY(OcrProjectDb::instance(true)->saveItemFields(item));
+        QVERIFY(ItemStore::saveItemFields(OcrProjectDb::instance(true), item));
         m_model->invokeDataChanged(row, row);
     }
 
@@ -187,7 +188,7 @@ private slots:
         QVERIFY(list->property("contentWidth").toDouble() > list->width());
         QCOMPARE(list->property("flickableDirection").toInt(), 3); // both directions
         m_model->item(1)->setFields(kept);
-        QVERIFY(OcrProjectDb::instance(true)->saveItemFields(m_model->item(1)));
+        QVERIFY(ItemStore::saveItemFields(OcrProjectDb::instance(true), m_model->item(1)));
         m_model->invokeDataChanged(1, 1);
         QTest::qWait(20);
         QCOMPARE(list->property("contentWidth").toDouble(), list->width());

@@ -4,6 +4,7 @@
 
 #include "TestProfile.h"
 
+#include "ItemStore.h"
 #include "ListModeEditFieldsModel.h"
 #include "OcrImgItem.h"
 
@@ -101,7 +102,7 @@ private:
         m_item->setIsSuc(true);
         m_item->setFields(fields);
         OcrProjectDb* store = OcrProjectDb::instance(true);
-        if (!store->saveItem(m_item.get()) || !store->saveItemFields(m_item.get()))
+        if (!ItemStore::saveItem(store, m_item.get()) || !ItemStore::saveItemFields(store, m_item.get()))
             qWarning() << "could not store the item:" << store->lastError();
         return m_item.get();
     }

@@ -5,6 +5,7 @@
 
 #include "TestProfile.h"
 
+#include "ItemStore.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
@@ -98,7 +99,7 @@ private slots:
         settings.setFieldWidth(140);
         settings.setDetectTables(true);
         settings.setOtherlangs({QStringLiteral("deu"), QStringLiteral("fra")});
-        QVERIFY(store->saveModel(&settings));
+        QVERIFY(ItemStore::saveModel(store, &settings));
         for (int i = 0; i < kItems; ++i) {
             OcrImgItem item;
             item.setSrc(QStringLiteral("file:///pages/%1.png").arg(i));
@@ -112,12 +113,12 @@ private slots:
             item.setOtherlangs(i % 5 == 0 ? QVariantList{QStringLiteral("fra")} : QVariantList{});
             item.setHtmlResult(QStringLiteral("<div>page&nbsp;%1</div>").arg(i));
             item.setResults(resultsFor(i));
-            QVERIFY(store->saveItem(&item));
+            QVERIFY(ItemStore::saveItem(store, &item));
             QList<OcrImgItemField> fields;
             for (int f = 0; f < i % 6; ++f)
                 fields << OcrImgItemField{QStringLiteral("field %1.%2").arg(i).arg(f), 50 + f * 10};
             item.setFields(fields);
-            QVERIFY(store->saveItemFields(&item));
+            QVERIFY(ItemStore::saveItemFields(store, &item));
         }
         store->closeProject();
     }

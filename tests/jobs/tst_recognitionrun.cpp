@@ -3,6 +3,7 @@
 
 #include "TestProfile.h"
 
+#include "ItemStore.h"
 #include "ListModeEditFieldsModel.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -158,7 +159,7 @@ private slots:
         running.setSrc(page);
         running.setOrgSrc(page);
         running.setMainlang(QStringLiteral("eng"));
-        QVERIFY(OcrProjectDb::instance(true)->saveItem(&running));
+        QVERIFY(ItemStore::saveItem(OcrProjectDb::instance(true), &running));
         const QString path = OcrProjectDb::instance(false)->filePath();
 
         // WHEN it is loaded

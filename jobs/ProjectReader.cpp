@@ -1,0 +1,120 @@
+#include "ProjectReader.h"
+
+#include "OcrImgItem.h"
+#include "OcrImgModel.h"
+
+#include "OcrProjectDb.h"
+
+#include <QThread>
+
+namespace {
+
+QVariantList toVariantList(const QStringList& list)
+{
+    QVariantList out;
+    for (const QString& s : list)
+        out << s;
+    return out;
+}
+
+ProjectReader::Settings settingsFrom(const std::optional<OcrProjectDb::SettingsRow>& row)
+{
+    ProjectReader::Settings settings;
+    if (!row)
+        return settings;
+    settings.found = true;
+    settings.pageDewarp = row->pageDewarp;
+    settings.detectTables = row->detectTables;
+    settings.fieldCspan = row->fieldCspan;
+    settings.fieldWidth = row->fieldWidth;
+    settings.mainlang = row->mainlang;
+    settings.otherlangs = OcrProjectDb::splitLangs(row->otherlangs);
+    settings.createTime = QDateTime::fromSecsSinceEpoch(row->createTime, Qt::UTC);
+    return settings;
+}
+
+OcrImgItem* itemFrom(const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb::FieldRow>& fieldRows)
+{
+    auto* item = new OcrImgItem;
+    item->setSrc(row.src);
+    item->setOrgSrc(row.orgSrc);
+    item->setIsRunning(row.isRunning);
+    item->setIsSuc(row.isSuc);
+    item->setErrStr(row.err);
+    item->setPageDewarp(row.pageDewarp);
+    item->setDetectTables(row.detectTables);
+    item->setHtmlResult(row.html);
+    item->setMainlang(row.mainlang);
+    item->setOtherlangs(toVariantList(OcrProjectDb::splitLangs(row.otherlangs)));
+    item->deserializeResults(row.ocrres);
+    QList<OcrImgItemField> fields;
+    for (const OcrProjectDb::FieldRow& fieldRow : fieldRows) {
+        OcrImgItemField field;
+        field.text = fieldRow.text;
+        field.conf = fieldRow.conf;
+        fields << field;
+    }
+    item->setFields(fields);
+    return item;
+}
+
+} // namespace
+
+bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize,
+                         const std::function<void(const Settings&)>& onSettings,
+                         const std::function<void(const QList<OcrImgItem*>&)>& onBatch)
+{
+    QList<OcrImgItem*> batch;
+    auto handOver = [&] {
+        if (batch.isEmpty())
+            return;
+        onBatch(batch);
+        batch.clear();
+    };
+    const bool ok = store->readRows(
+        [&](const std::optional<OcrProjectDb::SettingsRow>& row) { onSettings(settingsFrom(row)); },
+        [&](const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb::FieldRow>& fields) {
+            OcrImgItem* item = itemFrom(row, fields);
+            if (itemThread)
+                item->moveToThread(itemThread);
+            batch << item;
+            if (batch.size() >= batchSize)
+                handOver();
+        });
+    // An item read just before a failure is complete and is kept.
+    handOver();
+    return ok;
+}
+
+void ProjectReader::applySettings(const Settings& settings, OcrImgModel* model)
+{
+    if (!settings.found)
+        return;
+    model->setPageDewarp(settings.pageDewarp);
+    model->setDetectTables(settings.detectTables);
+    model->setFieldCspan(settings.fieldCspan);
+    model->setFieldWidth(settings.fieldWidth);
+    model->setMainlang(settings.mainlang);
+    model->setOtherlangs(toVariantList(settings.otherlangs));
+    model->setCreateTime(settings.createTime);
+}
+
+bool ProjectReader::loadInto(OcrProjectDb* store, OcrImgModel* model)
+{
+    QList<OcrImgItem*> items;
+    Settings settings;
+    const bool ok = read(
+        store, nullptr, 1 << 30, [&](const Settings& s) { settings = s; },
+        [&](const QList<OcrImgItem*>& batch) { items << batch; });
+    applySettings(settings, model);
+    // Items read before a failure stay in the list, and every one of them
+    // must come to an end: those saved while running are recognised again
+    // also when the load stopped part-way, or they would stay running for
+    // ever and keep Export and Recent Projects disabled.
+    model->appendLoadedItems(items);
+    for (OcrImgItem* item : qAsConst(items)) {
+        if (item->isRunning())
+            model->queueRun(item);
+    }
+    return ok;
+}

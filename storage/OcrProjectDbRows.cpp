@@ -1,0 +1,166 @@
+// The project store's operations on the rows of the image list: its
+// settings row, the item rows and their list-mode fields.
+
+#include "OcrProjectDb.h"
+
+#include "Sqlite3Exception.h"
+#include "Sqlite3Record.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+std::optional<OcrProjectDb::SettingsRow> readSettingsRow(Sqlite3DB& db)
+{
+    Sqlite3Row row = db.query(Sqlite3Stmt("select * from ocrmodel limit 1"));
+    if (!row.next()) {
+        row.throwIfFailed();
+        return std::nullopt;
+    }
+    OcrProjectDb::SettingsRow settings;
+    settings.pageDewarp = row.getInt("page_dewarp") > 0;
+    settings.detectTables = row.getInt("detect_tables") > 0;
+    settings.fieldCspan = row.getInt("field_cspan");
+    settings.fieldWidth = row.getInt("field_width");
+    settings.mainlang = row.getText("mainlang");
+    settings.otherlangs = row.getText("otherlangs");
+    settings.createTime = row.getInt64("create_time");
+    return settings;
+}
+
+// The fields query of one item, prepared once for the whole read and
+// bound to each item's rowid in turn.
+class FieldsQuery
+{
+public:
+    explicit FieldsQuery(Sqlite3DB& db) : m_db(db.handle())
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "select * from ocritem_field where iitem=? order by ifield asc", -1,
+                               &stmt, nullptr) != SQLITE_OK)
+            throw Sqlite3Exception(m_db);
+        m_stmt.reset(stmt);
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const QByteArray name = QByteArray(sqlite3_column_name(stmt, i)).toLower();
+            if (name == "val")
+                m_val = i;
+            else if (name == "conf")
+                m_conf = i;
+        }
+    }
+
+    QList<OcrProjectDb::FieldRow> fieldsOf(int rowid)
+    {
+        sqlite3_stmt* stmt = m_stmt.get();
+        sqlite3_reset(stmt);
+        sqlite3_bind_int(stmt, 1, rowid);
+        QList<OcrProjectDb::FieldRow> fields;
+        int step;
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+            OcrProjectDb::FieldRow field;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, m_val));
+            field.text = text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, m_val)) : QString();
+            field.conf = sqlite3_column_int(stmt, m_conf);
+            fields << field;
+        }
+        if (step != SQLITE_DONE)
+            throw Sqlite3Exception(m_db);
+        return fields;
+    }
+
+private:
+    struct Finalize
+    {
+        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+    };
+    sqlite3* m_db;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_stmt;
+    int m_val = 2;
+    int m_conf = 3;
+};
+
+OcrProjectDb::ItemRow readItemRow(const Sqlite3Row& row)
+{
+    OcrProjectDb::ItemRow item;
+    item.src = row.getText("src");
+    item.orgSrc = row.getText("org_src");
+    item.isRunning = row.getInt("is_running") > 0;
+    item.isSuc = row.getInt("is_suc") > 0;
+    item.err = row.getText("err");
+    item.pageDewarp = row.getInt("page_dewarp") > 0;
+    item.detectTables = row.getInt("detect_tables") > 0;
+    item.html = row.getText("html");
+    item.mainlang = row.getText("mainlang");
+    item.otherlangs = row.getText("otherlangs");
+    item.ocrres = row.getBlob("ocrres");
+    return item;
+}
+
+} // namespace
+
+bool OcrProjectDb::readRows(const std::function<void(const std::optional<SettingsRow>&)>& onSettings,
+                            const std::function<void(const ItemRow&, const QList<FieldRow>&)>& onItem)
+{
+    return withConnection([&](Sqlite3DB& db) {
+        onSettings(readSettingsRow(db));
+        FieldsQuery fieldsQuery(db);
+        Sqlite3Row row = db.query(Sqlite3Stmt("select rowid, * from ocritem order by rowid asc"));
+        while (row.next()) {
+            const ItemRow item = readItemRow(row);
+            onItem(item, fieldsQuery.fieldsOf(row.getInt("rowid")));
+        }
+        row.throwIfFailed();
+    });
+}
+
+bool OcrProjectDb::saveSettingsRow(const SettingsRow& row)
+{
+    Sqlite3Record record;
+    record.set(QStringLiteral("rowid"), 1);
+    record.set(QStringLiteral("page_dewarp"), row.pageDewarp);
+    record.set(QStringLiteral("detect_tables"), row.detectTables);
+    record.set(QStringLiteral("field_cspan"), row.fieldCspan);
+    record.set(QStringLiteral("field_width"), row.fieldWidth);
+    record.set(QStringLiteral("mainlang"), row.mainlang);
+    record.set(QStringLiteral("otherlangs"), row.otherlangs);
+    record.set(QStringLiteral("create_time"), static_cast<qint32>(row.createTime));
+    return withConnection([&](Sqlite3DB& db) {
+        db.execute(buildInsert(record, QStringLiteral("ocrmodel"), QStringLiteral("replace into")));
+    });
+}
+
+bool OcrProjectDb::saveItemRow(const ItemRow& row)
+{
+    Sqlite3Record record;
+    record.set(QStringLiteral("src"), row.src);
+    record.set(QStringLiteral("org_src"), row.orgSrc);
+    record.set(QStringLiteral("is_running"), row.isRunning);
+    record.set(QStringLiteral("is_suc"), row.isSuc);
+    record.set(QStringLiteral("err"), row.err);
+    record.set(QStringLiteral("page_dewarp"), row.pageDewarp);
+    record.set(QStringLiteral("detect_tables"), row.detectTables);
+    record.set(QStringLiteral("html"), row.html);
+    record.set(QStringLiteral("mainlang"), row.mainlang);
+    record.set(QStringLiteral("otherlangs"), row.otherlangs);
+    record.set(QStringLiteral("ocrres"), row.ocrres);
+    return withConnection([&](Sqlite3DB& db) {
+        // Keeping the rowid keeps the item's fields attached to it.
+        const int rowid = rowidIn(db, row.src);
+        Sqlite3Record withId = record;
+        if (rowid > 0)
+            withId.set(QStringLiteral("rowid"), rowid);
+        db.execute(buildInsert(withId, QStringLiteral("ocritem"), QStringLiteral("replace into")));
+    });
+}
+
+bool OcrProjectDb::saveFieldRows(const QString& src, const QList<FieldRow>& fields)
+{
+    return withConnection([&](Sqlite3DB& db) {
+        const int rowid = rowidIn(db, src);
+        db.execute(Sqlite3Stmt("delete from ocritem_field where iitem=?").bindInt(rowid));
+        for (int i = 0; i < fields.size(); ++i)
+            storeField(db, rowid, i, fields.at(i).text, fields.at(i).conf);
+    });
+}
