@@ -119,7 +119,7 @@ void DownloadFileThread::download(const QString& tempPath)
     // "CURL: Failed initialization", before any file is made.
     client.setRequest(downloadUrl().toUtf8());
     client.setFailOnHttpError(true);
-    // libcurl also calls this while nothing arrives, so a stop request ends
+    // The client calls this also while nothing arrives, so a stop request ends
     // a transfer whose service has gone quiet as well.
     client.setProgressFunction([this](const HttpClient::Progress& p) {
         if (m_stopRequested)
