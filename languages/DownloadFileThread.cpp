@@ -6,33 +6,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QMutexLocker>
 #include <QScopeGuard>
 
 #include <stdexcept>
 
 namespace {
-
-struct ProgressContext {
-    DownloadFileThread* thread;
-    CURL* handle;
-    HttpClient* client;
-};
-
-int onProgress(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
-{
-    auto* context = static_cast<ProgressContext*>(data);
-    // libcurl also calls this while nothing arrives, so a stop request ends a
-    // transfer whose service has gone quiet as well.
-    if (context->client->isAborted())
-        return 1;
-    curl_off_t speed = 0;
-    curl_easy_getinfo(context->handle, CURLINFO_SPEED_DOWNLOAD_T, &speed);
-    emit context->thread->progressUpdate(
-        DownloadFileThread::progressOf(received, total),
-        DownloadFileThread::statusText(speed, received, total));
-    return 0;
-}
 
 [[noreturn]] void throwError(const QString& text)
 {
@@ -62,82 +40,33 @@ DownloadFileThread::~DownloadFileThread()
     stop();
 }
 
-QString DownloadFileThread::downloadUrl() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_downloadUrl;
-}
-
 void DownloadFileThread::setDownloadUrl(const QString& url)
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_downloadUrl == url)
-            return;
-        m_downloadUrl = url;
-    }
-    emit downloadUrlChanged();
-}
-
-QString DownloadFileThread::savePath() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_savePath;
+    if (m_downloadUrl.set(url))
+        emit downloadUrlChanged();
 }
 
 void DownloadFileThread::setSavePath(const QString& path)
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_savePath == path)
-            return;
-        m_savePath = path;
-    }
-    emit savePathChanged();
-}
-
-bool DownloadFileThread::hasErr() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_hasErr;
+    if (m_savePath.set(path))
+        emit savePathChanged();
 }
 
 void DownloadFileThread::setHasErr(bool hasErr)
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_hasErr == hasErr)
-            return;
-        m_hasErr = hasErr;
-    }
-    emit hasErrChanged();
-}
-
-QString DownloadFileThread::lastErr() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_lastErr;
+    if (m_hasErr.set(hasErr))
+        emit hasErrChanged();
 }
 
 void DownloadFileThread::setLastErr(const QString& text)
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_lastErr == text)
-            return;
-        m_lastErr = text;
-    }
-    emit lastErrChanged();
+    if (m_lastErr.set(text))
+        emit lastErrChanged();
 }
 
 void DownloadFileThread::stop()
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        m_stopRequested = true;
-        if (m_client)
-            m_client->setAbort(true);
-    }
+    m_stopRequested = true;
     wait();
 }
 
@@ -176,6 +105,8 @@ void DownloadFileThread::run()
     const QString tempPath = platform::tempPathFor(downloadUrl());
     try {
         download(tempPath);
+    } catch (const HttpClient::FileCreateError& e) {
+        fail(QStringLiteral("create file failed. %1").arg(QString::fromUtf8(e.what())));
     } catch (const std::exception& e) {
         fail(QStringLiteral("error: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -183,38 +114,35 @@ void DownloadFileThread::run()
 
 void DownloadFileThread::download(const QString& tempPath)
 {
-    QFile file(tempPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("create file failed. %1").arg(file.errorString()));
-        return;
-    }
-
     HttpClient client;
-    if (!client.setRequest(downloadUrl().toUtf8()))
-        throwError(QStringLiteral("CURL: %1").arg(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT))));
-    ProgressContext context{this, client.handle(), &client};
-    CURL* handle = client.handle();
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &context);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    // The file's size comes from the server's length, and libcurl stops at
-    // it; an answer without a length (or announcing more) may not grow
+    // A request that cannot be set up fails in performToFile with
+    // "CURL: Failed initialization", before any file is made.
+    client.setRequest(downloadUrl().toUtf8());
+    client.setFailOnHttpError(true);
+    // The client calls this also while nothing arrives, so a stop request ends
+    // a transfer whose service has gone quiet as well.
+    client.setProgressFunction([this](const HttpClient::Progress& p) {
+        if (m_stopRequested)
+            return false;
+        emit progressUpdate(progressOf(p.received, p.total),
+                            statusText(p.bytesPerSecond, p.received, p.total));
+        return true;
+    });
+    // The file's size comes from the server's length, and the client stops
+    // at it; an answer without a length (or announcing more) may not grow
     // beyond the largest language file there could be.
     client.setMaxBodyBytes(m_maxFileBytes);
     // A server that has gone (almost) quiet ends the download instead of
     // holding it open for ever.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 512L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 120L);
-
-    if (!registerClient(&client))
+    client.setLowSpeedLimit(512, 120);
+    // A stop that came before the transfer ends it at its first step.
+    if (m_stopRequested)
         client.setAbort(true);
-    const auto unregister = qScopeGuard([this] { unregisterClient(); });
-    client.perform(&file);
-    // A full disk shows only when the buffered data is flushed.
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throwError(file.errorString());
+
+    // On failure the client removes the temporary file itself; from here on
+    // it goes when the download ends, installed or not.
+    client.performToFile(tempPath);
+    const auto removeTemp = qScopeGuard([&tempPath] { QFile::remove(tempPath); });
     // Redirects are not followed, and a 3xx body is not the language file.
     if (client.statusCode() < 200 || client.statusCode() > 299)
         throwError(QStringLiteral("unexpected answer: HTTP %1 %2")
@@ -233,12 +161,10 @@ void DownloadFileThread::download(const QString& tempPath)
     // file, so a partly copied language file never appears at savePath. The
     // copy takes the mode of its source: the user's alone, like the base
     // language files.
+    QFile file(tempPath);
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!file.copy(savePath())) {
+    if (!file.copy(savePath()))
         fail(QStringLiteral("copy file failed. %1").arg(file.errorString()));
-        return;
-    }
-    file.remove();
 }
 
 void DownloadFileThread::fail(const QString& text)
@@ -246,17 +172,4 @@ void DownloadFileThread::fail(const QString& text)
     qCDebug(lcLanguages).noquote() << "download of" << downloadUrl() << "failed:" << text;
     setHasErr(true);
     setLastErr(text);
-}
-
-bool DownloadFileThread::registerClient(HttpClient* client)
-{
-    QMutexLocker locker(&m_mutex);
-    m_client = client;
-    return !m_stopRequested;
-}
-
-void DownloadFileThread::unregisterClient()
-{
-    QMutexLocker locker(&m_mutex);
-    m_client = nullptr;
 }

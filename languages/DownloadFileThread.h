@@ -1,19 +1,22 @@
 #pragma once
 
-#include <QMutex>
+#include "GuardedValue.h"
+
 #include <QString>
 #include <QThread>
 
-class HttpClient;
+#include <atomic>
 
 // Downloads one language data file: GET downloadUrl into a temporary file in
 // the private temporary folder, report progress, check the body against the
 // "X-MD5SUM" header when the service sends one, and copy the file to
-// savePath. A failure sets hasErr, then lastErr, and leaves savePath alone.
+// savePath. A failure sets hasErr, then lastErr, leaves savePath alone and
+// removes the temporary file: a part of a file is of no use, and the next
+// download of the same address starts afresh anyway.
 //
 // stop() (and the destructor) cancels a running download through the HTTP
-// client's abort flag and waits for the thread to end; the thread is never
-// terminated from outside.
+// client's progress function and waits for the thread to end; the thread is
+// never terminated from outside.
 class DownloadFileThread : public QThread
 {
     Q_OBJECT
@@ -26,13 +29,13 @@ public:
     explicit DownloadFileThread(QObject* parent = nullptr);
     ~DownloadFileThread() override;
 
-    QString downloadUrl() const;
+    QString downloadUrl() const { return m_downloadUrl.get(); }
     void setDownloadUrl(const QString& url);
-    QString savePath() const;
+    QString savePath() const { return m_savePath.get(); }
     void setSavePath(const QString& path);
-    bool hasErr() const;
+    bool hasErr() const { return m_hasErr.get(); }
     void setHasErr(bool hasErr);
-    QString lastErr() const;
+    QString lastErr() const { return m_lastErr.get(); }
     void setLastErr(const QString& text);
 
     // The largest file a download accepts (the largest language data files
@@ -66,15 +69,14 @@ protected:
 private:
     void download(const QString& tempPath);
     void fail(const QString& text);
-    bool registerClient(HttpClient* client);
-    void unregisterClient();
 
-    mutable QMutex m_mutex; // guards the properties and the client slot
-    QString m_downloadUrl;
-    QString m_savePath;
-    bool m_hasErr = false;
-    QString m_lastErr;
-    HttpClient* m_client = nullptr;
-    qint64 m_maxFileBytes = kMaxFileBytes;
-    bool m_stopRequested = false;
+    // Set by QML on the main thread, read and written by run() on the worker.
+    GuardedValue<QString> m_downloadUrl;
+    GuardedValue<QString> m_savePath;
+    GuardedValue<bool> m_hasErr;
+    GuardedValue<QString> m_lastErr;
+    qint64 m_maxFileBytes = kMaxFileBytes; // set before start()
+    // Set by stop() on any thread; the running transfer reads it from its
+    // progress function and ends.
+    std::atomic<bool> m_stopRequested{false};
 };

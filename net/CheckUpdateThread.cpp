@@ -7,21 +7,7 @@
 #include "Platform.h"
 #include "ProductInfo.h"
 
-#include <QMutexLocker>
-#include <QScopeGuard>
-
 #include <exception>
-
-namespace {
-
-// libcurl calls this about once a second even while nothing arrives, so a
-// stop request also ends a check whose service has gone quiet.
-int abortWhenAsked(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return static_cast<HttpClient*>(client)->isAborted() ? 1 : 0;
-}
-
-} // namespace
 
 CheckUpdateThread::CheckUpdateThread(QObject* parent)
     : QThread(parent)
@@ -41,38 +27,16 @@ QString CheckUpdateThread::checkUrl()
                  .arg(kProductVersionId);
 }
 
-QString CheckUpdateThread::downloadUrl() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_downloadUrl;
-}
-
 void CheckUpdateThread::setDownloadUrl(const QString& url)
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_downloadUrl == url)
-            return;
-        m_downloadUrl = url;
-    }
-    emit downloadUrlChanged();
-}
-
-bool CheckUpdateThread::requireUpdate() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_requireUpdate;
+    if (m_downloadUrl.set(url))
+        emit downloadUrlChanged();
 }
 
 void CheckUpdateThread::setRequireUpdate(bool require)
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_requireUpdate == require)
-            return;
-        m_requireUpdate = require;
-    }
-    emit requireUpdateChanged();
+    if (m_requireUpdate.set(require))
+        emit requireUpdateChanged();
 }
 
 void CheckUpdateThread::exitApp()
@@ -93,24 +57,17 @@ void CheckUpdateThread::run()
 
 void CheckUpdateThread::check()
 {
+    if (m_stopRequested)
+        return;
     HttpClient client;
     if (!client.setRequest(checkUrl().toUtf8()))
         return;
     client.setConnectTimeout(kConnectTimeoutSeconds);
     client.setTimeLimit(kTimeLimitSeconds);
-    curl_easy_setopt(client.handle(), CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(client.handle(), CURLOPT_XFERINFOFUNCTION, &abortWhenAsked);
-    curl_easy_setopt(client.handle(), CURLOPT_XFERINFODATA, &client);
-    {
-        QMutexLocker locker(&m_mutex);
-        if (m_stopRequested)
-            return;
-        m_client = &client;
-    }
-    const auto unregister = qScopeGuard([this] {
-        QMutexLocker locker(&m_mutex);
-        m_client = nullptr;
-    });
+    // The progress function is also called about once a second while
+    // nothing arrives, so a stop request ends a check whose service has gone
+    // quiet as well.
+    client.setProgressFunction([this](const HttpClient::Progress&) { return !m_stopRequested; });
     const QByteArray body = client.performToBytes(kMaxAnswerBytes);
     const QString text = QString::fromUtf8(body);
     if (text.contains(QLatin1String("/download/"))) {
@@ -121,11 +78,6 @@ void CheckUpdateThread::check()
 
 void CheckUpdateThread::stop()
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        m_stopRequested = true;
-        if (m_client)
-            m_client->setAbort(true);
-    }
+    m_stopRequested = true;
     wait();
 }

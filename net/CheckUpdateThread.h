@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QMutex>
+#include "GuardedValue.h"
+
 #include <QString>
 #include <QThread>
 
-class HttpClient;
+#include <atomic>
 
 // Asks the maker's update service, once, whether this version is still
 // supported. When the answer contains "/download/", the whole answer is the
@@ -31,9 +32,9 @@ public:
     // The address asked: service base + "/check_update.php?pid=<app id>&ver=<version id>&q=1".
     static QString checkUrl();
 
-    QString downloadUrl() const;
+    QString downloadUrl() const { return m_downloadUrl.get(); }
     void setDownloadUrl(const QString& url);
-    bool requireUpdate() const;
+    bool requireUpdate() const { return m_requireUpdate.get(); }
     void setRequireUpdate(bool require);
 
     // Ends the process at once with status 0: no destructors, no clean-up.
@@ -50,9 +51,10 @@ private:
     void check();
     void stop();
 
-    mutable QMutex m_mutex; // guards the properties and m_client
-    QString m_downloadUrl;
-    bool m_requireUpdate = false;
-    HttpClient* m_client = nullptr;
-    bool m_stopRequested = false;
+    // Written on the check's thread, read by QML on the main thread.
+    GuardedValue<QString> m_downloadUrl;
+    GuardedValue<bool> m_requireUpdate;
+    // Set by stop() on any thread; the running transfer reads it from its
+    // progress function and ends.
+    std::atomic<bool> m_stopRequested{false};
 };

@@ -1,12 +1,14 @@
 #include "HttpClient.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QIODevice>
-#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <curl/curl.h>
 
 #include <mutex>
-#include <stdexcept>
 
 namespace {
 
@@ -23,19 +25,95 @@ void initCurlOnce()
     throw std::runtime_error(QStringLiteral("CURL: %1").arg(text).toStdString());
 }
 
-} // namespace
-
-void HttpClient::CurlDeleter::operator()(CURL* curl) const
+[[noreturn]] void throwCurl(CURLcode code)
 {
-    curl_easy_cleanup(curl);
+    throwCurl(QString::fromUtf8(curl_easy_strerror(code)));
 }
 
-void HttpClient::SlistDeleter::operator()(curl_slist* list) const
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+} // namespace
+
+// Everything libcurl touches: the easy handle, the request buffers it reads
+// during perform, and the state of the running transfer its callbacks use.
+struct HttpClient::Transfer {
+    explicit Transfer(HttpClient* client) : owner(client) {}
+
+    static size_t writeBody(char* data, size_t size, size_t count, void* transfer);
+    static size_t writeHeader(char* data, size_t size, size_t count, void* transfer);
+    static int reportProgress(void* transfer, curl_off_t total, curl_off_t received, curl_off_t,
+                              curl_off_t);
+
+    HttpClient* const owner;
+    std::unique_ptr<CURL, CurlDeleter> curl;
+    std::unique_ptr<curl_slist, SlistDeleter> requestHeaders;
+    bool ready = false; // the last setRequest succeeded
+    QByteArray url;
+    QByteArray body;
+    ProgressFunction progress;
+
+    QIODevice* sink = nullptr;
+    qint64 maxBodyBytes = 0;
+    qint64 bodyBytes = 0;
+    bool bodyTooLong = false;
+    QByteArray headerBuffer;
+};
+
+size_t HttpClient::Transfer::writeBody(char* data, size_t size, size_t count, void* transfer)
 {
-    curl_slist_free_all(list);
+    auto* self = static_cast<Transfer*>(transfer);
+    // Returning a count other than the chunk's size makes libcurl end the
+    // transfer with CURLE_WRITE_ERROR.
+    if (self->owner->isAborted() || !self->sink)
+        return 0;
+    const qint64 bytes = static_cast<qint64>(size * count);
+    if (self->maxBodyBytes > 0 && self->bodyBytes + bytes > self->maxBodyBytes) {
+        self->bodyTooLong = true;
+        return 0;
+    }
+    self->bodyBytes += bytes;
+    const qint64 written = self->sink->write(data, bytes);
+    if (written < 0)
+        return 0;
+    return static_cast<size_t>(written);
+}
+
+size_t HttpClient::Transfer::writeHeader(char* data, size_t size, size_t count, void* transfer)
+{
+    // libcurl itself refuses oversized header lines and header blocks, so
+    // the buffer stays small.
+    const size_t bytes = size * count;
+    static_cast<Transfer*>(transfer)->headerBuffer.append(data, static_cast<int>(bytes));
+    return bytes;
+}
+
+int HttpClient::Transfer::reportProgress(void* transfer, curl_off_t total, curl_off_t received,
+                                         curl_off_t, curl_off_t)
+{
+    auto* self = static_cast<Transfer*>(transfer);
+    // libcurl calls this about once a second even while nothing arrives, so
+    // the abort flag also ends a transfer whose server has gone quiet.
+    if (self->owner->isAborted())
+        return 1;
+    Progress progress;
+    progress.received = received;
+    progress.total = total;
+    curl_off_t speed = 0;
+    curl_easy_getinfo(self->curl.get(), CURLINFO_SPEED_DOWNLOAD_T, &speed);
+    progress.bytesPerSecond = speed;
+    // A non-zero answer makes libcurl end the transfer with
+    // CURLE_ABORTED_BY_CALLBACK.
+    return self->progress(progress) ? 0 : 1;
 }
 
 HttpClient::HttpClient()
+    : m_transfer(std::make_unique<Transfer>(this))
 {
     initCurlOnce();
 }
@@ -45,23 +123,25 @@ HttpClient::~HttpClient() = default;
 bool HttpClient::setRequest(const QByteArray& url, const QByteArray& body,
                             const QList<QByteArray>& headers)
 {
+    Transfer& t = *m_transfer;
+    t.ready = false;
     QList<QByteArray> lines = headers;
     if (!body.isEmpty())
         lines.append("Content-Length: " + QByteArray::number(body.size()));
-    if (!m_curl) {
-        m_curl.reset(curl_easy_init());
-        if (!m_curl)
+    if (!t.curl) {
+        t.curl.reset(curl_easy_init());
+        if (!t.curl)
             return false;
     }
     resetResponse();
     setAbort(false);
-    m_requestHeaders.reset();
-    m_maxBodyBytes = 0;
-    curl_easy_setopt(m_curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
+    t.requestHeaders.reset();
+    t.maxBodyBytes = 0;
+    CURL* curl = t.curl.get();
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
 
-    CURL* curl = m_curl.get();
-    m_url = url;
-    curl_easy_setopt(curl, CURLOPT_URL, m_url.constData());
+    t.url = url;
+    curl_easy_setopt(curl, CURLOPT_URL, t.url.constData());
 
     curl_slist* list = nullptr;
     for (const QByteArray& line : qAsConst(lines)) {
@@ -72,79 +152,100 @@ bool HttpClient::setRequest(const QByteArray& url, const QByteArray& body,
         }
         list = grown;
     }
-    m_requestHeaders.reset(list);
+    t.requestHeaders.reset(list);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
 
     // libcurl reads the body from our buffer during perform, so the client
     // keeps its own copy for as long as the handle may use it.
-    m_body = body;
-    if (!m_body.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_body.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_body.constData());
+    t.body = body;
+    if (!t.body.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(t.body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, t.body.constData());
     } else {
         // NOTE: a POST of an earlier request would otherwise stay on the
         // handle, pointing at a body this client no longer holds.
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
+    t.ready = true;
     return true;
 }
 
 void HttpClient::setConnectTimeout(int seconds)
 {
-    if (m_curl)
-        curl_easy_setopt(m_curl.get(), CURLOPT_CONNECTTIMEOUT, static_cast<long>(seconds));
+    if (CURL* curl = m_transfer->curl.get())
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(seconds));
 }
 
 void HttpClient::setTimeLimit(int seconds)
 {
-    if (m_curl)
-        curl_easy_setopt(m_curl.get(), CURLOPT_TIMEOUT, static_cast<long>(seconds));
+    if (CURL* curl = m_transfer->curl.get())
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(seconds));
+}
+
+void HttpClient::setLowSpeedLimit(int bytesPerSecond, int seconds)
+{
+    if (CURL* curl = m_transfer->curl.get()) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(bytesPerSecond));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(seconds));
+    }
 }
 
 void HttpClient::setMaxBodyBytes(qint64 bytes)
 {
-    m_maxBodyBytes = bytes;
+    m_transfer->maxBodyBytes = bytes;
     // An announced length above the limit is refused before the body comes.
-    if (m_curl)
-        curl_easy_setopt(m_curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bytes));
+    if (CURL* curl = m_transfer->curl.get())
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bytes));
+}
+
+void HttpClient::setFailOnHttpError(bool fail)
+{
+    if (CURL* curl = m_transfer->curl.get())
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, fail ? 1L : 0L);
+}
+
+void HttpClient::setProgressFunction(ProgressFunction progress)
+{
+    m_transfer->progress = std::move(progress);
 }
 
 void HttpClient::perform(QIODevice* sink)
 {
-    if (!m_curl)
-        throwCurl(QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT)));
-    CURL* curl = m_curl.get();
-    m_sink = sink;
-    m_bodyBytes = 0;
-    m_bodyTooLong = false;
-    m_headerBuffer.clear();
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpClient::writeHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    Transfer& t = *m_transfer;
+    if (!t.ready)
+        throwCurl(CURLE_FAILED_INIT);
+    CURL* curl = t.curl.get();
+    t.sink = sink;
+    t.bodyBytes = 0;
+    t.bodyTooLong = false;
+    t.headerBuffer.clear();
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::writeHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    if (t.progress) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::reportProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    }
 
     const CURLcode code = curl_easy_perform(curl);
-    m_sink = nullptr;
+    t.sink = nullptr;
 
-    resetResponse();
-    int start = 0;
-    while (start < m_headerBuffer.size()) {
-        int end = m_headerBuffer.indexOf('\n', start);
-        end = end < 0 ? m_headerBuffer.size() : end + 1;
-        parseHeaderLine(m_headerBuffer.mid(start, end - start));
-        start = end;
-    }
-    m_headerBuffer.clear();
+    parseHeaders(t.headerBuffer);
+    t.headerBuffer.clear();
 
-    if (m_bodyTooLong || code == CURLE_FILESIZE_EXCEEDED)
-        throwCurl(QStringLiteral("the answer is longer than %1 bytes").arg(m_maxBodyBytes));
+    if (t.bodyTooLong || code == CURLE_FILESIZE_EXCEEDED)
+        throwCurl(QStringLiteral("the answer is longer than %1 bytes").arg(t.maxBodyBytes));
     if (code != CURLE_OK)
-        throwCurl(QString::fromUtf8(curl_easy_strerror(code)));
+        throwCurl(code);
 }
 
 QByteArray HttpClient::performToBytes(qint64 maxBytes)
 {
-    if (m_maxBodyBytes <= 0 || m_maxBodyBytes > maxBytes)
+    if (m_transfer->maxBodyBytes <= 0 || m_transfer->maxBodyBytes > maxBytes)
         setMaxBodyBytes(maxBytes);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -153,49 +254,28 @@ QByteArray HttpClient::performToBytes(qint64 maxBytes)
     return buffer.data();
 }
 
+void HttpClient::performToFile(const QString& path)
+{
+    // A request that cannot be made leaves no file behind either.
+    if (!m_transfer->ready)
+        throwCurl(CURLE_FAILED_INIT);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw FileCreateError(file.errorString().toStdString());
+    // A part of a body is of no use to anyone: a failed or stopped transfer
+    // takes its file with it.
+    auto removeFile = qScopeGuard([&file] { file.remove(); });
+    perform(&file);
+    // A full disk shows only when the buffered data is flushed.
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(file.errorString().toStdString());
+    removeFile.dismiss();
+}
+
 QByteArray HttpClient::header(const QByteArray& name) const
 {
     return m_headers.value(name.toLower());
-}
-
-void HttpClient::setAbort(bool abort)
-{
-    QMutexLocker locker(&m_abortMutex);
-    m_abort = abort;
-}
-
-bool HttpClient::isAborted() const
-{
-    QMutexLocker locker(&m_abortMutex);
-    return m_abort;
-}
-
-size_t HttpClient::writeBody(char* data, size_t size, size_t count, void* client)
-{
-    auto* self = static_cast<HttpClient*>(client);
-    // Returning a count other than the chunk's size makes libcurl end the
-    // transfer with CURLE_WRITE_ERROR.
-    if (self->isAborted() || !self->m_sink)
-        return 0;
-    const qint64 bytes = static_cast<qint64>(size * count);
-    if (self->m_maxBodyBytes > 0 && self->m_bodyBytes + bytes > self->m_maxBodyBytes) {
-        self->m_bodyTooLong = true;
-        return 0;
-    }
-    self->m_bodyBytes += bytes;
-    const qint64 written = self->m_sink->write(data, static_cast<qint64>(size * count));
-    if (written < 0)
-        return 0;
-    return static_cast<size_t>(written);
-}
-
-size_t HttpClient::writeHeader(char* data, size_t size, size_t count, void* client)
-{
-    // libcurl itself refuses oversized header lines and header blocks, so
-    // the buffer stays small.
-    const size_t bytes = size * count;
-    static_cast<HttpClient*>(client)->m_headerBuffer.append(data, static_cast<int>(bytes));
-    return bytes;
 }
 
 void HttpClient::resetResponse()
@@ -203,6 +283,18 @@ void HttpClient::resetResponse()
     m_headers.clear();
     m_statusCode = 0;
     m_statusText.clear();
+}
+
+void HttpClient::parseHeaders(const QByteArray& block)
+{
+    resetResponse();
+    int start = 0;
+    while (start < block.size()) {
+        int end = block.indexOf('\n', start);
+        end = end < 0 ? block.size() : end + 1;
+        parseHeaderLine(block.mid(start, end - start));
+        start = end;
+    }
 }
 
 void HttpClient::parseHeaderLine(const QByteArray& line)

@@ -1,5 +1,6 @@
 // HTTP client benchmark: receiving a large body over loopback through
-// HttpClient (into memory and into a file) against reading the same answer
+// HttpClient (into memory, into an open device, with performToFile, and with
+// performToFile and a progress function) against reading the same answer
 // with a plain blocking QTcpSocket, in the same run. Prints time per round
 // and the ratio to the socket reference.
 //
@@ -108,9 +109,31 @@ int main(int argc, char** argv)
         return QFileInfo(file.fileName()).size();
     }, body.size());
 
+    const double toFileMs = bestMs(rounds, [&] {
+        HttpClient client;
+        client.setRequest(server.url("/body"));
+        client.performToFile(dir.filePath("body2.bin"));
+        return QFileInfo(dir.filePath("body2.bin")).size();
+    }, body.size());
+    qint64 reports = 0;
+    const double progressMs = bestMs(rounds, [&] {
+        HttpClient client;
+        client.setRequest(server.url("/body"));
+        reports = 0;
+        client.setProgressFunction([&](const HttpClient::Progress&) {
+            ++reports;
+            return true;
+        });
+        client.performToFile(dir.filePath("body3.bin"));
+        return QFileInfo(dir.filePath("body3.bin")).size();
+    }, body.size());
+
     std::printf("%d MiB over loopback, best of %d rounds\n", mib, rounds);
     std::printf("  QTcpSocket reference      %8.1f ms  %7.0f MiB/s\n", socketMs, mib / socketMs * 1000);
     std::printf("  HttpClient into memory    %8.1f ms  ratio %.2f\n", memoryMs, memoryMs / socketMs);
     std::printf("  HttpClient into a file    %8.1f ms  ratio %.2f\n", fileMs, fileMs / socketMs);
+    std::printf("  performToFile             %8.1f ms  ratio %.2f\n", toFileMs, toFileMs / socketMs);
+    std::printf("  performToFile + progress  %8.1f ms  ratio %.2f  (%lld calls)\n", progressMs,
+                progressMs / socketMs, static_cast<long long>(reports));
     return 0;
 }

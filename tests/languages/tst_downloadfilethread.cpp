@@ -273,7 +273,7 @@ private slots:
         QVERIFY(!m_langDb->isLangExists("fra"));
     }
 
-    void wrongDigestKeepsTheTemporaryFile()
+    void wrongDigestRemovesTheTemporaryFile()
     {
         const QByteArray data = languageData(5000);
         LoopbackHttpServer server([&](const Request&, Responder& r) {
@@ -285,7 +285,7 @@ private slots:
         runToEnd(*thread);
 
         QCOMPARE(thread->lastErr(), QString("error: invalid md5sum."));
-        QCOMPARE(readAll(tempFile(*thread)), data);
+        QVERIFY(!QFile::exists(tempFile(*thread)));
         QVERIFY(!QFile::exists(savePath()));
     }
 
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(thread->hasErr());
         QVERIFY2(thread->lastErr().startsWith("copy file failed. "), qPrintable(thread->lastErr()));
         QCOMPARE(readAll(savePath()), QByteArray("the file that was there"));
-        QCOMPARE(readAll(tempFile(*thread)), QByteArray("new language data"));
+        QVERIFY(!QFile::exists(tempFile(*thread)));
     }
 
     void temporaryFileThatCannotBeCreated()
@@ -369,9 +369,9 @@ private slots:
         }
         server.release();
 
-        // THEN no language file was installed; the temporary file stays
+        // THEN no language file was installed, and the temporary file is gone
         QVERIFY(!QFile::exists(savePath()));
-        QVERIFY(QFile::exists(temp));
+        QVERIFY(!QFile::exists(temp));
     }
 
     void stopBeforeStartEndsAtOnce()

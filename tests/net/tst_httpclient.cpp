@@ -224,7 +224,7 @@ private slots:
         HttpClient client;
         QVERIFY(client.setRequest(server.url("/missing")));
         if (failOnError)
-            curl_easy_setopt(client.handle(), CURLOPT_FAILONERROR, 1L);
+            client.setFailOnHttpError(true);
         QBuffer sink;
         sink.open(QIODevice::WriteOnly);
         const QString error = performError(client, &sink);
