@@ -605,7 +605,10 @@ Window {
                                 delegate: MainImageRow {
                                     width: imageList.width - 12
                                     row: index
-                                    item: (imgmodel.total, imgmodel.item(index))
+                                    // A row's index follows the rows that come
+                                    // or go before it; a row that goes takes its
+                                    // delegate with it.
+                                    item: imgmodel.item(index)
                                     selected: index === win.currentIndex
                                     onActivated: {
                                         win.currentIndex = index

@@ -4,6 +4,7 @@
 
 #include "WindowHarness.h"
 
+#include <QMap>
 #include <QSignalSpy>
 
 class TestWindowCurrent : public QObject
@@ -27,6 +28,29 @@ private:
     }
 
     QObject* currentItem() const { return win->property("currentItem").value<QObject*>(); }
+
+    // The image each row of the image list shows, by row: every delegate
+    // that has a "row" and an "item".
+    QMap<int, QObject*> rowItems() const
+    {
+        QMap<int, QObject*> shown;
+        auto* list = findItem(win, "imageList");
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* row : content->childItems()) {
+            const QVariant index = row->property("row");
+            if (index.isValid() && row->isVisible())
+                shown.insert(index.toInt(), row->property("item").value<QObject*>());
+        }
+        return shown;
+    }
+
+    QMap<int, QObject*> modelItems() const
+    {
+        QMap<int, QObject*> items;
+        for (int row = 0; row < h->model->total(); ++row)
+            items.insert(row, h->model->item(row));
+        return items;
+    }
 
     QObject* centrePane() const
     {
@@ -62,6 +86,7 @@ private slots:
         // WHEN another image joins the list behind it
         h->model->addItems({failedInput("c.png")});
         QTest::qWait(50);
+        QTRY_COMPARE(rowItems(), modelItems());
         // THEN the same image stays current and its pane is not made again
         QCOMPARE(changed.count(), 0);
         QCOMPARE(currentItem(), h->model->item(0));
@@ -75,6 +100,8 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(currentItem(), next);
         QTRY_VERIFY(centrePane() != nullptr && centrePane()->property("item").value<QObject*>() == next);
+        // AND each image row shows the image of its row
+        QTRY_COMPARE(rowItems(), modelItems());
 
         // WHEN every row goes THEN nothing is current and the pane is empty
         h->model->remove(0);
