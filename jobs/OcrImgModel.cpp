@@ -32,6 +32,7 @@ OcrImgModel::OcrImgModel(QObject* parent)
     const quint64 memory = platform::physicalMemoryBytes();
     m_pool->setMaxThreadCount(recognitionPoolSize(m_pool->maxThreadCount(), memory));
     m_admission = std::make_shared<MemoryAdmission>(recognitionMemoryBudget(memory));
+    watchFieldCounts();
 }
 
 OcrImgModel::~OcrImgModel()
@@ -498,4 +499,37 @@ void OcrImgModel::recount()
     recountSaves();
     if (m_totalFinished == m_items.size())
         emit allFinished();
+}
+
+// Fields change in many places (a run, the field editor, a rebuild), and
+// each of them ends by announcing the item's row; the widest line is
+// measured from those announcements, once per turn of the event loop, so a
+// rebuild of every item's fields costs one pass over the list.
+void OcrImgModel::watchFieldCounts()
+{
+    const auto later = [this] { measureFieldCountsLater(); };
+    connect(this, &QAbstractItemModel::dataChanged, this, later);
+    connect(this, &QAbstractItemModel::rowsInserted, this, later);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, later);
+    connect(this, &QAbstractItemModel::modelReset, this, later);
+}
+
+void OcrImgModel::measureFieldCountsLater()
+{
+    if (m_fieldCountsQueued)
+        return;
+    m_fieldCountsQueued = true;
+    QMetaObject::invokeMethod(this, [this] { measureFieldCounts(); }, Qt::QueuedConnection);
+}
+
+void OcrImgModel::measureFieldCounts()
+{
+    m_fieldCountsQueued = false;
+    int most = 0;
+    for (const OcrImgItem* item : qAsConst(m_items))
+        most = std::max(most, item->fieldCount());
+    if (m_maxFieldCount == most)
+        return;
+    m_maxFieldCount = most;
+    emit maxFieldCountChanged();
 }

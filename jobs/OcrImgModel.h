@@ -43,6 +43,9 @@ class OcrImgModel : public QAbstractItemModel
     // are in the list so far.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(int loadedCount READ loadedCount NOTIFY loadedCountChanged)
+    // The most list-mode fields any item has (list mode sizes its lines by
+    // it); measured again once per burst of announced row changes.
+    Q_PROPERTY(int maxFieldCount READ maxFieldCount NOTIFY maxFieldCountChanged)
 
 public:
     enum Roles { SidRole = Qt::UserRole + 1, SrcRole, IsRunningRole, IsSucRole };
@@ -113,6 +116,7 @@ public:
     Q_INVOKABLE bool loadProjectInBackground(QString fn);
     bool loading() const { return m_loading; }
     int loadedCount() const { return m_loadedCount; }
+    int maxFieldCount() const { return m_maxFieldCount; }
     // Writes again what could not be written (items and the settings row).
     Q_INVOKABLE void retrySaves();
 
@@ -136,6 +140,7 @@ signals:
     void loadingChanged();
     void loadedCountChanged();
     void projectLoadFinished(QString error);
+    void maxFieldCountChanged();
 
 private:
     void readLangSettings();
@@ -154,6 +159,9 @@ private:
     void recountSaves();
     bool openForLoad(const QString& fn, QString* error);
     void finishBackgroundLoad(bool ok, const QString& error);
+    void watchFieldCounts();
+    void measureFieldCountsLater();
+    void measureFieldCounts();
 
     QThreadPool* m_pool;
     std::shared_ptr<MemoryAdmission> m_admission;
@@ -180,4 +188,6 @@ private:
     QThread* m_loadThread = nullptr;
     bool m_loading = false;
     int m_loadedCount = 0;
+    int m_maxFieldCount = 0;
+    bool m_fieldCountsQueued = false;
 };

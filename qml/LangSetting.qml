@@ -16,8 +16,6 @@ MyPopup {
     property string mainlang: ""
     property var otherlangs: []
     property var downloadThreads: []
-    // Bumped whenever a download is added, so that rows look again.
-    property int downloadsRevision: 0
 
     readonly property alias langsModel: langsModel
     readonly property alias langList: langList
@@ -36,17 +34,24 @@ MyPopup {
         id: langsModel
     }
 
+    // A language file copied into the folder by hand shows up when the user
+    // comes back from the file manager.
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive)
+                langsModel.refreshInstalled()
+        }
+    }
+
     Component {
         id: downloadComponent
+        // Tells the list how the download of its key is doing; the row
+        // shows it from there.
         DownloadFileThread {
             property string key: ""
-            property int lastProgress: 0
-            property string lastStatus: ""
-            onProgressUpdate: {
-                lastProgress = progress
-                lastStatus = status
-            }
-            onFinished: dlg.downloadEnded(key)
+            onProgressUpdate: langsModel.downloadProgress(key, progress, status)
+            onFinished: langsModel.downloadEnded(key, hasErr, lastErr)
         }
     }
 
@@ -130,14 +135,6 @@ MyPopup {
         finished()
     }
 
-    function downloadFor(key) {
-        for (var i = downloadThreads.length - 1; i >= 0; --i) {
-            if (downloadThreads[i].key === key)
-                return downloadThreads[i]
-        }
-        return null
-    }
-
     function startDownload(key) {
         var thread = downloadComponent.createObject(dlg, {
             key: key,
@@ -147,19 +144,9 @@ MyPopup {
         var threads = downloadThreads.slice()
         threads.push(thread)
         downloadThreads = threads
-        downloadsRevision++
+        langsModel.downloadStarted(key)
         thread.start()
         return thread
-    }
-
-    // The row of key asks again whether the language is installed.
-    function downloadEnded(key) {
-        for (var row = 0; row < langsModel.rowCount(); ++row) {
-            if (langsModel.data(langsModel.index(row, 0), 260) === key) {
-                langsModel.refreshData(row, row)
-                return
-            }
-        }
     }
 
     // Links to the language file and the language data folder. The folder
@@ -297,16 +284,11 @@ MyPopup {
                     height: 50
 
                     readonly property string key: model.key
-                    // Asked again when the row's data is announced as changed.
-                    readonly property bool installed: {
-                        model.row
-                        return langDb.isLangExists(model.key)
-                    }
-                    readonly property var download: {
-                        dlg.downloadsRevision
-                        return dlg.downloadFor(model.key)
-                    }
-                    readonly property bool failed: download !== null && download.hasErr
+                    readonly property bool installed: model.installed
+                    // Whether a download of the language was started from this
+                    // dialog (running, ended or failed), and whether it failed.
+                    readonly property bool downloadStarted: model.downloadState !== OcrLangsModel.NotDownloaded
+                    readonly property bool failed: model.downloadState === OcrLangsModel.DownloadFailed
 
                     Column {
                         x: 10
@@ -396,7 +378,7 @@ MyPopup {
                             SimpleButton {
                                 objectName: "installButton"
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: langRow.download === null
+                                visible: !langRow.downloadStarted
                                 text: qsTr("Install")
                                 fontSize: FONTSIZE_SUB
                                 vPadding: 5
@@ -408,18 +390,18 @@ MyPopup {
                                 objectName: "progressColumn"
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 150
-                                visible: langRow.download !== null && !langRow.failed
+                                visible: langRow.downloadStarted && !langRow.failed
                                 ProgressBar {
                                     objectName: "progressBar"
                                     width: parent.width
                                     from: 0
                                     to: 100
-                                    value: langRow.download ? langRow.download.lastProgress : 0
+                                    value: model.downloadProgress
                                 }
                                 Text {
                                     objectName: "statusText"
                                     width: parent.width
-                                    text: langRow.download ? langRow.download.lastStatus : ""
+                                    text: model.downloadStatus
                                     elide: Text.ElideRight
                                     font.pixelSize: FONTSIZE_SUB
                                     font.family: FONTFAMILY_MAIN
@@ -435,7 +417,7 @@ MyPopup {
                                 visible: langRow.failed
                                 // "Download failed" in the row; the reason,
                                 // without a second "error:", in the tooltip.
-                                readonly property string reason: langRow.failed ? FailureText.technical(langRow.download.lastErr) : ""
+                                readonly property string reason: langRow.failed ? FailureText.technical(model.downloadError) : ""
                                 text: langRow.failed ? qsTr("Download failed") : ""
                                 elide: Text.ElideRight
                                 color: "red"
@@ -447,7 +429,7 @@ MyPopup {
                             SimpleButton {
                                 objectName: "manualButton"
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: langRow.download === null || langRow.failed
+                                visible: !langRow.downloadStarted || langRow.failed
                                 text: qsTr("Manual Download")
                                 fontSize: FONTSIZE_SUB
                                 vPadding: 5

@@ -67,28 +67,15 @@ Item {
         }
     }
 
-    // Bumped after changes of the image list, for the widest line; a burst
-    // of changes (a rebuild of every image's fields) counts once.
-    property int revision: 0
-    function bumpRevision() { revision++ }
-    readonly property int maxFields: {
-        root.revision
-        var most = 0
-        for (var i = 0; i < imgmodel.total; ++i)
-            most = Math.max(most, imgmodel.getFieldsCount(i))
-        return most
-    }
+    // The widest line, as the model measures it once per burst of changes
+    // (a rebuild of every image's fields counts once).
+    readonly property int maxFields: imgmodel.maxFieldCount
 
     Component.onCompleted: imgmodel.refreshFields(false)
 
     Connections {
         target: imgmodel
         function onAllFinished() { imgmodel.refreshFields(false) }
-        function onDataChanged() { Qt.callLater(root.bumpRevision) }
-        function onRowsInserted() { Qt.callLater(root.bumpRevision) }
-        function onRowsRemoved() { Qt.callLater(root.bumpRevision) }
-        function onModelReset() { Qt.callLater(root.bumpRevision) }
-        function onTotalChanged() { Qt.callLater(root.bumpRevision) }
     }
 
     ListView {

@@ -15,10 +15,7 @@ Window {
 
     // The image list's current index (-1 for none) and its item.
     property int currentIndex: -1
-    // Counts the list's row changes, so that a removed or replaced row (a
-    // project loaded in its place) is never shown from a stale pointer.
-    property int modelRevision: 0
-    readonly property var currentItem: (modelRevision, imgmodel.item(currentIndex))
+    readonly property var currentItem: shownItem.item
     readonly property bool listMode: listModeButton.checked
     readonly property bool recognising: imgmodel.total !== imgmodel.totalFinished
     readonly property bool exportEnabled: imgmodel.totalFinished !== 0
@@ -347,11 +344,26 @@ Window {
         startUpdateCheck()
     }
 
+    // The item at the current index, read again when the index moves and
+    // whenever the model announces rows that come or go, so that a removed
+    // or replaced row (a project loaded in its place) is never shown from a
+    // stale pointer. It changes only when it is another item: the panes are
+    // not made again for the item they already show.
+    QtObject {
+        id: shownItem
+        property var item: null
+        function update() {
+            var now = imgmodel.item(win.currentIndex)
+            if (now !== item)
+                item = now
+        }
+    }
+    onCurrentIndexChanged: shownItem.update()
     Connections {
         target: imgmodel
-        function onRowsInserted() { win.modelRevision++ }
-        function onRowsRemoved() { win.modelRevision++ }
-        function onModelReset() { win.modelRevision++ }
+        function onRowsInserted() { shownItem.update() }
+        function onRowsRemoved() { shownItem.update() }
+        function onModelReset() { shownItem.update() }
     }
 
     Shortcut {
@@ -593,7 +605,10 @@ Window {
                                 delegate: MainImageRow {
                                     width: imageList.width - 12
                                     row: index
-                                    item: (imgmodel.total, imgmodel.item(index))
+                                    // A row's index follows the rows that come
+                                    // or go before it; a row that goes takes its
+                                    // delegate with it.
+                                    item: imgmodel.item(index)
                                     selected: index === win.currentIndex
                                     onActivated: {
                                         win.currentIndex = index
