@@ -71,7 +71,9 @@ private:
     std::unique_ptr<ProgressReporter> m_progress;
     std::unique_ptr<ConvertOutput> m_output;
     QList<ImgUrlInputItem> m_records;
-    mutable QMutex m_startLock;                      // runs record their start from the workers
+    // Runs record their start from the workers. A lock of its own rather
+    // than a guarded value: it guards a whole table, changed in place.
+    mutable QMutex m_startLock;
     QHash<OcrImgItem*, qint64> m_startedAt;   // ms on m_clock; guarded by m_startLock
     QHash<OcrImgItem*, int> m_pageOf;
     QHash<OcrImgItem*, bool> m_isPdfPage;

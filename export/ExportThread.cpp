@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -55,52 +54,104 @@ ExportThread::~ExportThread()
     wait();
 }
 
-template <typename T>
-bool ExportThread::store(T& member, const T& value)
+QVariant ExportThread::model() const
 {
-    QMutexLocker lock(&m_lock);
-    if (member == value)
-        return false;
-    member = value;
-    return true;
+    return m_model.get();
 }
 
-#define EXPORT_PROPERTY(Type, getter, setter, member)                                              \
-    Type ExportThread::getter() const                                                              \
-    {                                                                                              \
-        QMutexLocker lock(&m_lock);                                                                \
-        return member;                                                                             \
-    }                                                                                              \
-    void ExportThread::setter(const Type& value)                                                   \
-    {                                                                                              \
-        if (store(member, value))                                                                  \
-            emit getter##Changed();                                                                \
-    }
+void ExportThread::setModel(const QVariant& value)
+{
+    if (m_model.set(value))
+        emit modelChanged();
+}
 
-#define EXPORT_PROPERTY_BY_VALUE(Type, getter, setter, member)                                     \
-    Type ExportThread::getter() const                                                              \
-    {                                                                                              \
-        QMutexLocker lock(&m_lock);                                                                \
-        return member;                                                                             \
-    }                                                                                              \
-    void ExportThread::setter(Type value)                                                          \
-    {                                                                                              \
-        if (store(member, value))                                                                  \
-            emit getter##Changed();                                                                \
-    }
+QString ExportThread::saveUrl() const
+{
+    return m_saveUrl.get();
+}
 
-EXPORT_PROPERTY(QVariant, model, setModel, m_model)
-EXPORT_PROPERTY(QString, saveUrl, setSaveUrl, m_saveUrl)
-EXPORT_PROPERTY(QString, typeInfo, setTypeInfo, m_typeInfo)
-EXPORT_PROPERTY_BY_VALUE(bool, mergeAll, setMergeAll, m_mergeAll)
-EXPORT_PROPERTY_BY_VALUE(bool, mergePdf, setMergePdf, m_mergePdf)
-EXPORT_PROPERTY(QString, openUrl, setOpenUrl, m_openUrl)
-EXPORT_PROPERTY_BY_VALUE(bool, hasErr, setHasErr, m_hasErr)
-EXPORT_PROPERTY(QString, lastErr, setLastErr, m_lastErr)
-EXPORT_PROPERTY_BY_VALUE(int, totalFinished, setTotalFinished, m_totalFinished)
+void ExportThread::setSaveUrl(const QString& value)
+{
+    if (m_saveUrl.set(value))
+        emit saveUrlChanged();
+}
 
-#undef EXPORT_PROPERTY
-#undef EXPORT_PROPERTY_BY_VALUE
+QString ExportThread::typeInfo() const
+{
+    return m_typeInfo.get();
+}
+
+void ExportThread::setTypeInfo(const QString& value)
+{
+    if (m_typeInfo.set(value))
+        emit typeInfoChanged();
+}
+
+bool ExportThread::mergeAll() const
+{
+    return m_mergeAll.get();
+}
+
+void ExportThread::setMergeAll(bool value)
+{
+    if (m_mergeAll.set(value))
+        emit mergeAllChanged();
+}
+
+bool ExportThread::mergePdf() const
+{
+    return m_mergePdf.get();
+}
+
+void ExportThread::setMergePdf(bool value)
+{
+    if (m_mergePdf.set(value))
+        emit mergePdfChanged();
+}
+
+QString ExportThread::openUrl() const
+{
+    return m_openUrl.get();
+}
+
+void ExportThread::setOpenUrl(const QString& value)
+{
+    if (m_openUrl.set(value))
+        emit openUrlChanged();
+}
+
+bool ExportThread::hasErr() const
+{
+    return m_hasErr.get();
+}
+
+void ExportThread::setHasErr(bool value)
+{
+    if (m_hasErr.set(value))
+        emit hasErrChanged();
+}
+
+QString ExportThread::lastErr() const
+{
+    return m_lastErr.get();
+}
+
+void ExportThread::setLastErr(const QString& value)
+{
+    if (m_lastErr.set(value))
+        emit lastErrChanged();
+}
+
+int ExportThread::totalFinished() const
+{
+    return m_totalFinished.get();
+}
+
+void ExportThread::setTotalFinished(int value)
+{
+    if (m_totalFinished.set(value))
+        emit totalFinishedChanged();
+}
 
 QString ExportThread::extensionOf(const QString& typeInfo)
 {
@@ -126,11 +177,8 @@ QString ExportThread::uniqueFileName(const QString& folder, const QString& name)
 
 void ExportThread::run()
 {
-    {
-        QMutexLocker lock(&m_lock);
-        m_hasErr = false;
-        m_totalFinished = 0;
-    }
+    setHasErr(false);
+    setTotalFinished(0);
     const QString failure = exportAll();
     if (!failure.isEmpty())
         fail(failure);

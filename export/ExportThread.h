@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMutex>
+#include "GuardedValue.h"
+
 #include <QString>
 #include <QThread>
 #include <QVariant>
@@ -80,19 +81,15 @@ private:
                        bool mergePdf, std::unique_ptr<AbsExportHandler> handler);
     void fail(const QString& text);
 
-    template <typename T>
-    bool store(T& member, const T& value);
-
     // Properties are written by QML on the main thread and by run() on the
     // worker thread.
-    mutable QMutex m_lock;
-    QVariant m_model;
-    QString m_saveUrl;
-    QString m_typeInfo;
-    bool m_mergeAll = false;
-    bool m_mergePdf = false;
-    QString m_openUrl;
-    bool m_hasErr = false;
-    QString m_lastErr;
-    int m_totalFinished = 0;
+    GuardedValue<QVariant> m_model;
+    GuardedValue<QString> m_saveUrl;
+    GuardedValue<QString> m_typeInfo;
+    GuardedValue<bool> m_mergeAll{false};
+    GuardedValue<bool> m_mergePdf{false};
+    GuardedValue<QString> m_openUrl;
+    GuardedValue<bool> m_hasErr{false};
+    GuardedValue<QString> m_lastErr;
+    GuardedValue<int> m_totalFinished{0};
 };

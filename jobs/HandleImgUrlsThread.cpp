@@ -125,36 +125,48 @@ HandleImgUrlsThread::~HandleImgUrlsThread()
     wait();
 }
 
+QVariant HandleImgUrlsThread::vfileurls() const
+{
+    return m_vfileurls.get();
+}
+
 void HandleImgUrlsThread::setVfileurls(const QVariant& value)
 {
-    if (m_vfileurls == value)
-        return;
-    m_vfileurls = value;
-    emit vfileurlsChanged();
+    if (m_vfileurls.set(value))
+        emit vfileurlsChanged();
+}
+
+bool HandleImgUrlsThread::pageDewarp() const
+{
+    return m_pageDewarp.get();
 }
 
 void HandleImgUrlsThread::setPageDewarp(bool value)
 {
-    if (m_pageDewarp == value)
-        return;
-    m_pageDewarp = value;
-    emit pageDewarpChanged();
+    if (m_pageDewarp.set(value))
+        emit pageDewarpChanged();
+}
+
+bool HandleImgUrlsThread::detectTables() const
+{
+    return m_detectTables.get();
 }
 
 void HandleImgUrlsThread::setDetectTables(bool value)
 {
-    if (m_detectTables == value)
-        return;
-    m_detectTables = value;
-    emit detectTablesChanged();
+    if (m_detectTables.set(value))
+        emit detectTablesChanged();
+}
+
+QObject* HandleImgUrlsThread::imgmodel() const
+{
+    return m_imgmodel.get().data();
 }
 
 void HandleImgUrlsThread::setImgmodel(QObject* value)
 {
-    if (m_imgmodel == value)
-        return;
-    m_imgmodel = value;
-    emit imgmodelChanged();
+    if (m_imgmodel.set(QPointer<QObject>(value)))
+        emit imgmodelChanged();
 }
 
 QList<ImgUrlInputItem> HandleImgUrlsThread::collectInputs(const QVariant& urls, bool pageDewarp,
@@ -231,8 +243,8 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path)
 
 void HandleImgUrlsThread::run()
 {
-    const QList<ImgUrlInputItem> records = collectInputs(m_vfileurls, m_pageDewarp, m_detectTables);
-    QObject* model = m_imgmodel.data();
+    const QList<ImgUrlInputItem> records = collectInputs(vfileurls(), pageDewarp(), detectTables());
+    QObject* model = imgmodel();
     if (!model)
         return;
     // The model lives on the main thread, so this is a queued call that is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuardedValue.h"
 #include "ImgUrlInputItem.h"
 
 #include <QObject>
@@ -22,13 +23,13 @@ public:
     explicit HandleImgUrlsThread(QObject* parent = nullptr);
     ~HandleImgUrlsThread() override;
 
-    QVariant vfileurls() const { return m_vfileurls; }
+    QVariant vfileurls() const;
     void setVfileurls(const QVariant& value);
-    bool pageDewarp() const { return m_pageDewarp; }
+    bool pageDewarp() const;
     void setPageDewarp(bool value);
-    bool detectTables() const { return m_detectTables; }
+    bool detectTables() const;
     void setDetectTables(bool value);
-    QObject* imgmodel() const { return m_imgmodel; }
+    QObject* imgmodel() const;
     void setImgmodel(QObject* value);
 
     // The records for the chosen URLs, sorted by file name, PDFs expanded.
@@ -49,8 +50,9 @@ protected:
     void run() override;
 
 private:
-    QVariant m_vfileurls;
-    bool m_pageDewarp = false;
-    bool m_detectTables = false;
-    QPointer<QObject> m_imgmodel;
+    // Set by QML on the main thread, read by run() on the intake thread.
+    GuardedValue<QVariant> m_vfileurls;
+    GuardedValue<bool> m_pageDewarp{false};
+    GuardedValue<bool> m_detectTables{false};
+    GuardedValue<QPointer<QObject>> m_imgmodel;
 };

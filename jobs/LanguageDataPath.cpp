@@ -1,29 +1,26 @@
 #include "LanguageDataPath.h"
 
 #include "AppFolders.h"
+#include "GuardedValue.h"
 
 #include <QFile>
-#include <QMutex>
 
 namespace {
 
-QMutex g_lock;
-QString g_override;
+// Set on the main thread, read by every recognition run on the pool.
+GuardedValue<QString> g_override;
 
 } // namespace
 
 void setLanguageDataPathOverride(const QString& path)
 {
-    QMutexLocker locker(&g_lock);
-    g_override = path;
+    g_override.set(path);
 }
 
 std::string languageDataPath()
 {
-    {
-        QMutexLocker locker(&g_lock);
-        if (!g_override.isEmpty())
-            return QFile::encodeName(g_override).toStdString();
-    }
+    const QString path = g_override.get();
+    if (!path.isEmpty())
+        return QFile::encodeName(path).toStdString();
     return QFile::encodeName(tdataDir().absolutePath()).toStdString();
 }

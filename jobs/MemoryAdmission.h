@@ -34,6 +34,8 @@ public:
 
 private:
     const quint64 m_budget;
+    // Not guarded values: the bytes in use and the ticket queue change
+    // together, and waiting runs sleep on the lock's condition.
     mutable QMutex m_mutex;
     QWaitCondition m_changed;
     quint64 m_used = 0;

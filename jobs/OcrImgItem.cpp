@@ -17,54 +17,126 @@ OcrImgItem::OcrImgItem(QObject* parent)
 
 OcrImgItem::~OcrImgItem() = default;
 
-template <typename T>
-bool OcrImgItem::store(T& member, const T& value)
+QString OcrImgItem::src() const
 {
-    QMutexLocker lock(&m_lock);
-    if (member == value)
-        return false;
-    member = value;
-    return true;
+    return m_src.get();
 }
 
-#define OCR_ITEM_ACCESSORS(Type, name, Setter, member)                                             \
-    Type OcrImgItem::name() const                                                                  \
-    {                                                                                              \
-        QMutexLocker lock(&m_lock);                                                                \
-        return member;                                                                             \
-    }                                                                                              \
-    void OcrImgItem::Setter(const Type& value)                                                     \
-    {                                                                                              \
-        if (store(member, value))                                                                  \
-            emit name##Changed();                                                                  \
-    }
+void OcrImgItem::setSrc(const QString& value)
+{
+    if (m_src.set(value))
+        emit srcChanged();
+}
 
-#define OCR_ITEM_BOOL_ACCESSORS(name, Setter, member)                                              \
-    bool OcrImgItem::name() const                                                                  \
-    {                                                                                              \
-        QMutexLocker lock(&m_lock);                                                                \
-        return member;                                                                             \
-    }                                                                                              \
-    void OcrImgItem::Setter(bool value)                                                            \
-    {                                                                                              \
-        if (store(member, value))                                                                  \
-            emit name##Changed();                                                                  \
-    }
+QString OcrImgItem::orgSrc() const
+{
+    return m_orgSrc.get();
+}
 
-OCR_ITEM_ACCESSORS(QString, src, setSrc, m_src)
-OCR_ITEM_ACCESSORS(QString, orgSrc, setOrgSrc, m_orgSrc)
-OCR_ITEM_ACCESSORS(QString, errStr, setErrStr, m_errStr)
-OCR_ITEM_ACCESSORS(QString, htmlResult, setHtmlResult, m_htmlResult)
-OCR_ITEM_ACCESSORS(QString, mainlang, setMainlang, m_mainlang)
-OCR_ITEM_ACCESSORS(QVariantList, otherlangs, setOtherlangs, m_otherlangs)
-OCR_ITEM_ACCESSORS(QString, saveErr, setSaveErr, m_saveErr)
-OCR_ITEM_BOOL_ACCESSORS(isRunning, setIsRunning, m_isRunning)
-OCR_ITEM_BOOL_ACCESSORS(isSuc, setIsSuc, m_isSuc)
-OCR_ITEM_BOOL_ACCESSORS(pageDewarp, setPageDewarp, m_pageDewarp)
-OCR_ITEM_BOOL_ACCESSORS(detectTables, setDetectTables, m_detectTables)
+void OcrImgItem::setOrgSrc(const QString& value)
+{
+    if (m_orgSrc.set(value))
+        emit orgSrcChanged();
+}
 
-#undef OCR_ITEM_ACCESSORS
-#undef OCR_ITEM_BOOL_ACCESSORS
+bool OcrImgItem::isRunning() const
+{
+    return m_isRunning.get();
+}
+
+void OcrImgItem::setIsRunning(bool value)
+{
+    if (m_isRunning.set(value))
+        emit isRunningChanged();
+}
+
+bool OcrImgItem::isSuc() const
+{
+    return m_isSuc.get();
+}
+
+void OcrImgItem::setIsSuc(bool value)
+{
+    if (m_isSuc.set(value))
+        emit isSucChanged();
+}
+
+QString OcrImgItem::errStr() const
+{
+    return m_errStr.get();
+}
+
+void OcrImgItem::setErrStr(const QString& value)
+{
+    if (m_errStr.set(value))
+        emit errStrChanged();
+}
+
+bool OcrImgItem::pageDewarp() const
+{
+    return m_pageDewarp.get();
+}
+
+void OcrImgItem::setPageDewarp(bool value)
+{
+    if (m_pageDewarp.set(value))
+        emit pageDewarpChanged();
+}
+
+bool OcrImgItem::detectTables() const
+{
+    return m_detectTables.get();
+}
+
+void OcrImgItem::setDetectTables(bool value)
+{
+    if (m_detectTables.set(value))
+        emit detectTablesChanged();
+}
+
+QString OcrImgItem::htmlResult() const
+{
+    return m_htmlResult.get();
+}
+
+void OcrImgItem::setHtmlResult(const QString& value)
+{
+    if (m_htmlResult.set(value))
+        emit htmlResultChanged();
+}
+
+QString OcrImgItem::mainlang() const
+{
+    return m_mainlang.get();
+}
+
+void OcrImgItem::setMainlang(const QString& value)
+{
+    if (m_mainlang.set(value))
+        emit mainlangChanged();
+}
+
+QVariantList OcrImgItem::otherlangs() const
+{
+    return m_otherlangs.get();
+}
+
+void OcrImgItem::setOtherlangs(const QVariantList& value)
+{
+    if (m_otherlangs.set(value))
+        emit otherlangsChanged();
+}
+
+QString OcrImgItem::saveErr() const
+{
+    return m_saveErr.get();
+}
+
+void OcrImgItem::setSaveErr(const QString& value)
+{
+    if (m_saveErr.set(value))
+        emit saveErrChanged();
+}
 
 void OcrImgItem::start()
 {
@@ -133,26 +205,22 @@ std::vector<int32_t> OcrImgItem::tableColumnPercents(int index) const
 
 QList<OcrImgItemField> OcrImgItem::fields() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_fields;
+    return m_fields.get();
 }
 
 void OcrImgItem::setFields(const QList<OcrImgItemField>& fields)
 {
-    QMutexLocker lock(&m_lock);
-    m_fields = fields;
+    m_fields.set(fields);
 }
 
 int OcrImgItem::fieldCount() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_fields.size();
+    return m_fields.get().size();
 }
 
 OcrImgItemField OcrImgItem::field(int index) const
 {
-    QMutexLocker lock(&m_lock);
-    return index >= 0 && index < m_fields.size() ? m_fields.at(index) : OcrImgItemField();
+    return fields().value(index);
 }
 
 void OcrImgItem::rebuildFields(int gapFactor)
@@ -180,13 +248,11 @@ void OcrImgItem::rebuildFields(int gapFactor)
 QString OcrImgItem::languageString() const
 {
     QStringList langs;
-    {
-        QMutexLocker lock(&m_lock);
-        if (!m_mainlang.isEmpty())
-            langs << m_mainlang;
-        for (const QVariant& other : m_otherlangs)
-            langs << other.toString();
-    }
+    const QString main = mainlang();
+    if (!main.isEmpty())
+        langs << main;
+    for (const QVariant& other : otherlangs())
+        langs << other.toString();
     const QString joined = langs.join(QLatin1Char('+'));
     return joined.isEmpty() ? QStringLiteral("eng") : joined;
 }

@@ -3,6 +3,7 @@
 #include "OcrImgItemField.h"
 
 #include "AbsTesseractResult.h"
+#include "GuardedValue.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,9 +19,9 @@
 // recognition, its results and HTML, and its list-mode fields.
 //
 // The item lives on the main thread while its recognition run changes it
-// from a worker thread, so every member is read and written under the
-// item's own lock; change signals are emitted after the lock is released
-// and reach QML and the model queued on the main thread.
+// from a worker thread, so every property and the fields are guarded
+// values; change signals are emitted outside any lock and reach QML and the
+// model queued on the main thread.
 class OcrImgItem : public QObject
 {
     Q_OBJECT
@@ -115,21 +116,21 @@ signals:
     void saveErrChanged();
 
 private:
-    template <typename T>
-    bool store(T& member, const T& value);
-
+    GuardedValue<QString> m_src;
+    GuardedValue<QString> m_orgSrc;
+    GuardedValue<bool> m_isRunning{true};
+    GuardedValue<bool> m_isSuc{false};
+    GuardedValue<QString> m_errStr;
+    GuardedValue<bool> m_pageDewarp{false};
+    GuardedValue<bool> m_detectTables{false};
+    GuardedValue<QString> m_htmlResult;
+    GuardedValue<QString> m_mainlang;
+    GuardedValue<QVariantList> m_otherlangs;
+    GuardedValue<QString> m_saveErr;
+    GuardedValue<QList<OcrImgItemField>> m_fields;
+    // The results are not one value but a structure that callers walk in
+    // place (withResults, tableColumnPercents, the blob writer) and that is
+    // replaced as a whole; m_lock guards it for the whole of such a walk.
     mutable QMutex m_lock;
-    QString m_src;
-    QString m_orgSrc;
-    bool m_isRunning = true;
-    bool m_isSuc = false;
-    QString m_errStr;
-    bool m_pageDewarp = false;
-    bool m_detectTables = false;
-    QString m_htmlResult;
-    QString m_mainlang;
-    QVariantList m_otherlangs;
-    QString m_saveErr;
     TesseractResults m_results;
-    QList<OcrImgItemField> m_fields;
 };

@@ -30,6 +30,8 @@ public:
     void saveUnlessWithdrawn(const std::function<void()>& save);
 
 private:
+    // Not a guarded value: the lock is held across a whole save, so that a
+    // withdrawal waits for it.
     mutable QMutex m_lock;
     bool m_withdrawn = false;
     std::function<void()> m_onReleased;

@@ -128,6 +128,7 @@ QByteArray projectKey(QString* error)
         else
             reason = QStringLiteral("IMG2TEXT_PROJECT_KEY is not 32 base64 characters of a 24-byte key");
     } else {
+        // Guards a step (read the key file, or make it), not a value.
         static QMutex fileLock;
         QMutexLocker locker(&fileLock);
         key = keyFromFile(&reason);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QMutex>
-#include <QMutexLocker>
-
+#include <mutex>
 #include <utility>
 
 // A value read and written from more than one thread: the one way the items,
@@ -15,6 +13,10 @@
 //     void Thing::setLastErr(const QString& v) { if (m_lastErr.set(v)) emit lastErrChanged(); }
 //
 // Lists compare element by element (operator==), as property setters must.
+//
+// NOTE: std::mutex rather than QMutex: the thread sanitizer does not see
+// Qt 5's QMutex hand a value over once the lock was contended (that path
+// runs in the uninstrumented Qt library), and so reports races that are not.
 template <typename T>
 class GuardedValue
 {
@@ -26,14 +28,14 @@ public:
 
     T get() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_value;
     }
 
     // Stores value and returns true when it differs from the one held.
     bool set(const T& value)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_value == value)
             return false;
         m_value = value;
@@ -44,12 +46,12 @@ public:
     // that must be taken exactly once, for example).
     T exchange(T value)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         std::swap(m_value, value);
         return value;
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     T m_value{};
 };

@@ -110,15 +110,13 @@ QString OcrProjectDb::newProjectFileName()
 
 QString OcrProjectDb::lastError() const
 {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    return m_lastError;
+    return m_lastError.get();
 }
 
 void OcrProjectDb::setLastError(const QString& text)
 {
     t_lastError = text;
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    m_lastError = text;
+    m_lastError.set(text);
 }
 
 QString OcrProjectDb::threadLastError()
@@ -128,8 +126,7 @@ QString OcrProjectDb::threadLastError()
 
 QString OcrProjectDb::filePath() const
 {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    return m_path;
+    return m_path.get();
 }
 
 bool OcrProjectDb::isOpenProject(const QString& path) const
@@ -268,10 +265,7 @@ bool OcrProjectDb::openLocked(const QString& fileName)
             removeFailedProjectFile(path);
         return false;
     }
-    {
-        std::lock_guard<std::mutex> state(m_stateLock);
-        m_path = path;
-    }
+    m_path.set(path);
     m_db = std::move(db);
     m_fileLock = std::make_unique<FileLock>(std::move(lock));
     m_open = true;
@@ -340,8 +334,7 @@ void OcrProjectDb::closeLocked()
     m_open = false;
     m_db.reset();
     m_fileLock.reset();
-    std::lock_guard<std::mutex> state(m_stateLock);
-    m_path.clear();
+    m_path.set(QString());
 }
 
 void OcrProjectDb::writeManifestLocked()

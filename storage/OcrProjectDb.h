@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuardedValue.h"
 #include "Sqlite3DB.h"
 
 #include <QByteArray>
@@ -30,8 +31,9 @@ class FileLock;
 // - the operation lock is held for the whole of every operation that touches
 //   the connection, closeProject and openProject included, so closing waits
 //   for writes in progress and nothing uses a closed connection;
-// - a small state lock guards the last error text and the file path.
-// Lock order: instance mutex, then operation lock, then state lock. An
+// - the last error text and the file path are guarded values, read by any
+//   thread; their own locks are held only for one read or write.
+// Lock order: instance mutex, then operation lock, then a guarded value. An
 // operation must never call another operation or instance() on the same
 // thread while it holds the operation lock (withConnection callbacks use the
 // static helpers below instead); such a re-entry fails rather than deadlocks.
@@ -179,12 +181,11 @@ private:
 
     // std::mutex rather than QMutex: the thread sanitizer understands it.
     mutable std::mutex m_opLock;
-    mutable std::mutex m_stateLock;
     std::unique_ptr<Sqlite3DB> m_db;   // guarded by m_opLock
     std::unique_ptr<FileLock> m_fileLock; // guarded by m_opLock; held while a project is open
     QByteArray m_key;                  // guarded by m_opLock; decoded once
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_shutDown{false};
-    QString m_path;                    // guarded by m_stateLock
-    QString m_lastError;               // guarded by m_stateLock
+    GuardedValue<QString> m_path;
+    GuardedValue<QString> m_lastError;
 };
