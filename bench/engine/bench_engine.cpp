@@ -10,9 +10,10 @@
 //
 // Usage: bench_engine [--pages N] [--rounds N] [--quick]
 
+#include "DrawnPages.h"
+
 #include "AppFolders.h"
 #include "ImageNormalize.h"
-#include "PageImages.h"
 #include "TesseractBlockResult.h"
 #include "TesseractHtml.h"
 #include "TesseractOcr.h"
@@ -32,7 +33,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <thread>
 
 #include <opencv2/imgcodecs.hpp>
@@ -40,26 +40,6 @@
 namespace {
 
 const char kSystemTessdata[] = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
-
-const char* const kVocabulary[] = {
-    "account", "amount", "balance", "bridge", "coffee", "company", "contract", "customer", "delivery",
-    "document", "evening", "example", "garden", "general", "history", "invoice", "island", "letter",
-    "market", "meeting", "morning", "number", "office", "order", "paper", "payment", "people", "period",
-    "picture", "price", "product", "quality", "question", "record", "report", "river", "school", "season",
-    "service", "station", "street", "summer", "system", "table", "total", "travel", "value", "village",
-    "water", "window", "winter", "yellow", "42", "2026", "EUR", "the", "and", "of", "to", "in"};
-
-std::string randomLine(std::mt19937& random, int words)
-{
-    std::string line;
-    std::uniform_int_distribution<size_t> pick(0, std::size(kVocabulary) - 1);
-    for (int i = 0; i < words; ++i) {
-        if (i)
-            line += ' ';
-        line += kVocabulary[pick(random)];
-    }
-    return line;
-}
 
 double cpuSeconds(int who)
 {
@@ -213,7 +193,7 @@ void benchHtml()
 {
     // A 2,000-word page: 100 lines of 20 words, every fifth word below the
     // highlight threshold, some words needing escapes.
-    std::mt19937 random(3);
+    const QStringList lines = drawnpages::randomLines(100, 20, 3);
     auto block = std::make_unique<TesseractBlockResult>();
     for (int line = 0; line < 100; ++line) {
         for (int i = 0; i < 20; ++i) {
@@ -223,7 +203,7 @@ void benchHtml()
             w.top = 20 + line * 45;
             w.bottom = w.top + 30;
             w.confidence = i % 5 == 0 ? 60.0f : 96.0f;
-            w.text = i % 7 == 0 ? "R&D<x>" : kVocabulary[random() % std::size(kVocabulary)];
+            w.text = i % 7 == 0 ? "R&D<x>" : lines.at(line).split(QLatin1Char(' ')).at(i).toStdString();
             block->words.push_back(w);
         }
     }
@@ -294,13 +274,12 @@ int main(int argc, char** argv)
     }
 
     // Pages of 30 lines (quick: 12) with 8 words each, letters about 34 pixels high.
-    std::mt19937 random(1);
     for (int p = 0; p < pageCount; ++p) {
         std::vector<std::string> lines;
-        for (int l = 0; l < (quick ? 12 : 30); ++l)
-            lines.push_back(randomLine(random, 8));
+        for (const QString& line : drawnpages::randomLines(quick ? 12 : 30, 8, unsigned(1 + p)))
+            lines.push_back(line.toStdString());
         const QString path = QDir(home.path()).filePath(QStringLiteral("page%1.png").arg(p, 2, 10, QLatin1Char('0')));
-        cv::imwrite(QFile::encodeName(path).constData(), pageimages::textPage(lines, 1800, 80));
+        cv::imwrite(QFile::encodeName(path).constData(), drawnpages::hersheyPage(lines, 1800, 80));
     }
 
     std::map<bool, std::map<QString, double>> perSetting; // OMP limited -> figures

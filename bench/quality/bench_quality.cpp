@@ -22,7 +22,9 @@
 //                      [--pdf-dpi 150,200,300 [--recipes scans,text]] [--quick] [--verbose]
 
 #include "DrawnPages.h"
+#include "OneOmpThread.h"
 #include "TestProfile.h"
+#include "TextErrors.h"
 
 #include "HandleImgUrlsThread.h"
 #include "ImageNormalize.h"
@@ -41,6 +43,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -65,17 +68,6 @@ namespace {
 
 const char kSystemTessdata[] = "/usr/share/tesseract-ocr/5/tessdata/";
 
-void ensureOneOmpThread(char** argv)
-{
-    const char* limit = std::getenv("OMP_THREAD_LIMIT");
-    if (limit && std::strcmp(limit, "1") == 0)
-        return;
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    execv("/proc/self/exe", argv);
-    std::perror("bench_quality: restart with OMP_THREAD_LIMIT=1 failed");
-    std::exit(2);
-}
-
 // ---- text comparison -------------------------------------------------------
 
 // Words of a text, whitespace of any kind (line feeds, no-break spaces)
@@ -85,25 +77,6 @@ QStringList wordsOf(const QString& text)
     QString plain = text;
     plain.replace(QChar(0x00A0), QLatin1Char(' '));
     return plain.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-}
-
-template <typename Seq>
-int editDistance(const Seq& a, const Seq& b)
-{
-    std::vector<int> row(size_t(b.size()) + 1);
-    for (int j = 0; j <= int(b.size()); ++j)
-        row[size_t(j)] = j;
-    for (int i = 1; i <= int(a.size()); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= int(b.size()); ++j) {
-            const int above = row[size_t(j)];
-            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + cost});
-            diagonal = above;
-        }
-    }
-    return row[size_t(b.size())];
 }
 
 struct Errors
@@ -119,9 +92,9 @@ struct Errors
         const QStringList readWords = wordsOf(read);
         const QString truthText = truthWords.join(QLatin1Char(' '));
         const QString readText = readWords.join(QLatin1Char(' '));
-        charEdits += editDistance(truthText, readText);
+        charEdits += texterrors::editDistance(truthText, readText);
         chars += truthText.size();
-        wordEdits += editDistance(truthWords, readWords);
+        wordEdits += texterrors::editDistance(truthWords, readWords);
         words += truthWords.size();
     }
     double cer() const { return chars ? 100.0 * charEdits / chars : 0.0; }

@@ -10,6 +10,7 @@
 #include "TesseractOcr.h"
 
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QtTest>
 
