@@ -280,7 +280,7 @@ int main(int argc, char** argv)
                                                                       : QStringLiteral("dewarp gave up"));
         const QByteArray what = QByteArray(c.name) + ", " + c.pageName +
                                 (effect.isEmpty() ? QByteArray() : " (" + effect.join(QStringLiteral(", ")).toUtf8() + ")");
-        std::printf("one worker, %-62s peak RSS growth %6.1f MiB (process %.1f -> %.1f MiB)\n",
+        std::printf("one worker, %-80s peak RSS growth %6.1f MiB (process %.1f -> %.1f MiB)\n",
                     (what + ":").constData(), peak - base, base, peak);
         std::fflush(stdout);
     }
