@@ -10,8 +10,8 @@
 //
 // Usage: bench_dewarp [--quick] [--size WxH] [--only-dewarp] [--keep DIR]
 
-#include "ChildFigures.h"
 #include "CurvedPage.h"
+#include "ProcessFigures.h"
 #include "TextErrors.h"
 
 #include "DewarpPage.h"

@@ -11,6 +11,7 @@
 // Usage: bench_engine [--pages N] [--rounds N] [--quick]
 
 #include "DrawnPages.h"
+#include "ProcessFigures.h"
 
 #include "AppFolders.h"
 #include "ImageNormalize.h"
@@ -40,14 +41,6 @@
 namespace {
 
 const char kSystemTessdata[] = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 QString tdataPath()
 {
@@ -155,26 +148,16 @@ int childPair(const QString& dir)
     return 0;
 }
 
-std::map<QString, double> runChild(const QString& mode, const QString& dir, bool limitOmp)
+// Runs one measurement in a child started with or without OMP_THREAD_LIMIT=1.
+ChildFigures runChild(const QString& mode, const QString& dir, bool limitOmp)
 {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("OMP_THREAD_LIMIT"));
     if (limitOmp)
         env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, dir});
-    std::map<QString, double> values;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+    const ChildFigures values = runChildFigures({QStringLiteral("--child"), mode, dir}, env);
+    if (values.empty())
         std::fprintf(stderr, "child %s failed\n", qPrintable(mode));
-        return values;
-    }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2)
-            values[QString::fromLatin1(parts[0])] = parts[1].toDouble();
-    }
     return values;
 }
 

@@ -16,6 +16,7 @@
 // Tesseract runs with OMP_THREAD_LIMIT=1; the program restarts itself with
 // it when it is not set.
 
+#include "ProcessFigures.h"
 #include "TablePages.h"
 #include "TextErrors.h"
 
@@ -206,15 +207,6 @@ bool runCli(const QString& image, const QString& tdata)
 }
 
 // CPU seconds of this process (all its threads) or of its finished children.
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Wall and CPU time since the last call.
 struct Clock
 {
     QElapsedTimer timer;

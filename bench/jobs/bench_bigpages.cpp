@@ -12,9 +12,9 @@
 // Usage: bench_bigpages [--quick]   (quick: the 10-megapixel page only)
 //        bench_bigpages --draw MEGAPIXELS FOLDER   (draws one page and keeps it)
 
-#include "ChildFigures.h"
 #include "DrawnPages.h"
 #include "OneOmpThread.h"
+#include "ProcessFigures.h"
 #include "TestProfile.h"
 
 #include "ImageNormalize.h"

@@ -20,10 +20,10 @@
 //
 // Usage: bench_jobs [--pages N] [--quick] [--verbose]
 
-#include "ChildFigures.h"
 #include "CurvedPage.h"
 #include "DrawnPages.h"
 #include "OneOmpThread.h"
+#include "ProcessFigures.h"
 #include "TablePages.h"
 #include "TestProfile.h"
 

@@ -23,6 +23,7 @@
 
 #include "DrawnPages.h"
 #include "OneOmpThread.h"
+#include "ProcessFigures.h"
 #include "TestProfile.h"
 #include "TextErrors.h"
 
@@ -175,20 +176,6 @@ std::vector<ProcessCost> runAll(const std::vector<QStringList>& commands, int pa
         running.erase(it);
     }
     return costs;
-}
-
-double selfCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double childrenCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // ---- working-image sizes from the run's debug line ---------------------------
@@ -380,14 +367,14 @@ RoadResult throughImageList(const std::vector<Page>& pages, const QString& pdfPa
     OcrImgModel model;
     QElapsedTimer timer;
     timer.start();
-    const double cpu0 = selfCpuSeconds() + childrenCpuSeconds();
+    const double cpu0 = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
     const QList<ImgUrlInputItem> inputs = HandleImgUrlsThread::collectInputs(urls, false, false);
     if (!recogniseAll(model, inputs)) {
         result.failed = int(pages.size());
         return result;
     }
     result.wallSeconds = timer.nsecsElapsed() / 1e9;
-    result.cpuSeconds = selfCpuSeconds() + childrenCpuSeconds() - cpu0;
+    result.cpuSeconds = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpu0;
     const QList<OcrImgItem*> items = model.items();
     for (size_t i = 0; i < pages.size(); ++i) {
         const OcrImgItem* item = int(i) < items.size() ? items.at(int(i)) : nullptr;
@@ -438,23 +425,23 @@ RoadResult throughTesseract(const std::vector<Page>& pages, const QString& outDi
 // CPU seconds per page of the normalisation alone, on the originals.
 double normaliseSeconds(const std::vector<Page>& pages, const QString& dir)
 {
-    const double cpu0 = selfCpuSeconds();
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
     const QByteArray work = QFile::encodeName(dir + QStringLiteral("/normalised.jpg"));
     for (const Page& page : pages)
         tesseract_transimg(QFile::encodeName(page.path), work, false, false);
-    const double perPage = pages.empty() ? 0.0 : (selfCpuSeconds() - cpu0) / double(pages.size());
+    const double perPage = pages.empty() ? 0.0 : (cpuSeconds(RUSAGE_SELF) - cpu0) / double(pages.size());
     if (g_verbose && !pages.empty()) {
         // Where the normalisation's time goes, on the first page.
-        double t = selfCpuSeconds();
+        double t = cpuSeconds(RUSAGE_SELF);
         const cv::Mat image = cv::imread(QFile::encodeName(pages.front().path).constData(), cv::IMREAD_COLOR);
-        const double read = selfCpuSeconds() - t;
-        t = selfCpuSeconds();
+        const double read = cpuSeconds(RUSAGE_SELF) - t;
+        t = cpuSeconds(RUSAGE_SELF);
         cv::Mat mask;
         remove_ruling_lines(image, mask);
-        const double rulings = selfCpuSeconds() - t;
-        t = selfCpuSeconds();
+        const double rulings = cpuSeconds(RUSAGE_SELF) - t;
+        t = cpuSeconds(RUSAGE_SELF);
         const int height = median_textline_height(mask);
-        const double measure = selfCpuSeconds() - t;
+        const double measure = cpuSeconds(RUSAGE_SELF) - t;
         std::printf("  normalise: read %.2f s, text mask %.2f s, line height %d in %.2f s\n", read, rulings, height,
                     measure);
     }
@@ -527,12 +514,12 @@ DpiRow measureDpi(const QString& pdf, const std::vector<QString>& truths, int dp
         reader.read();
         row.thumbnailMs += thumb.nsecsElapsed() / 1e6;
 
-        const double cpu0 = selfCpuSeconds();
+        const double cpu0 = cpuSeconds(RUSAGE_SELF);
         const QByteArray work = QFile::encodeName(folder + QStringLiteral("/work.jpg"));
         std::string err;
         tesseract_transimg(QFile::encodeName(page), work, false, false, &err);
         const TesseractResults results = tesseract_img2html(kSystemTessdata, "eng", work, &err);
-        row.recogniseSeconds += selfCpuSeconds() - cpu0;
+        row.recogniseSeconds += cpuSeconds(RUSAGE_SELF) - cpu0;
         const QString read = htmlToText(QString::fromStdString(tesseract_results2html(results, 5)));
         row.errors.add(truths[i], read);
         if (g_verbose) {

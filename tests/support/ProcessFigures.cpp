@@ -1,10 +1,12 @@
-#include "ChildFigures.h"
+#include "ProcessFigures.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
 #include <cstring>
+
+#include <sys/resource.h>
 
 ChildFigures runChildFigures(const QStringList& args, const QProcessEnvironment& environment)
 {
@@ -33,4 +35,12 @@ long statusKiB(const char* key)
             return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }

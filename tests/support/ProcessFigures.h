@@ -1,8 +1,9 @@
 #pragma once
 
-// Benchmarks measure memory in child processes of their own, so that every
-// measurement starts from a fresh process. A child prints its figures as
-// "key value" lines on its standard output.
+// What benchmarks measure of a process: memory and CPU time of this process
+// and of its children. Memory is measured in child processes of their own,
+// so that every measurement starts from a fresh process; a child prints its
+// figures as "key value" lines on its standard output.
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -21,3 +22,7 @@ ChildFigures runChildFigures(const QStringList& args,
 // Kibibytes of a line of /proc/self/status, key with its colon ("VmHWM:");
 // -1 when there is no such line.
 long statusKiB(const char* key);
+
+// CPU seconds, user and system, of this process (RUSAGE_SELF) or of its
+// children that have ended and been waited for (RUSAGE_CHILDREN).
+double cpuSeconds(int who);
