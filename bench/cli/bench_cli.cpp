@@ -11,57 +11,33 @@
 //
 // Usage: bench_cli [--pages N] [--jobs N] [--format txt|docx|...|none]
 
-#include "AppFolders.h"
+#include "DrawnPages.h"
+#include "TestProfile.h"
+
 #include "OcrImgModel.h"
 #include "Platform.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include <sys/resource.h>
 
 namespace {
 
-const char* const kVocabulary[] = {
-    "account", "amount", "balance", "bridge", "coffee", "company", "contract", "customer", "delivery",
-    "document", "evening", "example", "garden", "general", "history", "invoice", "island", "letter",
-    "market", "meeting", "morning", "number", "office", "order", "paper", "payment", "people", "period",
-    "picture", "price", "product", "quality", "question", "record", "report", "river", "school", "season",
-    "service", "station", "street", "summer", "system", "table", "total", "travel", "value", "village",
-    "water", "window", "winter", "yellow", "42", "2026", "EUR", "the", "and", "of", "to", "in"};
-
-QString drawPage(const QString& dir, int index, std::mt19937& random)
+// 30 lines of 9 words on A4 at 300 dpi, as a scan of a printed letter would
+// give; page files are numbered from 1.
+QString drawPage(const QString& dir, int index)
 {
-    QImage page(2480, 3508, QImage::Format_Grayscale8);
-    page.fill(Qt::white);
-    page.setDotsPerMeterX(11811);
-    page.setDotsPerMeterY(11811);
-    QPainter p(&page);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(42);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    std::uniform_int_distribution<size_t> pick(0, std::size(kVocabulary) - 1);
-    for (int l = 0; l < 30; ++l) {
-        QStringList words;
-        for (int w = 0; w < 9; ++w)
-            words << QString::fromLatin1(kVocabulary[pick(random)]);
-        p.drawText(240, 300 + 75 * l, words.join(QLatin1Char(' ')));
-    }
-    p.end();
+    const QImage page = drawnpages::drawPage(drawnpages::randomLines(30, 9, unsigned(2026 + index)),
+                                             drawnpages::printedLetterStyle());
     const QString path = QStringLiteral("%1/page%2.png").arg(dir).arg(index, 2, 10, QLatin1Char('0'));
     page.save(path);
     return path;
@@ -121,20 +97,12 @@ int main(int argc, char* argv[])
     }
 
     // A private profile; the converter and tesseract inherit it.
-    QTemporaryDir home;
-    QTemporaryDir tmp;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
+    const TestProfile profile(QStringLiteral("bench-cli"));
     const QString debianData = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
-    QFile::copy(debianData + QStringLiteral("/eng.traineddata"),
-                tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
-    const QString dir = home.path() + QStringLiteral("/pages");
-    QDir().mkpath(dir);
-    std::mt19937 random(7);
+    const QString dir = profile.filesDir();
     QStringList files;
     for (int i = 0; i < pages; ++i)
-        files << drawPage(dir, i, random);
+        files << drawPage(dir, i + 1);
     std::printf("%d pages (A4, 300 dpi, 30 lines), %d workers, output %s\n", pages, jobs, qPrintable(format));
 
     const QString convert = QStringLiteral(IMG2TEXT_CONVERT);
@@ -151,7 +119,7 @@ int main(int argc, char* argv[])
     QStringList convertArgs = {dir, QStringLiteral("-j"), QString::number(jobs), QStringLiteral("--json"),
                                QStringLiteral("-q")};
     if (format != QLatin1String("none"))
-        convertArgs << QStringLiteral("--merge") << QStringLiteral("-o") << home.path() + QStringLiteral("/out.") + format;
+        convertArgs << QStringLiteral("--merge") << QStringLiteral("-o") << profile.homePath() + QStringLiteral("/out.") + format;
     conv.start(convert, convertArgs);
     conv.waitForFinished(-1);
     const double convertWall = clock.elapsed() / 1000.0;

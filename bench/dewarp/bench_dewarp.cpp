@@ -11,8 +11,10 @@
 // Usage: bench_dewarp [--quick] [--size WxH] [--only-dewarp] [--keep DIR]
 
 #include "CurvedPage.h"
-#include "DewarpPage.h"
+#include "ProcessFigures.h"
+#include "TextErrors.h"
 
+#include "DewarpPage.h"
 #include "TesseractBlockResult.h"
 #include "TesseractOcr.h"
 
@@ -51,17 +53,6 @@ std::vector<std::string> longPage()
         "her five-and-twentieth blessed birthday."};
     lines.insert(lines.end(), more.begin(), more.end());
     return lines;
-}
-
-// Kilobytes of a "VmXXX:" line of /proc/self/status.
-long statusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::strlen(key)));
-    return -1;
 }
 
 // Lets the peak resident size start again from the current one.
@@ -147,16 +138,16 @@ int main(int argc, char** argv)
         dewarp::DewarpOptions options;
         options.timings = &t;
         options.fitStats = &stats;
-        const long before = statusKb("VmRSS:");
+        const long before = statusKiB("VmRSS:");
         resetPeak();
         const bool ok = dewarp::dewarpPage(src.c_str(), dst.c_str(), options);
-        const long peak = statusKb("VmHWM:");
+        const long peak = statusKiB("VmHWM:");
 
         double ocr0 = 0, ocr1 = 0, cer0 = -1, cer1 = -1;
         if (!onlyDewarp) {
-            cer0 = curvedpage::characterErrorRate(readText(src, &ocr0), truth);
+            cer0 = texterrors::characterErrorRate(readText(src, &ocr0), truth);
             if (ok)
-                cer1 = curvedpage::characterErrorRate(readText(dst, &ocr1), truth);
+                cer1 = texterrors::characterErrorRate(readText(dst, &ocr1), truth);
         }
         std::printf("%-7s %6d %5d | %6.2f %6.2f %6.2f %6.3f %6.2f %6.2f | %8lld %6.2f %6.2f | %7.1f "
                     "| %6.2f %6.2f %6.3f %6.3f%s\n",

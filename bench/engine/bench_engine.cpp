@@ -10,9 +10,11 @@
 //
 // Usage: bench_engine [--pages N] [--rounds N] [--quick]
 
+#include "DrawnPages.h"
+#include "ProcessFigures.h"
+
 #include "AppFolders.h"
 #include "ImageNormalize.h"
-#include "PageImages.h"
 #include "TesseractBlockResult.h"
 #include "TesseractHtml.h"
 #include "TesseractOcr.h"
@@ -32,7 +34,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <thread>
 
 #include <opencv2/imgcodecs.hpp>
@@ -40,34 +41,6 @@
 namespace {
 
 const char kSystemTessdata[] = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
-
-const char* const kVocabulary[] = {
-    "account", "amount", "balance", "bridge", "coffee", "company", "contract", "customer", "delivery",
-    "document", "evening", "example", "garden", "general", "history", "invoice", "island", "letter",
-    "market", "meeting", "morning", "number", "office", "order", "paper", "payment", "people", "period",
-    "picture", "price", "product", "quality", "question", "record", "report", "river", "school", "season",
-    "service", "station", "street", "summer", "system", "table", "total", "travel", "value", "village",
-    "water", "window", "winter", "yellow", "42", "2026", "EUR", "the", "and", "of", "to", "in"};
-
-std::string randomLine(std::mt19937& random, int words)
-{
-    std::string line;
-    std::uniform_int_distribution<size_t> pick(0, std::size(kVocabulary) - 1);
-    for (int i = 0; i < words; ++i) {
-        if (i)
-            line += ' ';
-        line += kVocabulary[pick(random)];
-    }
-    return line;
-}
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 QString tdataPath()
 {
@@ -175,26 +148,16 @@ int childPair(const QString& dir)
     return 0;
 }
 
-std::map<QString, double> runChild(const QString& mode, const QString& dir, bool limitOmp)
+// Runs one measurement in a child started with or without OMP_THREAD_LIMIT=1.
+ChildFigures runChild(const QString& mode, const QString& dir, bool limitOmp)
 {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("OMP_THREAD_LIMIT"));
     if (limitOmp)
         env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, dir});
-    std::map<QString, double> values;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+    const ChildFigures values = runChildFigures({QStringLiteral("--child"), mode, dir}, env);
+    if (values.empty())
         std::fprintf(stderr, "child %s failed\n", qPrintable(mode));
-        return values;
-    }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2)
-            values[QString::fromLatin1(parts[0])] = parts[1].toDouble();
-    }
     return values;
 }
 
@@ -213,7 +176,7 @@ void benchHtml()
 {
     // A 2,000-word page: 100 lines of 20 words, every fifth word below the
     // highlight threshold, some words needing escapes.
-    std::mt19937 random(3);
+    const QStringList lines = drawnpages::randomLines(100, 20, 3);
     auto block = std::make_unique<TesseractBlockResult>();
     for (int line = 0; line < 100; ++line) {
         for (int i = 0; i < 20; ++i) {
@@ -223,7 +186,7 @@ void benchHtml()
             w.top = 20 + line * 45;
             w.bottom = w.top + 30;
             w.confidence = i % 5 == 0 ? 60.0f : 96.0f;
-            w.text = i % 7 == 0 ? "R&D<x>" : kVocabulary[random() % std::size(kVocabulary)];
+            w.text = i % 7 == 0 ? "R&D<x>" : lines.at(line).split(QLatin1Char(' ')).at(i).toStdString();
             block->words.push_back(w);
         }
     }
@@ -294,13 +257,12 @@ int main(int argc, char** argv)
     }
 
     // Pages of 30 lines (quick: 12) with 8 words each, letters about 34 pixels high.
-    std::mt19937 random(1);
     for (int p = 0; p < pageCount; ++p) {
         std::vector<std::string> lines;
-        for (int l = 0; l < (quick ? 12 : 30); ++l)
-            lines.push_back(randomLine(random, 8));
+        for (const QString& line : drawnpages::randomLines(quick ? 12 : 30, 8, unsigned(1 + p)))
+            lines.push_back(line.toStdString());
         const QString path = QDir(home.path()).filePath(QStringLiteral("page%1.png").arg(p, 2, 10, QLatin1Char('0')));
-        cv::imwrite(QFile::encodeName(path).constData(), pageimages::textPage(lines, 1800, 80));
+        cv::imwrite(QFile::encodeName(path).constData(), drawnpages::hersheyPage(lines, 1800, 80));
     }
 
     std::map<bool, std::map<QString, double>> perSetting; // OMP limited -> figures

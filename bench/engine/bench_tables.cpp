@@ -16,10 +16,13 @@
 // Tesseract runs with OMP_THREAD_LIMIT=1; the program restarts itself with
 // it when it is not set.
 
+#include "ProcessFigures.h"
+#include "TablePages.h"
+#include "TextErrors.h"
+
 #include "AppFolders.h"
 #include "ImageNormalize.h"
 #include "TableDetect.h"
-#include "TablePages.h"
 #include "TesseractBlockResult.h"
 #include "TesseractOcr.h"
 #include "TesseractTableOcr.h"
@@ -125,21 +128,6 @@ tablepages::Page randomPage(std::mt19937& rnd, int lines)
     return page;
 }
 
-int levenshtein(const QString& a, const QString& b)
-{
-    std::vector<int> prev(size_t(b.size()) + 1), cur(size_t(b.size()) + 1);
-    for (int j = 0; j <= b.size(); ++j)
-        prev[size_t(j)] = j;
-    for (int i = 1; i <= a.size(); ++i) {
-        cur[0] = i;
-        for (int j = 1; j <= b.size(); ++j)
-            cur[size_t(j)] = std::min({prev[size_t(j)] + 1, cur[size_t(j - 1)] + 1,
-                                       prev[size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-        std::swap(prev, cur);
-    }
-    return prev[size_t(b.size())];
-}
-
 QString textOf(const TesseractBlockResult& block)
 {
     QStringList out;
@@ -203,7 +191,7 @@ void score(const tablepages::Page& page, const TesseractResults& results, Qualit
             }
             if (it->second.colspan == drawn.colspan && it->second.rowspan == drawn.rowspan)
                 ++q.right;
-            q.errors += levenshtein(it->second.text, drawn.text);
+            q.errors += texterrors::editDistance(it->second.text, drawn.text);
         }
     }
 }
@@ -219,15 +207,6 @@ bool runCli(const QString& image, const QString& tdata)
 }
 
 // CPU seconds of this process (all its threads) or of its finished children.
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Wall and CPU time since the last call.
 struct Clock
 {
     QElapsedTimer timer;

@@ -12,23 +12,22 @@
 // Usage: bench_bigpages [--quick]   (quick: the 10-megapixel page only)
 //        bench_bigpages --draw MEGAPIXELS FOLDER   (draws one page and keeps it)
 
-#include "AppFolders.h"
+#include "DrawnPages.h"
+#include "OneOmpThread.h"
+#include "ProcessFigures.h"
+#include "TestProfile.h"
+
 #include "ImageNormalize.h"
 #include "MemoryAdmission.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
-
 #include "OcrProjectDb.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
-#include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -37,44 +36,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
 constexpr double kWorkerBudgetMiB = 300.0;
-
-void ensureOneOmpThread(char** argv)
-{
-    const char* limit = std::getenv("OMP_THREAD_LIMIT");
-    if (limit && std::strcmp(limit, "1") == 0)
-        return;
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    execv("/proc/self/exe", argv);
-    std::perror("bench_bigpages: restart with OMP_THREAD_LIMIT=1 failed");
-    std::exit(2);
-}
-
-class Profile
-{
-public:
-    Profile()
-    {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_tmp.path()));
-        qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
-        QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
-                    tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
-    }
-    QString pagesDir() const { return m_home.path(); }
-
-private:
-    QTemporaryDir m_home;
-    QTemporaryDir m_tmp;
-};
 
 // A square grey page of about megapixels million pixels with twenty lines
 // of text in letters a fiftieth of the page's side high, as a very large
@@ -82,32 +48,17 @@ private:
 QString drawPage(const QString& dir, int megapixels)
 {
     const int side = int(std::lround(std::sqrt(megapixels * 1e6)));
-    QImage page(side, side, QImage::Format_Grayscale8);
-    page.fill(Qt::white);
-    QPainter p(&page);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(side / 50);
-    p.setFont(font);
-    p.setPen(Qt::black);
+    drawnpages::PageStyle style;
+    style.width = style.height = side;
+    style.pixelSize = side / 50;
+    style.lineSpacing = 2.0;
+    style.margin = side / 12;
+    QStringList lines;
     for (int l = 0; l < 20; ++l)
-        p.drawText(side / 12, side / 10 + l * side / 25,
-                   QStringLiteral("Invoice %1 of the coffee company, total amount %2 EUR").arg(l + 1).arg(42 * (l + 1)));
-    p.end();
+        lines << QStringLiteral("Invoice %1 of the coffee company, total amount %2 EUR").arg(l + 1).arg(42 * (l + 1));
     const QString path = QStringLiteral("%1/page%2mp.png").arg(dir).arg(megapixels);
-    page.save(path);
+    drawnpages::drawPage(lines, style).save(path);
     return path;
-}
-
-long statusKiB(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 // Child: one page through a fresh image list; prints "key value" lines.
@@ -154,22 +105,6 @@ int childNormalise(const QString& page)
     return 0;
 }
 
-std::map<QString, double> runChild(const QString& mode, const QString& page)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {mode, page});
-    std::map<QString, double> values;
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return values;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2)
-            values[QString::fromLatin1(parts[0])] = parts[1].toDouble();
-    }
-    return values;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,7 +113,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool isChild = argc > 1 && std::strncmp(argv[1], "--child-", 8) == 0;
-    std::unique_ptr<Profile> profile = isChild ? nullptr : std::make_unique<Profile>();
+    std::unique_ptr<TestProfile> profile = isChild ? nullptr : std::make_unique<TestProfile>(QStringLiteral("bench-bigpages"));
+    if (profile)
+        profile->useTmpAsRuntimeDir();
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("img2text.*.debug=false"));
     const QStringList args = app.arguments();
@@ -196,11 +133,11 @@ int main(int argc, char** argv)
                 "est./peak", "peak/300M", "seconds", "normalising");
     bool failed = false;
     for (int mp : sizes) {
-        const QString page = drawPage(profile->pagesDir(), mp);
+        const QString page = drawPage(profile->filesDir(), mp);
         const qint64 pixels = MemoryAdmission::pixelCount(page);
         const double estimate = MemoryAdmission::estimatePageBytes(pixels) / 1048576.0;
-        const auto values = runChild(QStringLiteral("--child-memory"), page);
-        const auto normalising = runChild(QStringLiteral("--child-normalise"), page);
+        const ChildFigures values = runChildFigures({QStringLiteral("--child-memory"), page});
+        const ChildFigures normalising = runChildFigures({QStringLiteral("--child-normalise"), page});
         QFile::remove(page);
         if (values.empty() || values.at(QStringLiteral("ok")) != 1.0) {
             std::fprintf(stderr, "%d-megapixel page failed\n", mp);

@@ -7,29 +7,38 @@
 //    wall times and their ratio.
 // 2. Memory of one recognition worker: in a child process, the growth of the
 //    peak resident set (VmHWM, over the resident set before) while the image
-//    list recognises one page,
-//    for plain recognition, with table detection, and with dewarping too.
-//    The pool sizing allows 300 MiB per worker.
+//    list recognises one page: plain recognition on letter pages; table
+//    detection on a letter page (nothing found) and on a page with a ruled
+//    table (found and read cell by cell); dewarping with table detection on
+//    a letter page and on a photographed curved page. Each line says how
+//    many tables were found and whether the page was dewarped. The pool
+//    sizing allows 300 MiB per worker. The quick mode measures plain
+//    recognition only.
 //
 // Recognition runs with one OpenMP thread; libgomp reads OMP_THREAD_LIMIT
 // when it loads, so the program restarts itself once with it set.
 //
 // Usage: bench_jobs [--pages N] [--quick] [--verbose]
 
-#include "AppFolders.h"
+#include "CurvedPage.h"
+#include "DrawnPages.h"
+#include "OneOmpThread.h"
+#include "ProcessFigures.h"
+#include "TablePages.h"
+#include "TestProfile.h"
+
+#include "DewarpPage.h"
+#include "ImageNormalize.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
-
 #include "OcrProjectDb.h"
+#include "TesseractTableResult.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,83 +47,54 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <random>
 
-#include <unistd.h>
+#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
 constexpr int kDefaultPages = 20;
 constexpr double kWorkerBudgetMiB = 300.0;
 
-const char* const kVocabulary[] = {
-    "account", "amount", "balance", "bridge", "coffee", "company", "contract", "customer", "delivery",
-    "document", "evening", "example", "garden", "general", "history", "invoice", "island", "letter",
-    "market", "meeting", "morning", "number", "office", "order", "paper", "payment", "people", "period",
-    "picture", "price", "product", "quality", "question", "record", "report", "river", "school", "season",
-    "service", "station", "street", "summer", "system", "table", "total", "travel", "value", "village",
-    "water", "window", "winter", "yellow", "42", "2026", "EUR", "the", "and", "of", "to", "in"};
-
-// Restarts the program with OMP_THREAD_LIMIT=1 unless it is already set so.
-void ensureOneOmpThread(char** argv)
+// Lines of 9 words on A4 at 300 dpi, as a scan of a printed letter would
+// give; page files are numbered from 1.
+QString drawPage(const QString& dir, int index, int lines)
 {
-    const char* limit = std::getenv("OMP_THREAD_LIMIT");
-    if (limit && std::strcmp(limit, "1") == 0)
-        return;
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    execv("/proc/self/exe", argv);
-    std::perror("bench_jobs: restart with OMP_THREAD_LIMIT=1 failed");
-    std::exit(2);
-}
-
-// A private profile: HOME and TMPDIR in temporary folders, a fixed project
-// key, Debian's English language data in the language data folder. Child
-// processes inherit it through the environment.
-class Profile
-{
-public:
-    Profile()
-    {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_tmp.path())); // QTemporaryDir is 0700
-        qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
-        QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
-                    tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
-        QDir().mkpath(pagesDir());
-    }
-    QString pagesDir() const { return m_home.path() + QStringLiteral("/pages"); }
-
-private:
-    QTemporaryDir m_home;
-    QTemporaryDir m_tmp;
-};
-
-// A4 at 300 dpi with lines of 9 words in 10-point letters, as a scan of a
-// printed letter would give.
-QString drawPage(const QString& dir, int index, int lines, std::mt19937& random)
-{
-    QImage page(2480, 3508, QImage::Format_Grayscale8);
-    page.fill(Qt::white);
-    page.setDotsPerMeterX(11811);
-    page.setDotsPerMeterY(11811);
-    QPainter p(&page);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(42);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    std::uniform_int_distribution<size_t> pick(0, std::size(kVocabulary) - 1);
-    for (int l = 0; l < lines; ++l) {
-        QStringList words;
-        for (int w = 0; w < 9; ++w)
-            words << QString::fromLatin1(kVocabulary[pick(random)]);
-        p.drawText(240, 300 + 75 * l, words.join(QLatin1Char(' ')));
-    }
-    p.end();
+    const QImage page = drawnpages::drawPage(drawnpages::randomLines(lines, 9, unsigned(2026 + index)),
+                                             drawnpages::printedLetterStyle());
     const QString path = QStringLiteral("%1/page%2.png").arg(dir).arg(index, 2, 10, QLatin1Char('0'));
     page.save(path);
+    return path;
+}
+
+// An A4 page at 300 dpi with two paragraphs and, between them, a ruled
+// table of four rows and three columns, in the letter pages' letter height.
+QString drawTablePage(const QString& dir)
+{
+    tablepages::Page page = tablepages::paragraphTableParagraph();
+    page.width = 2480;
+    page.height = 3508;
+    page.fontPx = 42;
+    for (tablepages::TextLine& line : page.lines) {
+        line.x += 160;
+        line.baseline += 200;
+    }
+    for (tablepages::Table& table : page.tables) {
+        table.left += 160;
+        table.top += 200;
+    }
+    const QString path = dir + QStringLiteral("/table.png");
+    tablepages::draw(page).save(path);
+    return path;
+}
+
+// A photograph of a curved book page, about as many pixels as a letter page.
+QString drawCurvedPage(const QString& dir)
+{
+    const cv::Size size(2400, 3000);
+    const cv::Mat flat = curvedpage::flatPage(curvedpage::bookLines(), int(size.width * 0.92), size.width / 1200.0);
+    const QString path = dir + QStringLiteral("/curved.png");
+    cv::imwrite(QFile::encodeName(path).constData(), curvedpage::photograph(flat, size, 0.9, -0.8));
     return path;
 }
 
@@ -141,19 +121,19 @@ bool recogniseAll(OcrImgModel& model, const QList<ImgUrlInputItem>& inputs)
     return loop.exec() == 0;
 }
 
-long statusKiB(const char* key)
+// Whether dewarping straightens the page in the recognition run: the same
+// normalisation and dewarp on a copy of the page, after the measurement.
+bool dewarpTakes(const QString& page, bool tables)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
+    QTemporaryDir dir;
+    const QByteArray work = QFile::encodeName(dir.filePath(QStringLiteral("work.jpg")));
+    return tesseract_transimg(QFile::encodeName(page).constData(), work.constData(), tables, false) &&
+           dewarp::dewarpPage(work.constData(), QFile::encodeName(dir.filePath(QStringLiteral("flat.jpg"))).constData());
 }
 
-// Child: one page through a fresh image list; prints "key value" lines.
+// Child: one page through a fresh image list; prints "key value" lines: the
+// memory figures, whether the run succeeded, the tables found and whether
+// the page was dewarped.
 int childMemory(const QString& page, bool dewarp, bool tables)
 {
     if (!OcrProjectDb::instance(false)->openProject(QString()))
@@ -168,25 +148,15 @@ int childMemory(const QString& page, bool dewarp, bool tables)
     OcrImgItem* item = model.item(0);
     if (!item->isSuc())
         std::fprintf(stderr, "recognition failed: %s\n", qPrintable(item->errStr()));
-    std::printf("baseline_kib %ld\npeak_kib %ld\nok %d\n", baseline, peak, item->isSuc() ? 1 : 0);
+    int tablesFound = 0;
+    item->withResults([&](const TesseractResults& results) {
+        for (const auto& r : results)
+            tablesFound += dynamic_cast<const TesseractTableResult*>(r.get()) ? 1 : 0;
+    });
+    std::printf("baseline_kib %ld\npeak_kib %ld\nok %d\ntables %d\ndewarped %d\n", baseline, peak,
+                item->isSuc() ? 1 : 0, tablesFound, dewarp && dewarpTakes(page, tables) ? 1 : 0);
     OcrProjectDb::instance(false)->closeProject();
     return 0;
-}
-
-std::map<QString, double> runChild(const QStringList& args)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), args);
-    std::map<QString, double> values;
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return values;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2)
-            values[QString::fromLatin1(parts[0])] = parts[1].toDouble();
-    }
-    return values;
 }
 
 bool runCli(const QString& page)
@@ -208,7 +178,9 @@ int main(int argc, char** argv)
     // The profile comes first, so that the application already sees it; the
     // memory children inherit it.
     const bool isChild = argc > 1 && std::strcmp(argv[1], "--child-memory") == 0;
-    std::unique_ptr<Profile> profile = isChild ? nullptr : std::make_unique<Profile>();
+    std::unique_ptr<TestProfile> profile = isChild ? nullptr : std::make_unique<TestProfile>(QStringLiteral("bench-jobs"));
+    if (profile)
+        profile->useTmpAsRuntimeDir();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     // The run's debug line per page ("tesseract_fixdpi: ...") on request only.
@@ -229,11 +201,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start a project: %s\n", qPrintable(OcrProjectDb::instance(false)->lastError()));
         return 1;
     }
-    std::mt19937 random(2026);
     QStringList pages;
     QList<ImgUrlInputItem> inputs;
     for (int i = 0; i < pageCount; ++i) {
-        pages << drawPage(profile->pagesDir(), i + 1, lines, random);
+        pages << drawPage(profile->filesDir(), i + 1, lines);
         inputs << input(pages.last());
     }
 
@@ -269,32 +240,49 @@ int main(int argc, char** argv)
     std::printf("ratio image list / tesseract program: %8.2f\n", modelWall / cliWall);
     std::fflush(stdout);
 
-    // 2. Peak memory of one recognition worker.
-    struct Config { const char* name; bool dewarp; bool tables; };
-    const std::vector<Config> configs = quick ? std::vector<Config>{{"plain", false, false}}
-                                              : std::vector<Config>{{"plain", false, false},
-                                                                    {"table detection", false, true},
-                                                                    {"dewarp + table detection", true, true}};
-    // The normalisation scales pages of the same layout differently (it
-    // measures line heights), so the memory is measured on two pages.
+    // 2. Peak memory of one recognition worker. Every switch is measured on
+    // a page it acts on (a ruled table, a curved page), and on a letter
+    // page, where table detection finds nothing and dewarping only redraws
+    // a flat page. The normalisation scales pages of the same layout
+    // differently (it measures line heights), so plain recognition is
+    // measured on two letter pages.
+    struct Config { const char* name; bool dewarp; bool tables; QString page; const char* pageName; };
+    std::vector<Config> configs = {{"plain", false, false, pages.at(0), "letter page 1"}};
+    if (!quick) {
+        const QString tablePage = drawTablePage(profile->filesDir());
+        const QString curvedPage = drawCurvedPage(profile->filesDir());
+        if (pages.size() > 1)
+            configs.push_back({"plain", false, false, pages.at(1), "letter page 2"});
+        configs.push_back({"table detection", false, true, pages.at(0), "letter page 1"});
+        configs.push_back({"table detection", false, true, tablePage, "table page"});
+        configs.push_back({"dewarp + table detection", true, true, pages.at(0), "letter page 1"});
+        configs.push_back({"dewarp + table detection", true, true, curvedPage, "curved page"});
+    }
     bool memoryFailed = false;
     double worst = 0;
     for (const Config& c : configs) {
-        for (int i = 0; i < std::min(2, int(pages.size())); ++i) {
-            const auto values = runChild({QStringLiteral("--child-memory"), pages.at(i),
-                                          QString::number(c.dewarp), QString::number(c.tables)});
-            if (values.empty() || values.at(QStringLiteral("ok")) != 1.0) {
-                std::fprintf(stderr, "memory child (%s, page %d) failed\n", c.name, i + 1);
-                memoryFailed = true;
-                continue;
-            }
-            const double base = values.at(QStringLiteral("baseline_kib")) / 1024.0;
-            const double peak = values.at(QStringLiteral("peak_kib")) / 1024.0;
-            worst = std::max(worst, peak - base);
-            std::printf("one worker, %-25s page %d: peak RSS growth %6.1f MiB (process %.1f -> %.1f MiB)\n",
-                        (QByteArray(c.name) + ",").constData(), i + 1, peak - base, base, peak);
-            std::fflush(stdout);
+        const ChildFigures values = runChildFigures({QStringLiteral("--child-memory"), c.page,
+                                                     QString::number(c.dewarp), QString::number(c.tables)});
+        if (values.empty() || values.at(QStringLiteral("ok")) != 1.0) {
+            std::fprintf(stderr, "memory child (%s, %s) failed\n", c.name, c.pageName);
+            memoryFailed = true;
+            continue;
         }
+        const double base = values.at(QStringLiteral("baseline_kib")) / 1024.0;
+        const double peak = values.at(QStringLiteral("peak_kib")) / 1024.0;
+        worst = std::max(worst, peak - base);
+        // What the switches did on this page.
+        QStringList effect;
+        if (c.tables)
+            effect << QStringLiteral("%1 table(s) found").arg(values.at(QStringLiteral("tables")));
+        if (c.dewarp)
+            effect << (values.at(QStringLiteral("dewarped")) == 1.0 ? QStringLiteral("dewarped")
+                                                                      : QStringLiteral("dewarp gave up"));
+        const QByteArray what = QByteArray(c.name) + ", " + c.pageName +
+                                (effect.isEmpty() ? QByteArray() : " (" + effect.join(QStringLiteral(", ")).toUtf8() + ")");
+        std::printf("one worker, %-80s peak RSS growth %6.1f MiB (process %.1f -> %.1f MiB)\n",
+                    (what + ":").constData(), peak - base, base, peak);
+        std::fflush(stdout);
     }
     std::printf("largest growth of one worker: %.1f MiB, %.0f%% of the %.0f MiB the pool sizing allows\n", worst,
                 100.0 * worst / kWorkerBudgetMiB, kWorkerBudgetMiB);

@@ -22,7 +22,10 @@
 //                      [--pdf-dpi 150,200,300 [--recipes scans,text]] [--quick] [--verbose]
 
 #include "DrawnPages.h"
+#include "OneOmpThread.h"
+#include "ProcessFigures.h"
 #include "TestProfile.h"
+#include "TextErrors.h"
 
 #include "HandleImgUrlsThread.h"
 #include "ImageNormalize.h"
@@ -41,6 +44,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -65,17 +69,6 @@ namespace {
 
 const char kSystemTessdata[] = "/usr/share/tesseract-ocr/5/tessdata/";
 
-void ensureOneOmpThread(char** argv)
-{
-    const char* limit = std::getenv("OMP_THREAD_LIMIT");
-    if (limit && std::strcmp(limit, "1") == 0)
-        return;
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    execv("/proc/self/exe", argv);
-    std::perror("bench_quality: restart with OMP_THREAD_LIMIT=1 failed");
-    std::exit(2);
-}
-
 // ---- text comparison -------------------------------------------------------
 
 // Words of a text, whitespace of any kind (line feeds, no-break spaces)
@@ -85,25 +78,6 @@ QStringList wordsOf(const QString& text)
     QString plain = text;
     plain.replace(QChar(0x00A0), QLatin1Char(' '));
     return plain.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-}
-
-template <typename Seq>
-int editDistance(const Seq& a, const Seq& b)
-{
-    std::vector<int> row(size_t(b.size()) + 1);
-    for (int j = 0; j <= int(b.size()); ++j)
-        row[size_t(j)] = j;
-    for (int i = 1; i <= int(a.size()); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= int(b.size()); ++j) {
-            const int above = row[size_t(j)];
-            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + cost});
-            diagonal = above;
-        }
-    }
-    return row[size_t(b.size())];
 }
 
 struct Errors
@@ -119,9 +93,9 @@ struct Errors
         const QStringList readWords = wordsOf(read);
         const QString truthText = truthWords.join(QLatin1Char(' '));
         const QString readText = readWords.join(QLatin1Char(' '));
-        charEdits += editDistance(truthText, readText);
+        charEdits += texterrors::editDistance(truthText, readText);
         chars += truthText.size();
-        wordEdits += editDistance(truthWords, readWords);
+        wordEdits += texterrors::editDistance(truthWords, readWords);
         words += truthWords.size();
     }
     double cer() const { return chars ? 100.0 * charEdits / chars : 0.0; }
@@ -202,20 +176,6 @@ std::vector<ProcessCost> runAll(const std::vector<QStringList>& commands, int pa
         running.erase(it);
     }
     return costs;
-}
-
-double selfCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double childrenCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // ---- working-image sizes from the run's debug line ---------------------------
@@ -407,14 +367,14 @@ RoadResult throughImageList(const std::vector<Page>& pages, const QString& pdfPa
     OcrImgModel model;
     QElapsedTimer timer;
     timer.start();
-    const double cpu0 = selfCpuSeconds() + childrenCpuSeconds();
+    const double cpu0 = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
     const QList<ImgUrlInputItem> inputs = HandleImgUrlsThread::collectInputs(urls, false, false);
     if (!recogniseAll(model, inputs)) {
         result.failed = int(pages.size());
         return result;
     }
     result.wallSeconds = timer.nsecsElapsed() / 1e9;
-    result.cpuSeconds = selfCpuSeconds() + childrenCpuSeconds() - cpu0;
+    result.cpuSeconds = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpu0;
     const QList<OcrImgItem*> items = model.items();
     for (size_t i = 0; i < pages.size(); ++i) {
         const OcrImgItem* item = int(i) < items.size() ? items.at(int(i)) : nullptr;
@@ -465,23 +425,23 @@ RoadResult throughTesseract(const std::vector<Page>& pages, const QString& outDi
 // CPU seconds per page of the normalisation alone, on the originals.
 double normaliseSeconds(const std::vector<Page>& pages, const QString& dir)
 {
-    const double cpu0 = selfCpuSeconds();
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
     const QByteArray work = QFile::encodeName(dir + QStringLiteral("/normalised.jpg"));
     for (const Page& page : pages)
         tesseract_transimg(QFile::encodeName(page.path), work, false, false);
-    const double perPage = pages.empty() ? 0.0 : (selfCpuSeconds() - cpu0) / double(pages.size());
+    const double perPage = pages.empty() ? 0.0 : (cpuSeconds(RUSAGE_SELF) - cpu0) / double(pages.size());
     if (g_verbose && !pages.empty()) {
         // Where the normalisation's time goes, on the first page.
-        double t = selfCpuSeconds();
+        double t = cpuSeconds(RUSAGE_SELF);
         const cv::Mat image = cv::imread(QFile::encodeName(pages.front().path).constData(), cv::IMREAD_COLOR);
-        const double read = selfCpuSeconds() - t;
-        t = selfCpuSeconds();
+        const double read = cpuSeconds(RUSAGE_SELF) - t;
+        t = cpuSeconds(RUSAGE_SELF);
         cv::Mat mask;
         remove_ruling_lines(image, mask);
-        const double rulings = selfCpuSeconds() - t;
-        t = selfCpuSeconds();
+        const double rulings = cpuSeconds(RUSAGE_SELF) - t;
+        t = cpuSeconds(RUSAGE_SELF);
         const int height = median_textline_height(mask);
-        const double measure = selfCpuSeconds() - t;
+        const double measure = cpuSeconds(RUSAGE_SELF) - t;
         std::printf("  normalise: read %.2f s, text mask %.2f s, line height %d in %.2f s\n", read, rulings, height,
                     measure);
     }
@@ -554,12 +514,12 @@ DpiRow measureDpi(const QString& pdf, const std::vector<QString>& truths, int dp
         reader.read();
         row.thumbnailMs += thumb.nsecsElapsed() / 1e6;
 
-        const double cpu0 = selfCpuSeconds();
+        const double cpu0 = cpuSeconds(RUSAGE_SELF);
         const QByteArray work = QFile::encodeName(folder + QStringLiteral("/work.jpg"));
         std::string err;
         tesseract_transimg(QFile::encodeName(page), work, false, false, &err);
         const TesseractResults results = tesseract_img2html(kSystemTessdata, "eng", work, &err);
-        row.recogniseSeconds += selfCpuSeconds() - cpu0;
+        row.recogniseSeconds += cpuSeconds(RUSAGE_SELF) - cpu0;
         const QString read = htmlToText(QString::fromStdString(tesseract_results2html(results, 5)));
         row.errors.add(truths[i], read);
         if (g_verbose) {

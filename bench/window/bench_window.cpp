@@ -15,25 +15,25 @@
 //
 // bench_window [--images N] [--seconds S]   (defaults 200 images, 20 s of busy phase)
 
+#include "DrawnPages.h"
+#include "FindNamed.h"
+#include "StallMeter.h"
+#include "TestProfile.h"
+
 #include "AppContext.h"
-#include "AppFolders.h"
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
-#include "FindNamed.h"
 #include "QmlTypes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -45,80 +45,18 @@
 
 namespace {
 
-// Records the gaps between ticks of a 1 ms timer on the main thread.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_gaps.push_back((now - m_last) / 1e6);
-            m_last = now;
-        });
-    }
-
-    void start()
-    {
-        m_gaps.clear();
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-
-    void stop() { m_timer.stop(); }
-
-    double longest() const { return m_gaps.empty() ? 0 : *std::max_element(m_gaps.begin(), m_gaps.end()); }
-
-    double percentile(double p) const
-    {
-        if (m_gaps.empty())
-            return 0;
-        std::vector<double> sorted = m_gaps;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, size_t(p * (sorted.size() - 1)))];
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    std::vector<double> m_gaps;
-};
-
-void spinUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void spinFor(int ms)
-{
-    spinUntil([] { return false; }, ms);
-}
-
+// Small pages of two short lines each, every page with words of its own.
 QStringList makePages(const QString& dir, int count)
 {
-    const QStringList words = {"invoice", "total", "amount", "paid", "order", "number",
-                               "customer", "address", "date", "price", "tax", "sum"};
+    drawnpages::PageStyle style;
+    style.width = 900;
+    style.height = 220;
+    style.margin = 40;
+    style.lineSpacing = 70.0 / 32.0;
     QStringList urls;
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(32);
     for (int i = 0; i < count; ++i) {
-        QImage page(900, 220, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter p(&page);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(40, 80, QStringLiteral("%1 %2 %3").arg(words[i % 12], words[(i * 5 + 1) % 12]).arg(i));
-        p.drawText(40, 150, QStringLiteral("%1 %2").arg(words[(i * 7 + 3) % 12], words[(i + 4) % 12]));
-        p.end();
         const QString path = QStringLiteral("%1/page-%2.png").arg(dir).arg(i, 3, 10, QLatin1Char('0'));
-        page.save(path);
+        drawnpages::drawPage(drawnpages::randomLines(2, 3, unsigned(i)), style).save(path);
         urls << QUrl::fromLocalFile(path).toString();
     }
     return urls;
@@ -143,17 +81,12 @@ int main(int argc, char* argv[])
             busySeconds = QByteArray(argv[i + 1]).toInt();
     }
 
-    QTemporaryDir home, tmp;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
+    const TestProfile profile(QStringLiteral("bench-window"));
     qputenv("IMG2TEXT_SERVICE_URL", "http://127.0.0.1:9");
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
-    QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
-                tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
     QTranslator translator;
     if (translator.load(QStringLiteral(":/brindlex_en_US.qm")))
         QGuiApplication::installTranslator(&translator);
@@ -176,7 +109,7 @@ int main(int argc, char* argv[])
     filesButton->setProperty("checked", true);
     spinFor(200);
 
-    const QString pagesDir = home.path() + QStringLiteral("/pages");
+    const QString pagesDir = profile.filesDir();
     QDir().mkpath(pagesDir);
     const QStringList urls = makePages(pagesDir, images);
 

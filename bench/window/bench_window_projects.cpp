@@ -15,9 +15,12 @@
 //
 // bench_window_projects [--large] [--sizes 100,1000]
 
+#include "DrawnPages.h"
+#include "FindNamed.h"
+#include "StallMeter.h"
+
 #include "AppContext.h"
 #include "AppFolders.h"
-#include "FindNamed.h"
 #include "ItemStore.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -29,10 +32,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -50,61 +51,6 @@
 #include <vector>
 
 namespace {
-
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if ((now - m_last) / 1e6 > m_longest) {
-                m_longest = (now - m_last) / 1e6;
-                m_longestEnd = now / 1e6;
-            }
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        // The gap up to now counts as well.
-        m_longest = std::max(m_longest, (m_clock.nsecsElapsed() - m_last) / 1e6);
-        m_timer.stop();
-        return m_longest;
-    }
-
-    // When the longest gap ended, in ms since start().
-    double longestEnd() const { return m_longestEnd; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_longest = 0;
-    double m_longestEnd = 0;
-};
-
-void spinUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void spinFor(int ms)
-{
-    spinUntil([] { return false; }, ms);
-}
 
 const QStringList kWords = {"invoice", "total", "amount", "paid", "order", "number", "customer",
                             "address", "date", "price", "tax", "sum", "delivery", "account"};
@@ -134,26 +80,20 @@ TesseractResults pageResults(int seed)
     return results;
 }
 
+// Eight A5 pages at 200 dpi of 40 lines of 8 words, as colour JPEGs.
 QStringList makePageImages(const QString& dir)
 {
+    drawnpages::PageStyle style;
+    style.width = 1654;
+    style.height = 2339;
+    style.pixelSize = 30;
+    style.lineSpacing = 52.0 / 30.0;
+    style.dotsPerInch = 200;
     QStringList paths;
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(30);
     for (int i = 0; i < 8; ++i) {
-        QImage page(1654, 2339, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter p(&page);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        for (int line = 0; line < 40; ++line) {
-            QString text;
-            for (int w = 0; w < 8; ++w)
-                text += kWords[(line * 8 + w + i) % kWords.size()] + QLatin1Char(' ');
-            p.drawText(100, 150 + line * 52, text);
-        }
-        p.end();
         const QString path = QStringLiteral("%1/page-%2.jpg").arg(dir).arg(i);
-        page.save(path, "JPG", 85);
+        const QImage page = drawnpages::drawPage(drawnpages::randomLines(40, 8, unsigned(i)), style);
+        page.convertToFormat(QImage::Format_RGB32).save(path, "JPG", 85);
         paths << path;
     }
     return paths;

@@ -8,6 +8,7 @@
 #include "TestProfile.h"
 
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QtTest>
 

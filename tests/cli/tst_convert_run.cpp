@@ -12,6 +12,7 @@
 
 #include <QDirIterator>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QtTest>
 

@@ -3,6 +3,8 @@
 // far better after dewarping, recognised with real Tesseract.
 
 #include "CurvedPage.h"
+#include "TextErrors.h"
+
 #include "DewarpPage.h"
 
 #include "TesseractBlockResult.h"
@@ -13,6 +15,7 @@
 #include <future>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 using namespace dewarp;
 
@@ -225,8 +228,8 @@ private slots:
         QCOMPARE(out.rows % 16, 0);
         QCOMPARE(out.cols % 16, 0);
         const std::string truth = curvedpage::joinLines(curvedpage::bookLines());
-        const double before = curvedpage::characterErrorRate(readText(path("book.png")), truth);
-        const double after = curvedpage::characterErrorRate(readText(path("book.png_dewarp.jpg")), truth);
+        const double before = texterrors::characterErrorRate(readText(path("book.png")), truth);
+        const double after = texterrors::characterErrorRate(readText(path("book.png_dewarp.jpg")), truth);
         qInfo("CER curved %.3f, dewarped %.3f; fit: %lld evaluations, %d main loops",
               before, after, stats.evaluations, stats.mainLoops);
         QVERIFY2(after < 0.1, qPrintable(QString::number(after)));

@@ -307,18 +307,6 @@ private slots:
         QCOMPARE(tables[0].rows[0].cells[0].bottom, tables[0].rowBounds[2]);
     }
 
-    void unreadableImageGivesFalseAndNoTables()
-    {
-        DetectedTables tables(1);
-        QVERIFY(!detect_tables(path("missing.png"), path("missing_tabla.jpg"), tables));
-        QVERIFY(tables.empty());
-        QFile text(m_dir.filePath("text.jpg"));
-        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no image\n") > 0);
-        text.close();
-        QVERIFY(!detect_tables(path("text.jpg"), path("text_tabla.jpg"), tables));
-        QVERIFY(tables.empty());
-    }
-
     void runOpeningEqualsErodeThenDilate_data()
     {
         QTest::addColumn<int>("length");

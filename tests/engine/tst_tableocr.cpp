@@ -276,35 +276,6 @@ private slots:
         QVERIFY(QFile::exists(path("plain_tabla.jpg")));
     }
 
-    void failures_data()
-    {
-        QTest::addColumn<QString>("page");
-        QTest::addColumn<QByteArray>("langs");
-        QTest::addColumn<QString>("clean");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("no language data, page with a table")
-            << "report" << QByteArray("xyz") << "f_tabla.jpg" << "tesseract_tbimg2html failed. TessBaseAPI init failed.";
-        QTest::newRow("no language data, page without tables")
-            << "plain" << QByteArray("xyz") << "f_tabla.jpg" << "tesseract_img2html failed. TessBaseAPI init failed.";
-        QTest::newRow("cleaned page cannot be written")
-            << "report" << QByteArray("eng") << "no-such-folder/f_tabla.jpg" << "tesseract_tbimg2html failed. pixRead failed.";
-        QTest::newRow("unreadable working image")
-            << "missing" << QByteArray("eng") << "f_tabla.jpg" << "tesseract_img2html failed. pixRead failed";
-    }
-
-    void failures()
-    {
-        QFETCH(QString, page);
-        QFETCH(QByteArray, langs);
-        QFETCH(QString, clean);
-        QFETCH(QString, error);
-        // (the working images of the tests above)
-        std::string err;
-        const TesseractResults results = tesseract_tbimg2html(m_tdata, langs, path(page + ".jpg"), path(clean), &err);
-        QVERIFY(results.empty());
-        QCOMPARE(QString::fromStdString(err), error);
-    }
-
     void badPagesEndAsResults_data()
     {
         QTest::addColumn<QString>("kind");

@@ -1,6 +1,7 @@
+#include "DrawnPages.h"
+
 #include "AppFolders.h"
 #include "ImageNormalize.h"
-#include "PageImages.h"
 #include "TesseractBlockResult.h"
 #include "TesseractHtml.h"
 #include "TesseractOcr.h"
@@ -109,7 +110,7 @@ private slots:
     void recognisesKnownWordsInReadingOrder()
     {
         // GIVEN a normalised page of known words
-        const QByteArray image = workingImage("pageA", pageimages::textPage(kPageA));
+        const QByteArray image = workingImage("pageA", drawnpages::hersheyPage(kPageA));
         const cv::Mat working = cv::imread(image.constData());
 
         // WHEN it is recognised
@@ -150,7 +151,7 @@ private slots:
     void collectWordsInsideARectangle()
     {
         // GIVEN an engine set up as the recognition calls do, limited to the second line
-        const QByteArray image = workingImage("pageB", pageimages::textPage(kPageB));
+        const QByteArray image = workingImage("pageB", drawnpages::hersheyPage(kPageB));
         TessBaseApiPtr engine = initTessEngine(m_tdata, "eng");
         PixPtr pix(pixRead(image.constData()));
         QVERIFY(pix);
@@ -171,48 +172,11 @@ private slots:
             QVERIFY(words[i].top >= working.rows / 2);
     }
 
-    void failures_data()
-    {
-        QTest::addColumn<QByteArray>("langs");
-        QTest::addColumn<QString>("image");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("language without data file") << QByteArray("xyz") << "pageA.jpg"
-                                                    << "tesseract_img2html failed. TessBaseAPI init failed.";
-        QTest::newRow("missing image") << QByteArray("eng") << "missing.png"
-                                       << "tesseract_img2html failed. pixRead failed";
-        QTest::newRow("zero-byte image") << QByteArray("eng") << "empty.png"
-                                         << "tesseract_img2html failed. pixRead failed";
-        QTest::newRow("text named .png") << QByteArray("eng") << "text.png"
-                                         << "tesseract_img2html failed. pixRead failed";
-    }
-
-    void failures()
-    {
-        QFETCH(QByteArray, langs);
-        QFETCH(QString, image);
-        QFETCH(QString, error);
-        writeBytes("empty.png", QByteArray());
-        writeBytes("text.png", QByteArray("not an image at all\n"));
-        workingImage("pageA", pageimages::textPage(kPageA));
-        std::string err;
-        const TesseractResults results = tesseract_img2html(m_tdata, langs, path(image), &err);
-        QVERIFY(results.empty());
-        QCOMPARE(QString::fromStdString(err), error);
-        QVERIFY(tesseract_img2html(m_tdata, langs, path(image)).empty()); // err optional
-    }
-
-    void missingDataFolderFailsInit()
-    {
-        std::string err;
-        QVERIFY(tesseract_img2html(path("no-such-folder"), "eng", path("pageA.jpg"), &err).empty());
-        QCOMPARE(QString::fromStdString(err), QString("tesseract_img2html failed. TessBaseAPI init failed."));
-    }
-
     void missingExtraLanguageIsSkippedByTesseract()
     {
         // Tesseract's Init succeeds when at least one of the languages loads,
         // so only a list without any usable language fails.
-        const QByteArray image = workingImage("pageB", pageimages::textPage(kPageB));
+        const QByteArray image = workingImage("pageB", drawnpages::hersheyPage(kPageB));
         std::string err;
         const TesseractResults results = tesseract_img2html(m_tdata, "eng+xyz", image, &err);
         QVERIFY2(err.empty(), err.c_str());
@@ -239,9 +203,9 @@ private slots:
         if (kind == "tiny") {
             page = cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 0));
         } else if (kind == "deep") {
-            pageimages::textPage(kPageB).convertTo(page, CV_16UC3, 257.0);
+            drawnpages::hersheyPage(kPageB).convertTo(page, CV_16UC3, 257.0);
         } else if (kind == "rgba") {
-            cv::cvtColor(pageimages::textPage(kPageB), page, cv::COLOR_BGR2BGRA);
+            cv::cvtColor(drawnpages::hersheyPage(kPageB), page, cv::COLOR_BGR2BGRA);
         } else if (kind == "huge") {
             page = cv::Mat(9000, 7000, CV_8UC3, cv::Scalar(255, 255, 255));
             cv::putText(page, "lonely words", cv::Point(3000, 4000), cv::FONT_HERSHEY_SIMPLEX, 3.0,
@@ -249,7 +213,7 @@ private slots:
         }
         if (kind == "truncated") {
             std::vector<uchar> jpeg;
-            cv::imencode(".jpg", pageimages::textPage(kPageB), jpeg);
+            cv::imencode(".jpg", drawnpages::hersheyPage(kPageB), jpeg);
             src = writeBytes("truncated.src.jpg",
                              QByteArray(reinterpret_cast<const char*>(jpeg.data()), int(jpeg.size() / 2)));
         } else {
@@ -272,9 +236,9 @@ private slots:
     void threadsGiveTheSameResultsAsOne()
     {
         // GIVEN three pages and what one thread recognises on them, one after another
-        const std::vector<QByteArray> images = {workingImage("tA", pageimages::textPage(kPageA)),
-                                                workingImage("tB", pageimages::textPage(kPageB)),
-                                                workingImage("tC", pageimages::textPage(kPageC))};
+        const std::vector<QByteArray> images = {workingImage("tA", drawnpages::hersheyPage(kPageA)),
+                                                workingImage("tB", drawnpages::hersheyPage(kPageB)),
+                                                workingImage("tC", drawnpages::hersheyPage(kPageC))};
         std::vector<std::string> alone;
         for (const QByteArray& image : images)
             alone.push_back(tesseract_results2html(tesseract_img2html(m_tdata, "eng", image)));

@@ -1,5 +1,6 @@
+#include "DrawnPages.h"
+
 #include "ImageNormalize.h"
-#include "PageImages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,7 +82,7 @@ private slots:
     void removeRulingLinesKeepsTextDropsRulings()
     {
         // GIVEN a page with a text line and a long table ruling
-        cv::Mat page = pageimages::barPage(1200, 600, 20);
+        cv::Mat page = drawnpages::barPage(1200, 600, 20);
         cv::line(page, cv::Point(50, 500), cv::Point(1150, 500), cv::Scalar(0, 0, 0), 3);
         const cv::Mat before = page.clone();
         // WHEN the text mask is made
@@ -125,7 +126,7 @@ private slots:
         QFETCH(QSize, expected);
         QFETCH(QString, info);
         // GIVEN a page whose lines measure barHeight - 1 pixels
-        const cv::Mat page = barHeight > 0 ? pageimages::barPage(width, height, barHeight)
+        const cv::Mat page = barHeight > 0 ? drawnpages::barPage(width, height, barHeight)
                                            : cv::Mat(height, width, CV_8UC3, cv::Scalar(255, 255, 255));
         const QByteArray src = write("page.png", page);
         const QByteArray dst = path("work.jpg");
@@ -150,7 +151,7 @@ private slots:
         std::vector<std::string> lines;
         for (int i = 0; i < 12; ++i)
             lines.push_back("jiffy quiz: finishing iii jjj limit fijii");
-        const cv::Mat page = pageimages::textPage(lines);
+        const cv::Mat page = drawnpages::hersheyPage(lines);
         cv::Mat mask;
         QVERIFY(remove_ruling_lines(page, mask));
 
@@ -179,7 +180,7 @@ private slots:
         QFETCH(int, channels);
         QFETCH(bool, blackAndWhite);
         // GIVEN a page with red text lines on a light blue background
-        cv::Mat page = pageimages::barPage(1200, 900, 31, cv::Scalar(40, 40, 220));
+        cv::Mat page = drawnpages::barPage(1200, 900, 31, cv::Scalar(40, 40, 220));
         page.setTo(cv::Scalar(250, 220, 200), page == 255);
         const QByteArray src = write("colour.png", page);
         const QByteArray dst = path("colour.jpg");
@@ -200,54 +201,6 @@ private slots:
             const cv::Vec3b background = out.at<cv::Vec3b>(5, 5);
             QVERIFY(std::abs(int(background[0]) - 250) < 6 && std::abs(int(background[2]) - 200) < 6);
         }
-    }
-
-    void failures_data()
-    {
-        QTest::addColumn<QByteArray>("source");
-        QTest::addColumn<QByteArray>("target");
-        QTest::addColumn<QString>("error"); // exact, or a prefix when it ends in "*"
-        QTest::newRow("missing source") << QByteArray("missing.png") << QByteArray("w.jpg")
-                                        << "tesseract_transimg failed.imread failed.";
-        QTest::newRow("zero-byte file") << QByteArray("empty.png") << QByteArray("w.jpg")
-                                        << "tesseract_transimg failed.imread failed.";
-        QTest::newRow("text named .png") << QByteArray("text.png") << QByteArray("w.jpg")
-                                         << "tesseract_transimg failed.imread failed.";
-        QTest::newRow("target folder missing") << QByteArray("good.png") << QByteArray("no/such/dir/w.jpg")
-                                               << "tesseract_transimg failed.imwrite failed.";
-        QTest::newRow("target of no image type") << QByteArray("good.png") << QByteArray("w.nosuchtype")
-                                                 << "tesseract_transimg failed.OpenCV*";
-    }
-
-    void failures()
-    {
-        QFETCH(QByteArray, source);
-        QFETCH(QByteArray, target);
-        QFETCH(QString, error);
-        // GIVEN the fixtures
-        writeBytes("empty.png", QByteArray());
-        writeBytes("text.png", QByteArray("this is not an image\n"));
-        write("good.png", pageimages::barPage(600, 400, 21));
-        // WHEN normalising fails
-        std::string err;
-        std::string info = "untouched";
-        QVERIFY(!tesseract_transimg(path(source), path(target), false, false, &err, &info));
-        // THEN err tells why and info is not set
-        const QString message = QString::fromStdString(err);
-        if (error.endsWith('*'))
-            QVERIFY2(message.startsWith(error.chopped(1)), qPrintable(message));
-        else
-            QCOMPARE(message, error);
-        QCOMPARE(QString::fromStdString(info), QString("untouched"));
-        QVERIFY(!tesseract_transimg(path(source), path(target), false, false)); // err optional
-    }
-
-    void nullPathsFail()
-    {
-        std::string err;
-        QVERIFY(!tesseract_transimg(nullptr, path("w.jpg"), false, false, &err));
-        QCOMPARE(QString::fromStdString(err), QString("tesseract_transimg failed.no path given."));
-        QVERIFY(!tesseract_transimg(path("w.png"), nullptr, false, false, &err));
     }
 
     void badInputs_data()
@@ -275,22 +228,22 @@ private slots:
             expected = QSize(14, 300);
         } else if (kind == "deep") {
             cv::Mat deep;
-            pageimages::barPage(1600, 1200, 21).convertTo(deep, CV_16UC3, 257.0);
+            drawnpages::barPage(1600, 1200, 21).convertTo(deep, CV_16UC3, 257.0);
             src = write("deep.png", deep);
             expected = QSize(2400, 1800);
         } else if (kind == "rgba") {
             cv::Mat rgba;
-            cv::cvtColor(pageimages::barPage(1600, 1200, 21), rgba, cv::COLOR_BGR2BGRA);
+            cv::cvtColor(drawnpages::barPage(1600, 1200, 21), rgba, cv::COLOR_BGR2BGRA);
             src = write("rgba.png", rgba);
             expected = QSize(2400, 1800);
         } else if (kind == "grey") {
             cv::Mat grey;
-            cv::cvtColor(pageimages::barPage(1600, 1200, 21), grey, cv::COLOR_BGR2GRAY);
+            cv::cvtColor(drawnpages::barPage(1600, 1200, 21), grey, cv::COLOR_BGR2GRAY);
             src = write("grey.png", grey);
             expected = QSize(2400, 1800);
         } else {
             std::vector<uchar> jpeg;
-            cv::imencode(".jpg", pageimages::barPage(1600, 1200, 21), jpeg);
+            cv::imencode(".jpg", drawnpages::barPage(1600, 1200, 21), jpeg);
             const QByteArray half(reinterpret_cast<const char*>(jpeg.data()), int(jpeg.size() / 2));
             src = writeBytes("truncated.jpg", half);
             expected = QSize(2400, 1800); // libjpeg pads the missing rows

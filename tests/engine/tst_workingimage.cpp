@@ -1,5 +1,6 @@
+#include "DrawnPages.h"
+
 #include "ImageNormalize.h"
-#include "PageImages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,7 +50,7 @@ cv::Mat straightforwardWorkingImage(const char* path, bool toGray, bool binarize
 // A page of text with specks of dust (which the line measure leaves out).
 cv::Mat dustyTextPage()
 {
-    cv::Mat page = pageimages::textPage({"The quick brown fox jumps over", "the lazy dog, 42 times a day,",
+    cv::Mat page = drawnpages::hersheyPage({"The quick brown fox jumps over", "the lazy dog, 42 times a day,",
                                          "and nobody counts the specks", "of dust on the glass plate."});
     cv::RNG rng(7);
     for (int i = 0; i < 400; ++i)
@@ -97,12 +98,12 @@ private slots:
         QTest::addColumn<bool>("toGray");
         QTest::addColumn<bool>("binarize");
 
-        const cv::Mat bigLines = pageimages::barPage(2400, 1800, 61); // shrinks
-        const cv::Mat smallLines = pageimages::barPage(900, 1200, 11); // grows
+        const cv::Mat bigLines = drawnpages::barPage(2400, 1800, 61); // shrinks
+        const cv::Mat smallLines = drawnpages::barPage(900, 1200, 11); // grows
         const cv::Mat dusty = dustyTextPage();
         const cv::Mat blank(1000, 800, CV_8UC3, cv::Scalar(255, 255, 255)); // no lines: kept
         // Over the size from which the page is read twice.
-        const cv::Mat huge = pageimages::barPage(4300, 4100, 90);
+        const cv::Mat huge = drawnpages::barPage(4300, 4100, 90);
         struct Case { const char* name; const char* file; cv::Mat page; };
         const Case cases[] = {
             {"grey png, lines shrink", "a.png", grey(bigLines)},

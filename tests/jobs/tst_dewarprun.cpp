@@ -4,6 +4,7 @@
 
 #include "CurvedPage.h"
 #include "TestProfile.h"
+#include "TextErrors.h"
 
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -72,8 +73,8 @@ private slots:
         QVERIFY2(plainItem->isSuc(), qPrintable(plainItem->errStr()));
         QVERIFY2(dewarpedItem->isSuc(), qPrintable(dewarpedItem->errStr()));
         QVERIFY(dewarpedItem->pageDewarp());
-        const double before = curvedpage::characterErrorRate(plainText(plainItem->htmlResult()), truth);
-        const double after = curvedpage::characterErrorRate(plainText(dewarpedItem->htmlResult()), truth);
+        const double before = texterrors::characterErrorRate(plainText(plainItem->htmlResult()), truth);
+        const double after = texterrors::characterErrorRate(plainText(dewarpedItem->htmlResult()), truth);
         qInfo("CER through the list: as is %.3f, dewarped %.3f", before, after);
         QVERIFY2(after < 0.1 && after < before / 3, qPrintable(QString("%1 vs %2").arg(after).arg(before)));
 

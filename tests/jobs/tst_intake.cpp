@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QtTest>
 

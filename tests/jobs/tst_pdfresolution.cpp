@@ -11,6 +11,7 @@
 #include "TesseractOcr.h"
 
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QtTest>
 

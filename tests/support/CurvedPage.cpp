@@ -1,20 +1,13 @@
-#pragma once
-
-// Photographs of curved book pages, made up: lines of text drawn flat on a
-// page, the page bent across its lines by a cubic sheet and seen through a
-// pinhole camera straight above it. Also the character error rate used to
-// compare what recognition reads with what was drawn.
+#include "CurvedPage.h"
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 namespace curvedpage {
 
-inline std::vector<std::string> bookLines()
+std::vector<std::string> bookLines()
 {
     return {"It was the best of times and the worst",
             "of times; the age of wisdom and of folly,",
@@ -30,9 +23,7 @@ inline std::vector<std::string> bookLines()
             "in the superlative degree of comparison."};
 }
 
-// Black text on a white page, width pixels wide; letters about 30 pixels high
-// at scale 1.
-inline cv::Mat flatPage(const std::vector<std::string>& lines, int width, double scale = 1.0)
+cv::Mat flatPage(const std::vector<std::string>& lines, int width, double scale)
 {
     const int lineStep = int(60 * scale);
     const int height = std::max(int(width * 1.35), lineStep * (int(lines.size()) + 3));
@@ -45,15 +36,12 @@ inline cv::Mat flatPage(const std::vector<std::string>& lines, int width, double
     return page;
 }
 
-// Height of the bent sheet above the flat page at x in [0, 1] (page widths).
-inline double bend(double x, double alpha, double beta)
+double bend(double x, double alpha, double beta)
 {
     return (((alpha + beta) * x - 2 * alpha - beta) * x + alpha) * x;
 }
 
-// The flat page bent with slopes alpha and beta and photographed into an
-// image of the given size; the page fills about 85% of the image's width.
-inline cv::Mat photograph(const cv::Mat& page, cv::Size image, double alpha, double beta)
+cv::Mat photograph(const cv::Mat& page, cv::Size image, double alpha, double beta)
 {
     const double f = 1.2 * std::max(image.width, image.height) / 2.0;
     const double cx = image.width / 2.0, cy = image.height / 2.0;
@@ -82,44 +70,7 @@ inline cv::Mat photograph(const cv::Mat& page, cv::Size image, double alpha, dou
     return photo;
 }
 
-// Words separated by single blanks, no other white space.
-inline std::string normaliseSpaces(const std::string& text)
-{
-    std::string out;
-    bool blank = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank)
-            out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
-// Edit distance between what was read and what was drawn, per drawn character.
-inline double characterErrorRate(const std::string& read, const std::string& drawn)
-{
-    const std::string a = normaliseSpaces(read), b = normaliseSpaces(drawn);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diag = up;
-        }
-    }
-    return b.empty() ? 0.0 : double(row[b.size()]) / double(b.size());
-}
-
-inline std::string joinLines(const std::vector<std::string>& lines)
+std::string joinLines(const std::vector<std::string>& lines)
 {
     std::string out;
     for (const std::string& l : lines)
