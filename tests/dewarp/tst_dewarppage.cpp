@@ -1,14 +1,11 @@
-// The dewarp entry point: sizes, failures that must give false (and no
-// output) instead of a crash, a hang or an exit, and a bent page that reads
-// far better after dewarping, recognised with real Tesseract.
+// The dewarp entry point: sizes, and failures that must give false (and no
+// output) instead of a crash, a hang or an exit. How much better a dewarped
+// page reads is measured where dewarping meets recognition, in the jobs
+// tests.
 
 #include "CurvedPage.h"
-#include "TextErrors.h"
 
 #include "DewarpPage.h"
-
-#include "TesseractBlockResult.h"
-#include "TesseractOcr.h"
 
 #include <QtTest>
 
@@ -18,25 +15,6 @@
 #include <opencv2/imgproc.hpp>
 
 using namespace dewarp;
-
-namespace {
-
-const char* const kTessdata = "/usr/share/tesseract-ocr/5/tessdata";
-
-std::string readText(const QString& path)
-{
-    std::string err;
-    const TesseractResults results =
-        tesseract_img2html(kTessdata, "eng", QFile::encodeName(path).constData(), &err);
-    std::string text;
-    for (const auto& r : results)
-        if (const auto* block = dynamic_cast<const TesseractBlockResult*>(r.get()))
-            for (const TesseractWord& w : block->words)
-                text += w.text + " ";
-    return text;
-}
-
-} // namespace
 
 class TestDewarpPage : public QObject
 {
@@ -211,29 +189,6 @@ private slots:
         const cv::Mat b = cv::imread(path8("two.jpg").constData(), cv::IMREAD_UNCHANGED);
         QCOMPARE(a.size(), b.size());
         QCOMPARE(cv::norm(a, b, cv::NORM_INF), 0.0);
-    }
-
-    void curvedPageReadsBetterDewarped()
-    {
-        // GIVEN a photographed, bent page of text
-        writeImage("book.png", curvedPhoto());
-        // WHEN it is dewarped
-        PraxisStats stats;
-        DewarpOptions options;
-        options.fitStats = &stats;
-        QVERIFY(dewarp("book.png", options));
-        // THEN the output is black and white and reads much better
-        const cv::Mat out = cv::imread(path8("book.png_dewarp.jpg").constData(), cv::IMREAD_UNCHANGED);
-        QCOMPARE(out.channels(), 1);
-        QCOMPARE(out.rows % 16, 0);
-        QCOMPARE(out.cols % 16, 0);
-        const std::string truth = curvedpage::joinLines(curvedpage::bookLines());
-        const double before = texterrors::characterErrorRate(readText(path("book.png")), truth);
-        const double after = texterrors::characterErrorRate(readText(path("book.png_dewarp.jpg")), truth);
-        qInfo("CER curved %.3f, dewarped %.3f; fit: %lld evaluations, %d main loops",
-              before, after, stats.evaluations, stats.mainLoops);
-        QVERIFY2(after < 0.1, qPrintable(QString::number(after)));
-        QVERIFY2(after < before / 3, qPrintable(QString("%1 vs %2").arg(after).arg(before)));
     }
 };
 

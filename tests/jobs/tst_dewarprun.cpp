@@ -1,6 +1,8 @@
 // The "Page Dewarp" switch through the image list: a photographed, bent page
 // is recognised with real Tesseract once straight through and once
 // dewarped; the dewarped one reads better, in the item and in the project.
+// Before that, the dewarp entry point alone: its page reads far better than
+// the bent one.
 
 #include "CurvedPage.h"
 #include "TestProfile.h"
@@ -12,6 +14,10 @@
 #include "OcrProjectDb.h"
 #include "Platform.h"
 
+#include "DewarpPage.h"
+#include "TesseractBlockResult.h"
+#include "TesseractOcr.h"
+
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -20,6 +26,21 @@
 #include <memory>
 
 namespace {
+
+const char* const kTessdata = "/usr/share/tesseract-ocr/5/tessdata";
+
+std::string readText(const QString& path)
+{
+    std::string err;
+    const TesseractResults results =
+        tesseract_img2html(kTessdata, "eng", QFile::encodeName(path).constData(), &err);
+    std::string text;
+    for (const auto& r : results)
+        if (const auto* block = dynamic_cast<const TesseractBlockResult*>(r.get()))
+            for (const TesseractWord& w : block->words)
+                text += w.text + " ";
+    return text;
+}
 
 std::string plainText(const QString& html)
 {
@@ -39,6 +60,34 @@ class TestDewarpRun : public QObject
 private:
     std::unique_ptr<TestProfile> m_env;
 
+    QString path(const QString& name) const { return m_env->filesDir() + QLatin1Char('/') + name; }
+    QByteArray path8(const QString& name) const { return QFile::encodeName(path(name)); }
+
+    QString writeImage(const QString& name, const cv::Mat& image) const
+    {
+        cv::imwrite(path8(name).constData(), image);
+        return path(name);
+    }
+
+    // Dewarps name into name + "_dewarp.jpg"; the target must exist exactly
+    // when the call reports success.
+    bool dewarpFile(const QString& name, const dewarp::DewarpOptions& options = {})
+    {
+        const QByteArray target = path8(name + "_dewarp.jpg");
+        QFile::remove(QFile::decodeName(target));
+        const bool ok = dewarp::dewarpPage(path8(name).constData(), target.constData(), options);
+        const bool written = QFile::exists(QFile::decodeName(target));
+        if (ok != written)
+            qWarning("dewarpPage said %d but the target %s", ok, written ? "exists" : "is missing");
+        return ok && written;
+    }
+
+    cv::Mat curvedPhoto() const
+    {
+        const cv::Mat flat = curvedpage::flatPage(curvedpage::bookLines(), 1100);
+        return curvedpage::photograph(flat, {1200, 1500}, 0.9, -0.8);
+    }
+
 private slots:
     void init()
     {
@@ -46,6 +95,29 @@ private slots:
         QVERIFY(OcrProjectDb::instance(false)->openProject(QString()));
     }
     void cleanup() { OcrProjectDb::instance(false)->closeProject(); }
+
+    void curvedPageReadsBetterDewarped()
+    {
+        // GIVEN a photographed, bent page of text
+        writeImage("book.png", curvedPhoto());
+        // WHEN it is dewarped
+        dewarp::PraxisStats stats;
+        dewarp::DewarpOptions options;
+        options.fitStats = &stats;
+        QVERIFY(dewarpFile("book.png", options));
+        // THEN the output is black and white and reads much better
+        const cv::Mat out = cv::imread(path8("book.png_dewarp.jpg").constData(), cv::IMREAD_UNCHANGED);
+        QCOMPARE(out.channels(), 1);
+        QCOMPARE(out.rows % 16, 0);
+        QCOMPARE(out.cols % 16, 0);
+        const std::string truth = curvedpage::joinLines(curvedpage::bookLines());
+        const double before = texterrors::characterErrorRate(readText(path("book.png")), truth);
+        const double after = texterrors::characterErrorRate(readText(path("book.png_dewarp.jpg")), truth);
+        qInfo("CER curved %.3f, dewarped %.3f; fit: %lld evaluations, %d main loops",
+              before, after, stats.evaluations, stats.mainLoops);
+        QVERIFY2(after < 0.1, qPrintable(QString::number(after)));
+        QVERIFY2(after < before / 3, qPrintable(QString("%1 vs %2").arg(after).arg(before)));
+    }
 
     void dewarpedPageReadsBetterInItemAndProject()
     {
