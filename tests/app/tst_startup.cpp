@@ -36,6 +36,27 @@ bool waitForFile(const QString& path, int ms)
     return false;
 }
 
+// True once the process holds SIGTERM back or catches it, read from
+// /proc/<pid>/status. Until then the default action would kill it, which is
+// what a slow start under load looks like to a test that signals too early:
+// the dynamic loader can take longer than any fixed wait before main() runs.
+bool termIsHandled(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const quint64 termBit = quint64(1) << (SIGTERM - 1);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigBlk:") && !line.startsWith("SigCgt:"))
+            continue;
+        bool ok = false;
+        const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        if (ok && (mask & termBit))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -63,6 +84,7 @@ private:
     {
         QTest::qWait(1000);
         QCOMPARE(proc.state(), QProcess::Running);
+        QVERIFY(QTest::qWaitFor([&] { return termIsHandled(proc.processId()); }, 20000));
         ::kill(static_cast<pid_t>(proc.processId()), SIGTERM);
         QVERIFY(proc.waitForFinished(15000));
         QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
