@@ -1,6 +1,7 @@
-// A language download that fails or is stopped leaves nothing behind: no
-// language file, and no part of one in the temporary folder. It is reported
-// as a failure with the usual texts.
+// A language download that fails leaves nothing behind: no language file,
+// and no part of one in the temporary folder. It is reported as a failure
+// with the usual texts. (A stopped download is checked with the thread's
+// other tests.)
 #include "DownloadFileThread.h"
 #include "LoopbackHttpServer.h"
 #include "OcrLangDb.h"
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -35,12 +35,7 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// How a download is stopped, if it is.
-enum class Stop { None, ByStop, ByDestructor };
-
 } // namespace
-
-Q_DECLARE_METATYPE(Stop)
 
 class TestDownloadCleanup : public QObject
 {
@@ -125,67 +120,6 @@ private slots:
         else
             QVERIFY(!QFile::exists(savePath()));
         QVERIFY(!QFile::exists(platform::tempPathFor(thread.downloadUrl())));
-        QCOMPARE(filesIn(platform::privateTempDir()), tempBefore);
-    }
-
-    void stoppedDownloadRemovesTheTemporaryFile_data()
-    {
-        QTest::addColumn<bool>("silent");
-        QTest::addColumn<Stop>("how");
-        QTest::newRow("stop() while data flows") << false << Stop::ByStop;
-        QTest::newRow("stop() while the service is silent") << true << Stop::ByStop;
-        QTest::newRow("destroyed while data flows") << false << Stop::ByDestructor;
-        QTest::newRow("destroyed while the service is silent") << true << Stop::ByDestructor;
-    }
-
-    void stoppedDownloadRemovesTheTemporaryFile()
-    {
-        QFETCH(bool, silent);
-        QFETCH(Stop, how);
-        // GIVEN a long download under way
-        const QByteArray data = languageData(8 * 1024 * 1024);
-        LoopbackHttpServer server([&](const Request&, Responder& r) {
-            r.write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(data.size()) + "\r\n\r\n");
-            if (silent) {
-                r.write(data.left(1000));
-                r.stall(60000);
-            } else {
-                r.trickle(data, 8192, 5);
-            }
-        });
-        QVERIFY(server.listen());
-        qputenv("IMG2TEXT_SERVICE_URL", server.url(""));
-        auto thread = std::make_unique<DownloadFileThread>();
-        thread->setDownloadUrl(m_langDb->autoDownloadUrl("fra"));
-        thread->setSavePath(savePath());
-        const QString temp = platform::tempPathFor(thread->downloadUrl());
-        const QStringList tempBefore = filesIn(platform::privateTempDir());
-        std::atomic<qint64> reports{0};
-        connect(thread.get(), &DownloadFileThread::progressUpdate, this,
-                [&](int, const QString& status) {
-                    if (!status.startsWith("0 B/s - 0 B"))
-                        ++reports;
-                },
-                Qt::DirectConnection);
-        thread->start();
-        QTRY_VERIFY_WITH_TIMEOUT(reports > 0, 20000);
-        QVERIFY(QFile::exists(temp));
-
-        // WHEN the dialog stops it, or goes away
-        if (how == Stop::ByStop) {
-            thread->stop();
-            // THEN it is a failure with the client's text
-            QVERIFY(thread->isFinished());
-            QVERIFY(thread->hasErr());
-            QVERIFY2(thread->lastErr().startsWith("error: CURL: "), qPrintable(thread->lastErr()));
-        } else {
-            thread.reset();
-        }
-        server.release();
-
-        // AND nothing is installed, and no part of the file is left behind
-        QVERIFY(!QFile::exists(savePath()));
-        QVERIFY(!QFile::exists(temp));
         QCOMPARE(filesIn(platform::privateTempDir()), tempBefore);
     }
 };

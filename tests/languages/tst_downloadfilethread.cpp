@@ -334,6 +334,7 @@ private slots:
         QTest::newRow("while data flows") << false << false;
         QTest::newRow("while the service is silent") << true << false;
         QTest::newRow("by destroying the thread object") << false << true;
+        QTest::newRow("by destroying it while the service is silent") << true << true;
     }
 
     void stop()
@@ -354,6 +355,10 @@ private slots:
         QVERIFY(server.listen());
         auto thread = makeDownload(server);
         const QString temp = tempFile(*thread);
+        const auto tempFiles = [] {
+            return QDir(platform::privateTempDir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        };
+        const QStringList tempBefore = tempFiles();
         thread->start();
         // (the total is announced with the headers, before the body flows)
         QTRY_VERIFY_WITH_TIMEOUT(!m_progress.isEmpty() && m_progress.last().status.endsWith(" of 8 M"), 20000);
@@ -369,9 +374,10 @@ private slots:
         }
         server.release();
 
-        // THEN no language file was installed, and the temporary file is gone
+        // THEN no language file was installed, and no part of it is left behind
         QVERIFY(!QFile::exists(savePath()));
         QVERIFY(!QFile::exists(temp));
+        QCOMPARE(tempFiles(), tempBefore);
     }
 
     void stopBeforeStartEndsAtOnce()
