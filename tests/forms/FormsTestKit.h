@@ -7,6 +7,7 @@
 
 #include "AppContext.h"
 #include "AppFolders.h"
+#include "ClickOn.h"
 #include "ImgUrlInputItem.h"
 #include "OcrImgModel.h"
 #include "QmlTypes.h"
@@ -155,9 +156,7 @@ inline bool shown(QQuickItem* item)
 inline void click(QQuickItem* item)
 {
     QVERIFY(item);
-    QQuickWindow* window = item->window();
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    clickOn(item);
     // Lets a message box that closed go away before the next step.
     QTest::qWait(20);
 }

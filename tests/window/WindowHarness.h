@@ -7,6 +7,7 @@
 
 #include "AppContext.h"
 #include "AppFolders.h"
+#include "ClickOn.h"
 #include "LoopbackHttpServer.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -127,11 +128,6 @@ private:
 inline QQuickItem* findItem(QObject* root, const char* name)
 {
     return qobject_cast<QQuickItem*>(findNamed(root, name));
-}
-
-inline QPoint centreOf(QQuickItem* item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 // Drops the URLs on the window at pos as a file manager would.

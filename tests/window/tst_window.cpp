@@ -89,7 +89,7 @@ private slots:
         auto* listButton = findItem(win, "listModeButton");
         QTRY_VERIFY(listButton->property("checked").toBool());
         QTRY_VERIFY(!filesButton->property("checked").toBool());
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(filesButton));
+        clickOn(filesButton);
         QTRY_VERIFY(filesButton->property("checked").toBool());
         QTRY_VERIFY(!listButton->property("checked").toBool());
         QVERIFY(!win->property("listMode").toBool());
@@ -130,7 +130,7 @@ private slots:
     {
         // WHEN the menu button is pressed
         QQuickItem* button = findItem(win, "menuButton");
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(button));
+        clickOn(button);
         QObject* menu = findNamed(win, "mainMenu");
         QTRY_VERIFY(menu->property("opened").toBool());
         // THEN it shows its four entries right below the bar, inside the window
@@ -142,13 +142,13 @@ private slots:
         QCOMPARE(findItem(win, "versionLink")->property("text").toString(), QStringLiteral("3.1.3"));
         screenshot(win, QStringLiteral("window-menu.png"));
         // WHEN About is chosen THEN the About box opens on the window
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "aboutMenuItem")));
+        clickOn(findItem(win, "aboutMenuItem"));
         QTRY_VERIFY(findItem(win, "aboutForm") != nullptr);
         QTRY_VERIFY(!menu->property("visible").toBool());
         QQuickItem* about = findItem(win, "aboutForm");
         QTRY_VERIFY(findItem(about, "okButton")->x() > 0);
         screenshot(win, QStringLiteral("about.png"));
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(about, "okButton")));
+        clickOn(findItem(about, "okButton"));
         QTRY_VERIFY(findItem(win, "aboutForm") == nullptr);
     }
 
@@ -182,7 +182,7 @@ private slots:
             }
         }
         // WHEN they are dropped on the drop area
-        dropUrls(win, centreOf(findItem(win, "dropArea")), urls);
+        dropUrls(win, settledCentreOf(findItem(win, "dropArea")), urls);
         QTest::qWait(100);
         // THEN the form opens with the accepted files only, or nothing opens
         if (expected.isEmpty()) {
@@ -205,13 +205,13 @@ private slots:
         QList<QUrl> urls;
         for (int i = 0; i < 400; ++i)
             urls << QUrl::fromLocalFile(QStringLiteral("%1/many-%2.png").arg(h->filesDir()).arg(i));
-        dropUrls(win, centreOf(findItem(win, "dropArea")), urls);
+        dropUrls(win, settledCentreOf(findItem(win, "dropArea")), urls);
         // THEN one form lists them all, and cancelling leaves the window as it was
         QTRY_VERIFY(form() != nullptr);
         QCOMPARE(form()->property("fileUrls").toList().size(), 400);
         auto* imagesRow = findItem(form(), "imagesRow");
         QCOMPARE(imagesRow->property("detail").toString().count(QLatin1Char('\n')), 399);
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(form(), "closeButton")));
+        clickOn(findItem(form(), "closeButton"));
         QTRY_VERIFY(form() == nullptr);
         QCOMPARE(h->model->total(), 0);
     }
@@ -300,7 +300,7 @@ private slots:
         QObject* centre = findItem(win, "centerLoader")->property("item").value<QObject*>();
         QCOMPARE(slider->property("value").toDouble(), 0.0);
         // WHEN the wheel turns up once THEN the scale grows by 1/0.9 and the slider shows 11
-        QPoint at = centreOf(findItem(win, "imageMouse"));
+        QPoint at = settledCentreOf(findItem(win, "imageMouse"));
         QWheelEvent up(at, win->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                        Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(win, &up);
@@ -364,11 +364,11 @@ private slots:
         // GIVEN every image finished
         QCOMPARE(h->model->totalFinished(), h->model->total());
         // WHEN "Recent Projects" is chosen in the menu
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "menuButton")));
+        clickOn(findItem(win, "menuButton"));
         QQuickItem* recents = findItem(win, "recentsMenuItem");
         QTRY_VERIFY(recents->isVisible());
         QTest::qWait(300);
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(recents));
+        clickOn(recents);
         // THEN the recent-projects form opens on the window
         QTRY_VERIFY(findItem(win, "projectList") != nullptr);
         QQuickItem* list = findItem(win, "projectList");
@@ -387,7 +387,7 @@ private slots:
         QTRY_VERIFY(findItem(win, "reconvertButton") && findItem(win, "reconvertButton")->isVisible());
         OcrImgItem* item = h->model->item(0);
         // WHEN it is re-converted with dewarping on
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "reconvertButton")));
+        clickOn(findItem(win, "reconvertButton"));
         QTRY_VERIFY(form() != nullptr);
         QTRY_VERIFY(form()->isVisible());
         QCOMPARE(form()->property("fileUrls").toList().size(), 1);
@@ -411,7 +411,7 @@ private slots:
         auto* listButton = findItem(win, "listModeButton");
         auto* filesButton = findItem(win, "filesModeButton");
         // WHEN list mode is chosen
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(listButton));
+        clickOn(listButton);
         QTRY_VERIFY(win->property("listMode").toBool());
         // THEN the list pane replaces the files pane
         QQuickItem* listLoader = findItem(win, "listLoader");
@@ -424,7 +424,7 @@ private slots:
         win->setProperty("currentIndex", 2);
         QTRY_COMPARE(pane->property("currentRow").toInt(), 2);
         // WHEN files mode comes back THEN the list pane stays loaded but hidden
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(filesButton));
+        clickOn(filesButton);
         QTRY_VERIFY(!win->property("listMode").toBool());
         QVERIFY(!listLoader->isVisible());
         QCOMPARE(listLoader->property("item").value<QObject*>(), pane);
@@ -439,24 +439,24 @@ private slots:
         QQuickItem* firstDelete = findItem(list, "deleteButton");
         QVERIFY(firstDelete);
         QQuickItem* row = firstDelete->parentItem()->parentItem();
-        QTest::mouseMove(win, centreOf(row));
+        QTest::mouseMove(win, settledCentreOf(row));
         QTRY_VERIFY(firstDelete->isVisible());
         // WHEN its delete button is pressed and the question answered No
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(firstDelete));
+        clickOn(firstDelete);
         QTRY_VERIFY(findItem(win, "confirmDeleteBox") != nullptr);
         QQuickItem* box = findItem(win, "confirmDeleteBox");
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(box, "noButton")));
+        clickOn(findItem(box, "noButton"));
         QTRY_VERIFY(findItem(win, "confirmDeleteBox") == nullptr);
         QCOMPARE(h->model->total(), 3);
         // WHEN asked again and answered Yes THEN the image goes and nothing is current
-        QTest::mouseMove(win, centreOf(row));
+        QTest::mouseMove(win, settledCentreOf(row));
         QTRY_VERIFY(firstDelete->isVisible());
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(firstDelete));
+        clickOn(firstDelete);
         QTRY_VERIFY(findItem(win, "confirmDeleteBox") != nullptr);
         box = findItem(win, "confirmDeleteBox");
         // The buttons are placed when the box is first laid out.
         QTRY_VERIFY(findItem(box, "yesButton")->x() != findItem(box, "noButton")->x());
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(box, "yesButton")));
+        clickOn(findItem(box, "yesButton"));
         QTRY_VERIFY(findItem(win, "confirmDeleteBox") == nullptr);
         QTRY_COMPARE(h->model->total(), 2);
         QCOMPARE(win->property("currentIndex").toInt(), -1);

@@ -68,9 +68,9 @@ private:
     {
         win->setProperty("currentIndex", index);
         QTRY_VERIFY(findItem(win, "reconvertButton") && findItem(win, "reconvertButton")->isVisible());
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "reconvertButton")));
+        clickOn(findItem(win, "reconvertButton"));
         QTRY_VERIFY(form() != nullptr && form()->isVisible());
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(form(), "okButton")));
+        clickOn(findItem(form(), "okButton"));
         QTRY_VERIFY(form() == nullptr);
     }
 
@@ -78,14 +78,14 @@ private:
     {
         QQuickItem* frame = rowFrame(index);
         QVERIFY(frame);
-        QTest::mouseMove(win, centreOf(frame));
+        QTest::mouseMove(win, settledCentreOf(frame));
         QQuickItem* del = findItem(frame, "deleteButton");
         QTRY_VERIFY(del->isVisible());
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(del));
+        clickOn(del);
         QTRY_VERIFY(findItem(win, "confirmDeleteBox") != nullptr);
         QQuickItem* box = findItem(win, "confirmDeleteBox");
         QTRY_VERIFY(findItem(box, "yesButton")->x() != findItem(box, "noButton")->x());
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(box, "yesButton")));
+        clickOn(findItem(box, "yesButton"));
         QTRY_VERIFY(findItem(win, "confirmDeleteBox") == nullptr);
     }
 
@@ -157,7 +157,7 @@ private slots:
         QTRY_VERIFY(findItem(win, "confirmDeleteBox") != nullptr);
         QQuickItem* box = findItem(win, "confirmDeleteBox");
         QTRY_VERIFY(findItem(box, "yesButton")->x() != findItem(box, "noButton")->x());
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(box, "yesButton")));
+        clickOn(findItem(box, "yesButton"));
         QTRY_COMPARE(h->model->total(), 2);
         QVERIFY(pool->activeThreadCount() > 0);   // still recognising
         pool->waitForDone();

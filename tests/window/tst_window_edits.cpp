@@ -51,7 +51,7 @@ bool typeAtEnd(QQuickWindow* win, const QByteArray& word)
     if (!QTest::qWaitFor([&] { return editorText(win) != nullptr; }, 10000))
         return false;
     QQuickItem* text = editorText(win);
-    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(text));
+    clickOn(text);
     if (!QTest::qWaitFor([&] { return text->hasActiveFocus(); }, 5000))
         return false;
     QTest::keyClick(win, Qt::Key_End, Qt::ControlModifier);
@@ -102,7 +102,7 @@ int childMain(int argc, char* argv[])
         return 4;
     // List mode is the one selected at start; files mode is one press away.
     QTest::qWaitFor([&] { return win->property("listMode").toBool(); }, 5000);
-    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "filesModeButton")));
+    clickOn(findItem(win, "filesModeButton"));
     if (!QTest::qWaitFor([&] { return !win->property("listMode").toBool(); }, 5000))
         return 4;
     const QString url = QString::fromLocal8Bit(qgetenv("WINDOW_EDITS_URL"));
@@ -121,7 +121,7 @@ int childMain(int argc, char* argv[])
     if (qgetenv("WINDOW_EDITS_ROAD") == "close") {
         auto* close = findItem(win, "closeButton");
         QTimer::singleShot(0, win, [win, close] {
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(close));
+            clickOn(close);
         });
     } else {
         std::printf("edited\n");
@@ -149,11 +149,11 @@ private:
     void selectFirstInFilesMode()
     {
         if (win->property("listMode").toBool())
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "filesModeButton")));
+            clickOn(findItem(win, "filesModeButton"));
         QTRY_VERIFY(!win->property("listMode").toBool());
         if (win->property("currentIndex").toInt() != 0) {
             QTRY_VERIFY(rowFrame(win, 0) != nullptr);
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(rowFrame(win, 0)));
+            clickOn(rowFrame(win, 0));
         }
         QTRY_COMPARE(win->property("currentIndex").toInt(), 0);
         QTRY_VERIFY(editorText(win) != nullptr);
@@ -182,7 +182,7 @@ private slots:
         win = h->loadWindow();
         QVERIFY(win);
         QVERIFY(QTest::qWaitForWindowExposed(win));
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "filesModeButton")));
+        clickOn(findItem(win, "filesModeButton"));
         QTRY_VERIFY(!win->property("listMode").toBool());
         src0 = h->textPage("edit-first.png", {"First page words"});
         const QString src1 = h->textPage("edit-second.png", {"Second page words"});
@@ -217,35 +217,35 @@ private slots:
         QVERIFY(!stored().contains(QLatin1String(word)));
         // WHEN the user goes on without leaving the editor first
         if (road == QLatin1String("image")) {
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(rowFrame(win, 1)));
+            clickOn(rowFrame(win, 1));
             QTRY_COMPARE(win->property("currentIndex").toInt(), 1);
         } else if (road == QLatin1String("mode")) {
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "listModeButton")));
+            clickOn(findItem(win, "listModeButton"));
             QTRY_VERIFY(win->property("listMode").toBool());
         } else if (road == QLatin1String("about") || road == QLatin1String("recents")) {
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "menuButton")));
+            clickOn(findItem(win, "menuButton"));
             QQuickItem* entry = findItem(win, road == QLatin1String("about") ? "aboutMenuItem" : "recentsMenuItem");
             QTRY_VERIFY(entry->isVisible());
             QTest::qWait(300);
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(entry));
+            clickOn(entry);
             QTRY_VERIFY(findItem(win, road == QLatin1String("about") ? "aboutForm" : "projectList"));
         } else if (road == QLatin1String("reconvert")) {
             QTRY_VERIFY(findItem(win, "reconvertButton") && findItem(win, "reconvertButton")->isVisible());
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "reconvertButton")));
+            clickOn(findItem(win, "reconvertButton"));
             QTRY_VERIFY(form(win) != nullptr);
         } else if (road == QLatin1String("delete")) {
             QQuickItem* other = rowFrame(win, 1);
-            QTest::mouseMove(win, centreOf(other));
+            QTest::mouseMove(win, settledCentreOf(other));
             QQuickItem* del = findItem(other, "deleteButton");
             QTRY_VERIFY(del->isVisible());
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(del));
+            clickOn(del);
             QTRY_VERIFY(findItem(win, "confirmDeleteBox") != nullptr);
         }
         // THEN the edit is in the item and in the project file at once
         QVERIFY2(stored().contains(QLatin1String(word)), qPrintable(stored().right(300)));
         QCOMPARE(h->model->item(0)->htmlResult(), stored());
         if (QQuickItem* box = findItem(win, "confirmDeleteBox"))
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(box, "noButton")));
+            clickOn(findItem(box, "noButton"));
         QTRY_VERIFY(findItem(win, "confirmDeleteBox") == nullptr);
         closeForms();
     }

@@ -142,7 +142,7 @@ private:
     {
         QQuickItem* button = findItem(win, listMode ? "listModeButton" : "filesModeButton");
         if (win->property("listMode").toBool() != listMode)
-            QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(button));
+            clickOn(button);
         QTRY_COMPARE(win->property("listMode").toBool(), listMode);
     }
 
@@ -154,7 +154,7 @@ private:
         seam->setProperty("nextFolder", folder.isEmpty() ? QString() : QUrl::fromLocalFile(folder).toString());
         QQuickItem* button = findItem(win, "exportButton");
         QVERIFY(button->isEnabled());
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(button));
+        clickOn(button);
         QTest::qWait(50);
         if (folder.isEmpty())
             return;
@@ -166,7 +166,7 @@ private:
     // text and presses its button.
     void saveAndClose(QQuickItem* form, QString& text, const QString& shot = QString())
     {
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(form, "okButton")));
+        clickOn(findItem(form, "okButton"));
         QTRY_VERIFY_WITH_TIMEOUT(findItem(win, "exportResultBox") && findItem(win, "exportResultBox")->isVisible(),
                                  30000);
         QQuickItem* box = findItem(win, "exportResultBox");
@@ -175,7 +175,7 @@ private:
         if (!shot.isEmpty())
             screenshot(win, shot);
         text = box->property("text").toString();
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(box, "okButton")));
+        clickOn(findItem(box, "okButton"));
         QTRY_VERIFY(findItem(win, "exportResultBox") == nullptr);
         QTRY_VERIFY(exportForm() == nullptr);
     }
@@ -261,7 +261,7 @@ private slots:
             QVERIFY(!split->isEnabled());
             screenshot(win, QStringLiteral("export-form.png"));
         }
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(form, "closeButton")));
+        clickOn(findItem(form, "closeButton"));
         QTRY_VERIFY(exportForm() == nullptr);
     }
 

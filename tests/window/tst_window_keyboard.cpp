@@ -51,12 +51,12 @@ private:
 
     QQuickItem* openFromMenu(const char* entry, const char* part)
     {
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "menuButton")));
+        clickOn(findItem(win, "menuButton"));
         QQuickItem* item = findItem(win, entry);
         if (!QTest::qWaitFor([&] { return item->isVisible(); }, 5000))
             return nullptr;
         QTest::qWait(300);
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(item));
+        clickOn(item);
         if (!QTest::qWaitFor([&] { return findItem(win, part) != nullptr; }, 5000))
             return nullptr;
         return findItem(win, part);
@@ -70,7 +70,7 @@ private slots:
         QVERIFY(win);
         QVERIFY(QTest::qWaitForWindowExposed(win));
         win->requestActivate();
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "filesModeButton")));
+        clickOn(findItem(win, "filesModeButton"));
         QTRY_VERIFY(!win->property("listMode").toBool());
     }
 
@@ -184,7 +184,7 @@ private slots:
         call(win, "addImages", urls);
         QTRY_VERIFY(form() != nullptr && form()->isVisible());
         // WHEN its language dialog is opened and Escape pressed
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(form(), "setLanguagesButton")));
+        clickOn(findItem(form(), "setLanguagesButton"));
         QTRY_VERIFY(findItem(win, "langSetting") != nullptr);
         key(Qt::Key_Escape);
         // THEN only the language dialog closes
@@ -298,7 +298,7 @@ private slots:
         QQuickItem* editor = nullptr;
         QTRY_VERIFY((editor = findItem(win, "resultEditor")) != nullptr);
         QQuickItem* text = editor->property("textEdit").value<QQuickItem*>();
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(text));
+        clickOn(text);
         QTRY_VERIFY(text->hasActiveFocus());
         // WHEN Ctrl+A and Ctrl+C are pressed THEN all is selected and copied
         key(Qt::Key_A, Qt::ControlModifier);

@@ -74,7 +74,7 @@ private slots:
         win = h->loadWindow();
         QVERIFY(win);
         QVERIFY(QTest::qWaitForWindowExposed(win));
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "filesModeButton")));
+        clickOn(findItem(win, "filesModeButton"));
         QTRY_VERIFY(!win->property("listMode").toBool());
         src = h->textPage("german.png", {kGermanLine, QStringLiteral("Zweite Zeile mit Kommando")}, 2200);
         call(win, "addImages", QStringList{src});

@@ -79,7 +79,7 @@ private slots:
         win = h->loadWindow();
         QVERIFY(win);
         QVERIFY(QTest::qWaitForWindowExposed(win));
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(findItem(win, "filesModeButton")));
+        clickOn(findItem(win, "filesModeButton"));
         QTRY_VERIFY(!win->property("listMode").toBool());
     }
 
@@ -154,7 +154,7 @@ private slots:
         QTRY_VERIFY((box = findItem(win, "yesButton")) != nullptr);
         QTRY_VERIFY(box->isVisible() && box->width() > 0);
         QTest::qWait(200);
-        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, centreOf(box));
+        clickOn(box);
         QTRY_VERIFY(findItem(win, "projectList") == nullptr);
         // THEN the first image is current and shown, as after adding files
         QTRY_COMPARE(win->property("currentIndex").toInt(), 0);
