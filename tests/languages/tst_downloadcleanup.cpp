@@ -3,6 +3,7 @@
 // with the usual texts. (A stopped download is checked with the thread's
 // other tests.)
 #include "DownloadFileThread.h"
+#include "DownloadTestData.h"
 #include "LoopbackHttpServer.h"
 #include "OcrLangDb.h"
 
@@ -20,20 +21,6 @@ namespace {
 
 using Request = LoopbackHttpServer::Request;
 using Responder = LoopbackHttpServer::Responder;
-
-QByteArray languageData(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "DownloadFileThread.h"
+#include "DownloadTestData.h"
 #include "LoopbackHttpServer.h"
 #include "OcrLangDb.h"
 
@@ -19,23 +20,9 @@ namespace {
 using Request = LoopbackHttpServer::Request;
 using Responder = LoopbackHttpServer::Responder;
 
-QByteArray languageData(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
-
 QByteArray md5Hex(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct Progress {
