@@ -1,12 +1,17 @@
 #pragma once
 
-// Runs img2text-convert as a child process and keeps what it wrote.
+// Runs img2text-convert as a child process and keeps what it wrote, and
+// draws the PDF documents it reads.
 
 #include <QByteArray>
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFont>
 #include <QList>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -70,3 +75,20 @@ inline QStringList listing(const QString& root)
     return out;
 }
 
+
+// An A5 document at 96 dpi with one line of large text on each page.
+inline void drawPdf(const QString& path, const QStringList& pageTexts)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.setResolution(96);
+    QPainter p(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(36);
+    p.setFont(font);
+    for (int n = 0; n < pageTexts.size(); ++n) {
+        if (n > 0)
+            writer.newPage();
+        p.drawText(40, 120, pageTexts.at(n));
+    }
+}

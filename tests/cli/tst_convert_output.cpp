@@ -7,9 +7,6 @@
 #include "ConvertRunner.h"
 #include "TestProfile.h"
 
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QtTest>
 
 namespace {
@@ -93,16 +90,7 @@ private slots:
         QDir().mkpath(m_inputs);
         const QString page = m_profile->textPagePath(QStringLiteral("a.png"), {QStringLiteral("Alpha invoice")});
         QVERIFY(QFile::rename(page, m_inputs + QStringLiteral("/a.png")));
-        QPdfWriter writer(m_inputs + QStringLiteral("/doc.pdf"));
-        writer.setPageSize(QPageSize(QPageSize::A5));
-        writer.setResolution(96);
-        QPainter p(&writer);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(36);
-        p.setFont(font);
-        p.drawText(40, 120, QStringLiteral("Bravo letter"));
-        writer.newPage();
-        p.drawText(40, 120, QStringLiteral("Charlie report"));
+        drawPdf(m_inputs + QStringLiteral("/doc.pdf"), {QStringLiteral("Bravo letter"), QStringLiteral("Charlie report")});
     }
 
     // Each row: the options, then the files expected in the output folder

@@ -11,31 +11,8 @@
 #include "OcrProjectDb.h"
 
 #include <QDirIterator>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QtTest>
 
-
-namespace {
-
-void drawPdf(const QString& path, const QStringList& pageTexts)
-{
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.setResolution(96);
-    QPainter p(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(36);
-    p.setFont(font);
-    for (int n = 0; n < pageTexts.size(); ++n) {
-        if (n > 0)
-            writer.newPage();
-        p.drawText(40, 120, pageTexts.at(n));
-    }
-}
-
-} // namespace
 
 class TestConvertRun : public QObject
 {
