@@ -3,6 +3,7 @@
 // ends the process at once.
 
 #include "AppContext.h"
+#include "AppIdentity.h"
 #include "AppFolders.h"
 #include "OrderlyQuit.h"
 #include "Platform.h"
@@ -75,9 +76,7 @@ int main(int argc, char* argv[])
     limitOpenMpThreads(argv);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);
-    // QtQuick.Dialogs keeps its state in QSettings, which needs these names.
-    QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+    setOrganizationNames();
     QGuiApplication::setApplicationName(QString::fromLatin1(kAppId));
 
     UnixSignalWatcher signalWatcher;
@@ -87,8 +86,7 @@ int main(int argc, char* argv[])
     registerQmlTypes();
 
     QTranslator translator;
-    if (translator.load(QStringLiteral(":/brindlex_en_US.qm")))
-        QGuiApplication::installTranslator(&translator);
+    installEnglishTexts(translator);
 
     copyBaseLanguageData();
     // Working images of pages a crash interrupted would otherwise stay.

@@ -15,6 +15,7 @@
 //
 // bench_window [--images N] [--seconds S]   (defaults 200 images, 20 s of busy phase)
 
+#include "AppIdentity.h"
 #include "DrawnPages.h"
 #include "FindNamed.h"
 #include "StallMeter.h"
@@ -85,11 +86,9 @@ int main(int argc, char* argv[])
     qputenv("IMG2TEXT_SERVICE_URL", "http://127.0.0.1:9");
 
     QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+    setOrganizationNames();
     QTranslator translator;
-    if (translator.load(QStringLiteral(":/brindlex_en_US.qm")))
-        QGuiApplication::installTranslator(&translator);
+    installEnglishTexts(translator);
     registerQmlTypes();
 
     QQmlApplicationEngine engine;

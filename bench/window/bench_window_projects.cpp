@@ -15,6 +15,7 @@
 //
 // bench_window_projects [--large] [--sizes 100,1000]
 
+#include "AppIdentity.h"
 #include "DrawnPages.h"
 #include "FindNamed.h"
 #include "StallMeter.h"
@@ -278,11 +279,9 @@ int main(int argc, char* argv[])
     qputenv("IMG2TEXT_SERVICE_URL", "http://127.0.0.1:9");
 
     QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+    setOrganizationNames();
     QTranslator translator;
-    if (translator.load(QStringLiteral(":/brindlex_en_US.qm")))
-        QGuiApplication::installTranslator(&translator);
+    installEnglishTexts(translator);
     registerQmlTypes();
 
     const QString pagesDir = home.path() + QStringLiteral("/pages");

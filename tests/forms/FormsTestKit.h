@@ -7,6 +7,7 @@
 
 #include "AppContext.h"
 #include "AppFolders.h"
+#include "AppIdentity.h"
 #include "ClickOn.h"
 #include "ImgUrlInputItem.h"
 #include "OcrImgModel.h"
@@ -33,16 +34,14 @@ class FormsTestEnv : public TestProfile
 public:
     FormsTestEnv()
     {
-        QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
-        QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+        setOrganizationNames();
         static bool registered = false;
         if (!registered) {
             registerQmlTypes();
             registerImgUrlInputItemMetaTypes();
             registered = true;
         }
-        if (m_translator.load(QStringLiteral(":/brindlex_en_US.qm")))
-            QCoreApplication::installTranslator(&m_translator);
+        installEnglishTexts(m_translator);
     }
 
     ~FormsTestEnv() { QCoreApplication::removeTranslator(&m_translator); }

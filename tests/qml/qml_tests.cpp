@@ -1,5 +1,6 @@
 #include "AppContext.h"
 #include "AppFolders.h"
+#include "AppIdentity.h"
 #include "QmlTypes.h"
 #include "TestProfile.h"
 
@@ -28,10 +29,8 @@ public slots:
     void applicationAvailable()
     {
         m_profile = std::make_unique<TestProfile>(QStringLiteral("qml"));
-        QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
-        QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
-        if (m_translator.load(QStringLiteral(":/brindlex_en_US.qm")))
-            QGuiApplication::installTranslator(&m_translator);
+        setOrganizationNames();
+        installEnglishTexts(m_translator);
         registerQmlTypes();
     }
 

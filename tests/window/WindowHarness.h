@@ -7,6 +7,7 @@
 
 #include "AppContext.h"
 #include "AppFolders.h"
+#include "AppIdentity.h"
 #include "ClickOn.h"
 #include "LoopbackHttpServer.h"
 #include "OcrImgItem.h"
@@ -81,10 +82,8 @@ public:
     {
         if (m_server.listen())
             qputenv("IMG2TEXT_SERVICE_URL", m_server.url(""));
-        QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
-        QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
-        if (m_translator.load(QStringLiteral(":/brindlex_en_US.qm")))
-            QGuiApplication::installTranslator(&m_translator);
+        setOrganizationNames();
+        installEnglishTexts(m_translator);
         registerQmlTypes();
         QmlWarnings::install();
         setAppContextProperties(engine.rootContext());

@@ -8,6 +8,7 @@
 
 #include "AppContext.h"
 #include "AppFolders.h"
+#include "AppIdentity.h"
 #include "LoopbackHttpServer.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -62,12 +63,10 @@ void say(const char* text, int a = -1, int b = -1)
 int childMain(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+    setOrganizationNames();
     registerQmlTypes();
     QTranslator translator;
-    if (translator.load(QStringLiteral(":/brindlex_en_US.qm")))
-        QGuiApplication::installTranslator(&translator);
+    installEnglishTexts(translator);
     QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"),
                 tdataDir().absoluteFilePath(QStringLiteral("eng.traineddata")));
 

@@ -81,15 +81,13 @@ QQuickItem* rowFrame(QQuickWindow* win, int index)
 int childMain(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("brindlex"));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("brindlex.com"));
+    setOrganizationNames();
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app,
                      &quitThroughWindows);
     registerQmlTypes();
     QTranslator translator;
-    if (translator.load(QStringLiteral(":/brindlex_en_US.qm")))
-        QGuiApplication::installTranslator(&translator);
+    installEnglishTexts(translator);
     QQmlApplicationEngine engine;
     setAppContextProperties(engine.rootContext());
     auto* model = new OcrImgModel;
