@@ -45,12 +45,6 @@ private:
         return ok && written;
     }
 
-    cv::Mat curvedPhoto() const
-    {
-        const cv::Mat flat = curvedpage::flatPage(curvedpage::bookLines(), 1100);
-        return curvedpage::photograph(flat, {1200, 1500}, 0.9, -0.8);
-    }
-
 private slots:
     void workingScale_data()
     {
@@ -159,7 +153,7 @@ private slots:
         QFETCH(long long, evaluations);
         QFETCH(QString, reason);
         // GIVEN a curved page and a fit that cannot finish
-        writeImage("curved.png", curvedPhoto());
+        writeImage("curved.png", curvedpage::bookPhoto());
         DewarpOptions options;
         options.fit.minfitIterations = qrSteps;
         options.fit.maxEvaluations = evaluations;
@@ -172,7 +166,7 @@ private slots:
     void concurrentDewarpsGiveTheSamePage()
     {
         // GIVEN one curved page
-        writeImage("twice.png", curvedPhoto());
+        writeImage("twice.png", curvedpage::bookPhoto());
         const QByteArray src = path8("twice.png");
         // WHEN two threads dewarp it at the same time
         auto run = [&](const char* name) {

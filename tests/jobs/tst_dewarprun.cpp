@@ -82,12 +82,6 @@ private:
         return ok && written;
     }
 
-    cv::Mat curvedPhoto() const
-    {
-        const cv::Mat flat = curvedpage::flatPage(curvedpage::bookLines(), 1100);
-        return curvedpage::photograph(flat, {1200, 1500}, 0.9, -0.8);
-    }
-
 private slots:
     void init()
     {
@@ -99,7 +93,7 @@ private slots:
     void curvedPageReadsBetterDewarped()
     {
         // GIVEN a photographed, bent page of text
-        writeImage("book.png", curvedPhoto());
+        writeImage("book.png", curvedpage::bookPhoto());
         // WHEN it is dewarped
         dewarp::PraxisStats stats;
         dewarp::DewarpOptions options;
@@ -122,8 +116,7 @@ private slots:
     void dewarpedPageReadsBetterInItemAndProject()
     {
         // GIVEN a bent page, added twice: once with the switch off, once on
-        const cv::Mat flat = curvedpage::flatPage(curvedpage::bookLines(), 1100);
-        const cv::Mat photo = curvedpage::photograph(flat, {1200, 1500}, 0.9, -0.8);
+        const cv::Mat photo = curvedpage::bookPhoto();
         const QString plainPath = m_env->filesDir() + QStringLiteral("/plain.png");
         const QString curvedPath = m_env->filesDir() + QStringLiteral("/curved.png");
         QVERIFY(cv::imwrite(QFile::encodeName(plainPath).constData(), photo));

@@ -70,6 +70,11 @@ cv::Mat photograph(const cv::Mat& page, cv::Size image, double alpha, double bet
     return photo;
 }
 
+cv::Mat bookPhoto()
+{
+    return photograph(flatPage(bookLines(), 1100), {1200, 1500}, 0.9, -0.8);
+}
+
 std::string joinLines(const std::vector<std::string>& lines)
 {
     std::string out;

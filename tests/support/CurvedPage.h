@@ -25,6 +25,10 @@ double bend(double x, double alpha, double beta);
 // image of the given size; the page fills about 85% of the image's width.
 cv::Mat photograph(const cv::Mat& page, cv::Size image, double alpha, double beta);
 
+// The book lines on a 1100-pixel page, bent with slopes 0.9 and -0.8 and
+// photographed into 1200 x 1500 pixels: the page the dewarp tests straighten.
+cv::Mat bookPhoto();
+
 // The lines, each ended by a line feed.
 std::string joinLines(const std::vector<std::string>& lines);
 
