@@ -7,7 +7,7 @@
 #include "AppFolders.h"
 #include "LanguageDataPath.h"
 #include "OcrImgItem.h"
-#include "OcrImgModel.h"
+#include "ConversionSession.h"
 #include "OcrProjectDb.h"
 #include "Platform.h"
 #include "TesseractWord.h"
@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -103,7 +102,7 @@ int ConvertSession::start()
         return ExitUsage;
     }
 
-    m_model = std::make_unique<OcrImgModel>();
+    m_model = std::make_unique<ConversionSession>();
     m_model->setMainlang(m_options.mainlang);
     m_model->setOtherlangs(QVariantList(m_options.otherlangs.begin(), m_options.otherlangs.end()));
     m_model->setPageDewarp(m_options.dewarp);
@@ -113,25 +112,15 @@ int ConvertSession::start()
         m_model->threadPool()->setMaxThreadCount(m_options.jobs);
 
     m_addedAt = m_clock.elapsed();
-    m_model->addItems(m_records);
+    connect(m_model.get(), &ConversionSession::itemStarted, this,
+            [this](OcrImgItem* item) { m_startedAt.insert(item, m_clock.elapsed()); });
+    connect(m_model.get(), &ConversionSession::itemFinished, this, &ConvertSession::itemStatus);
+    m_model->addFiles(m_records);
     const QList<OcrImgItem*> items = m_model->items();
     m_progress = std::make_unique<ProgressReporter>(items.size(), m_options.quiet,
                                                     ::isatty(STDERR_FILENO) == 1);
     QHash<QString, int> pageCounter;
     for (OcrImgItem* item : items) {
-        // The run may already have started: its first status signal can be
-        // missed, so the start defaults to the moment the pages were queued
-        // and a finish is recognised by the item's state, not by counting.
-        connect(item, &OcrImgItem::statusUpdated, this, &ConvertSession::itemStatus,
-                Qt::QueuedConnection);
-        // The start is taken on the worker itself: a queued signal may only
-        // arrive after a quick page has already finished.
-        connect(item, &OcrImgItem::statusUpdated, this, [this](OcrImgItem* it) {
-            if (it->isRunning()) {
-                QMutexLocker locker(&m_startLock);
-                m_startedAt.insert(it, m_clock.elapsed());
-            }
-        }, Qt::DirectConnection);
         // A page rendered from a PDF has the document as its orgSrc; the
         // intake hands the pages over in page order.
         const bool pdfPage = item->src() != item->orgSrc();
@@ -191,9 +180,7 @@ PageOutcome ConvertSession::outcomeOf(OcrImgItem* item, PageOutcome::State state
     if (state == PageOutcome::Failed)
         o.error = item->errStr();
     if (state != PageOutcome::Stopped) {
-        QMutexLocker locker(&m_startLock);
         o.seconds = (m_clock.elapsed() - m_startedAt.value(item, m_addedAt)) / 1000.0;
-        locker.unlock();
         o.confidence = state == PageOutcome::Recognised ? meanConfidence(item) : -1;
     }
     return o;
@@ -206,7 +193,7 @@ void ConvertSession::itemStatus(OcrImgItem* item)
     if (item->isRunning())
         return;
     pageFinished(item);
-    if (m_finished.size() == m_model->items().size())
+    if (m_finished.size() == m_model->items().size() || (m_interrupted && m_model->pendingRuns() == 0))
         allDone();
 }
 
@@ -301,22 +288,13 @@ void ConvertSession::interrupt()
         end(ExitInterrupted);
         return;
     }
-    m_model->threadPool()->clear();
+    // Pages that have not started stay queued in the project; the running
+    // ones finish and are saved, and the last of them ends the run.
+    m_model->dropQueued();
     m_progress->message(QStringLiteral("stopping: finishing the pages being recognised (Ctrl+C "
                                        "again abandons them)"));
-    waitForRunningPages();
-}
-
-// QThreadPool has no signal for "done": a helper thread waits for it. Its
-// finished() is posted after the last run's status signal, so every page
-// that finished has been counted when allDone() runs.
-void ConvertSession::waitForRunningPages()
-{
-    QThreadPool* pool = m_model->threadPool();
-    QThread* waiter = QThread::create([pool] { pool->waitForDone(); });
-    connect(waiter, &QThread::finished, this, &ConvertSession::allDone);
-    connect(waiter, &QThread::finished, waiter, &QObject::deleteLater);
-    waiter->start();
+    if (m_model->pendingRuns() == 0)
+        QMetaObject::invokeMethod(this, &ConvertSession::allDone, Qt::QueuedConnection);
 }
 
 // A second signal: the running pages are given up. Closing the project waits
@@ -334,12 +312,10 @@ void ConvertSession::closeAndClean()
     if (m_closed)
         return;
     m_closed = true;
-    // A page counts as finished once its state is final, which is a moment
-    // before its run has saved it: let those saves end before closing. After
-    // a second signal nothing is waited for; closing then waits only for a
-    // save in progress and refuses later ones.
-    if (m_model && !m_abandoned)
-        m_model->threadPool()->waitForDone();
+    // Pages are saved on this thread as they finish; after a second signal
+    // the pages still running are cancelled and not saved.
+    if (m_model && m_abandoned)
+        m_model->dropAll();
     OcrProjectDb::instance(false)->closeProject();
     m_languages.removePrivateFolder();
     if (m_options.project.isEmpty())

@@ -9,19 +9,18 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 
 #include <memory>
 
 class OcrImgItem;
-class OcrImgModel;
+class ConversionSession;
 class ConvertOutput;
 class ProgressReporter;
 
 // One run of the command-line converter on the window's own pipeline: the
-// image list model recognises the pages on its pool and writes them into a
+// conversion session recognises the pages on its pool and writes them into a
 // project (the named one, or a throw-away one in the private temporary
 // folder); progress goes to standard error, JSON lines to standard output,
 // and when every page has finished the output stage writes the result.
@@ -57,7 +56,6 @@ private:
     void allDone();
     void outputFinished(bool ok, const QString& error);
     int recognitionStatus() const;
-    void waitForRunningPages();
     void end(int status);
     void abandon();
     void closeAndClean();
@@ -67,14 +65,11 @@ private:
     ConvertOptions m_options;
     LanguageData m_languages;
     TraceCleaner m_traces;
-    std::unique_ptr<OcrImgModel> m_model;
+    std::unique_ptr<ConversionSession> m_model;
     std::unique_ptr<ProgressReporter> m_progress;
     std::unique_ptr<ConvertOutput> m_output;
     QList<ImgUrlInputItem> m_records;
-    // Runs record their start from the workers. A lock of its own rather
-    // than a guarded value: it guards a whole table, changed in place.
-    mutable QMutex m_startLock;
-    QHash<OcrImgItem*, qint64> m_startedAt;   // ms on m_clock; guarded by m_startLock
+    QHash<OcrImgItem*, qint64> m_startedAt;   // ms on m_clock
     QHash<OcrImgItem*, int> m_pageOf;
     QHash<OcrImgItem*, bool> m_isPdfPage;
     QSet<OcrImgItem*> m_finished;

@@ -2,9 +2,12 @@
 
 #include "EngineLog.h"
 #include "ReadingOrder.h"
+#include "RecognitionCancel.h"
 #include "TesseractBlockResult.h"
 
 #include <stdexcept>
+
+#include <tesseract/ocrclass.h>
 
 #include <QFile>
 
@@ -20,7 +23,13 @@ TessBaseApiPtr initTessEngine(const char* tdataPath, const char* langs)
 void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<TesseractWord>& words)
 {
     try {
-        engine.Recognize(nullptr);
+        // The monitor asks the thread's cancel flag while Tesseract works,
+        // so a long page stops within a moment of a Cancel.
+        tesseract::ETEXT_DESC monitor;
+        monitor.cancel = [](void*, int) { return RecognitionCancelScope::cancelled(); };
+        engine.Recognize(&monitor);
+        if (RecognitionCancelScope::cancelled())
+            return;
         ResultIteratorPtr it(engine.GetIterator());
         if (!it)
             return;
@@ -65,8 +74,9 @@ void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<Tesserac
 }
 
 TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, const char* imagePath,
-                                    std::string* err)
+                                    std::string* err, const std::atomic<bool>* cancel)
 {
+    const RecognitionCancelScope scope(cancel);
     TesseractResults results;
     try {
         TessBaseApiPtr engine = initTessEngine(tdataPath, langs);
@@ -78,6 +88,8 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, co
         engine->SetImage(pix.get());
         auto block = std::make_unique<TesseractBlockResult>();
         tesseract_collectwords(*engine, block->words);
+        if (RecognitionCancelScope::cancelled())
+            throw std::runtime_error("cancelled");
         results.push_back(std::move(block));
     } catch (const std::exception& e) {
         results.clear();

@@ -3,6 +3,7 @@
 #include "AbsTesseractResult.h"
 #include "TesseractHandles.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,12 @@
 // calls may run on several threads at once.
 // Returns exactly one TesseractBlockResult (possibly without words), or an
 // empty vector with *err set to "tesseract_img2html failed. " and the reason.
-// Never throws; err is left alone on success.
+// Never throws; err is left alone on success. When cancel is given and
+// raised while the page is recognised, the call stops soon after and fails
+// with "tesseract_img2html failed. cancelled".
 TesseractResults tesseract_img2html(const char* tdataPath, const char* langs,
-                                    const char* imagePath, std::string* err = nullptr);
+                                    const char* imagePath, std::string* err = nullptr,
+                                    const std::atomic<bool>* cancel = nullptr);
 
 // Runs recognition on an initialised engine that has an image (and maybe a
 // rectangle) set and appends the words found to words in reading order:

@@ -1,5 +1,6 @@
 #include "TesseractTableOcr.h"
 
+#include "RecognitionCancel.h"
 #include "TesseractBlockResult.h"
 #include "TesseractOcr.h"
 #include "TesseractTableResult.h"
@@ -129,14 +130,15 @@ std::vector<TableBand> group_table_bands(const DetectedTables& sortedTables)
 }
 
 TesseractResults tesseract_tbimg2html(const char* tdataPath, const char* langs, const char* imagePath,
-                                      const char* cleanPath, std::string* err)
+                                      const char* cleanPath, std::string* err, const std::atomic<bool>* cancel)
 {
+    const RecognitionCancelScope scope(cancel);
     // A failure inside detection shows up as a page without tables.
     DetectedTables tables;
     detect_tables(imagePath, cleanPath, tables);
     sort_tables_for_reading(tables);
     if (tables.empty())
-        return tesseract_img2html(tdataPath, langs, imagePath, err);
+        return tesseract_img2html(tdataPath, langs, imagePath, err, cancel);
 
     TesseractResults results;
     try {
@@ -148,7 +150,11 @@ TesseractResults tesseract_tbimg2html(const char* tdataPath, const char* langs, 
         engine->SetImage(pix.get());
         recogniseSteps(*engine, tables, plan_table_page(tables, pixGetWidth(pix.get()), pixGetHeight(pix.get())),
                        results);
+        if (RecognitionCancelScope::cancelled())
+            throw std::runtime_error("cancelled");
     } catch (const std::exception& e) {
+        if (RecognitionCancelScope::cancelled())
+            results.clear();
         if (err)
             *err = std::string("tesseract_tbimg2html failed. ") + e.what();
     } catch (...) {

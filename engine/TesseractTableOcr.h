@@ -3,6 +3,7 @@
 #include "AbsTesseractResult.h"
 #include "TableDetect.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@
 // reason, and the results built before the failure are returned. Never
 // throws; every call owns its engine and image.
 TesseractResults tesseract_tbimg2html(const char* tdataPath, const char* langs, const char* imagePath,
-                                      const char* cleanPath, std::string* err = nullptr);
+                                      const char* cleanPath, std::string* err = nullptr,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 // Tables with exactly the same top edge, recognised side by side.
 struct TableBand

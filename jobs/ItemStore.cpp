@@ -1,5 +1,6 @@
 #include "ItemStore.h"
 
+#include "ConversionSession.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
 
@@ -42,7 +43,7 @@ QList<OcrProjectDb::FieldRow> fieldRows(const OcrImgItem* item)
     return rows;
 }
 
-OcrProjectDb::SettingsRow settingsRow(const OcrImgModel* model)
+OcrProjectDb::SettingsRow settingsRow(const ConversionSession* model)
 {
     OcrProjectDb::SettingsRow row;
     row.pageDewarp = model->pageDewarp();
@@ -86,6 +87,31 @@ bool saveWithFields(OcrImgItem* item)
     return report(item, saved);
 }
 
+bool saveFields(OcrImgItem* item)
+{
+    if (!item->saveErr().isEmpty())
+        return saveWithFields(item);
+    OcrProjectDb* store = openStore();
+    return report(item, store && saveItemFields(store, item));
+}
+
+bool saveField(OcrImgItem* item, int index)
+{
+    if (!item->saveErr().isEmpty())
+        return saveWithFields(item);
+    const OcrImgItemField field = item->field(index);
+    OcrProjectDb* store = openStore();
+    return report(item, store && store->saveField(item->src(), index, field.text, field.conf));
+}
+
+bool removeField(OcrImgItem* item, int index)
+{
+    if (!item->saveErr().isEmpty())
+        return saveWithFields(item);
+    OcrProjectDb* store = openStore();
+    return report(item, store && store->removeField(item->src(), index));
+}
+
 bool saveItem(OcrProjectDb* store, const OcrImgItem* item)
 {
     return store->saveItemRow(itemRow(item));
@@ -96,9 +122,14 @@ bool saveItemFields(OcrProjectDb* store, const OcrImgItem* item)
     return store->saveFieldRows(item->src(), fieldRows(item));
 }
 
+bool saveSettings(OcrProjectDb* store, const ConversionSession* session)
+{
+    return store->saveSettingsRow(settingsRow(session));
+}
+
 bool saveModel(OcrProjectDb* store, const OcrImgModel* model)
 {
-    return store->saveSettingsRow(settingsRow(model));
+    return saveSettings(store, model->session());
 }
 
 } // namespace ItemStore

@@ -2,7 +2,7 @@
 
 #include "OcrImgItem.h"
 
-#include "OcrProjectDb.h"
+#include "ItemStore.h"
 
 ListModeEditFieldsModel::ListModeEditFieldsModel(QObject* parent)
     : QAbstractItemModel(parent)
@@ -76,7 +76,7 @@ void ListModeEditFieldsModel::saveField(int index, QString text)
     fields[index].text = text;
     fields[index].conf = 100; // an edited field counts as certain
     m_item->setFields(fields);
-    OcrProjectDb::instance(true)->saveField(m_item->src(), index, fields.at(index).text, fields.at(index).conf);
+    ItemStore::saveField(m_item, index);
     emit dataChanged(this->index(index, 0), this->index(index, 0));
 }
 
@@ -92,7 +92,7 @@ void ListModeEditFieldsModel::addField(QString text)
     fields << field;
     m_item->setFields(fields);
     endInsertRows();
-    OcrProjectDb::instance(true)->saveField(m_item->src(), row, field.text, field.conf);
+    ItemStore::saveField(m_item, row);
     emit dataChanged(this->index(row, 0), this->index(row, 0));
 }
 
@@ -105,7 +105,7 @@ void ListModeEditFieldsModel::removeField(int index)
     fields.removeAt(index);
     m_item->setFields(fields);
     endRemoveRows();
-    OcrProjectDb::instance(true)->removeField(m_item->src(), index);
+    ItemStore::removeField(m_item, index);
     if (index < fields.size())
         emit dataChanged(this->index(index, 0), this->index(index, 0));
 }

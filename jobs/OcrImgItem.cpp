@@ -1,10 +1,7 @@
 #include "OcrImgItem.h"
 
-#include "ItemStore.h"
-#include "OcrImgModel.h"
 #include "OcrResultsBlob.h"
 
-#include "OcrProjectDb.h"
 #include "TesseractHtml.h"
 #include "TesseractTableResult.h"
 
@@ -48,6 +45,13 @@ void OcrImgItem::setIsRunning(bool value)
 {
     if (m_isRunning.set(value))
         emit isRunningChanged();
+    // Items read from a project and made by tests set the two flags; the
+    // state follows them.
+    const State now = state();
+    if (value && now != Queued && now != Running)
+        setStateOnly(Running);
+    else if (!value && (now == Queued || now == Running))
+        setStateOnly(isSuc() ? Done : Failed);
 }
 
 bool OcrImgItem::isSuc() const
@@ -58,6 +62,29 @@ bool OcrImgItem::isSuc() const
 void OcrImgItem::setIsSuc(bool value)
 {
     if (m_isSuc.set(value))
+        emit isSucChanged();
+    const State now = state();
+    if (now == Done || now == Failed)
+        setStateOnly(value ? Done : Failed);
+}
+
+OcrImgItem::State OcrImgItem::state() const
+{
+    return m_state.get();
+}
+
+void OcrImgItem::setStateOnly(State value)
+{
+    if (m_state.set(value))
+        emit stateChanged();
+}
+
+void OcrImgItem::setState(State value)
+{
+    setStateOnly(value);
+    if (m_isRunning.set(value == Queued || value == Running))
+        emit isRunningChanged();
+    if (value != Queued && value != Running && m_isSuc.set(value == Done))
         emit isSucChanged();
 }
 
@@ -136,23 +163,6 @@ void OcrImgItem::setSaveErr(const QString& value)
 {
     if (m_saveErr.set(value))
         emit saveErrChanged();
-}
-
-void OcrImgItem::start()
-{
-    if (auto* model = qobject_cast<OcrImgModel*>(parent()))
-        model->queueRun(this);
-}
-
-void OcrImgItem::updateHtml2ProjectDb(QString html)
-{
-    // An item whose earlier save failed may have no row, or an outdated one:
-    // then the whole item is written, the edited text with it.
-    if (!saveErr().isEmpty()) {
-        ItemStore::saveWithFields(this);
-        return;
-    }
-    ItemStore::report(this, OcrProjectDb::instance(true)->updateHtml(src(), html));
 }
 
 QByteArray OcrImgItem::serializeResults() const
@@ -238,11 +248,6 @@ void OcrImgItem::rebuildFields(int gapFactor)
         }
     });
     setFields(fields);
-    // An item not yet stored has no row for its fields to hang on.
-    if (!saveErr().isEmpty())
-        ItemStore::saveWithFields(this);
-    else
-        ItemStore::report(this, ItemStore::saveItemFields(OcrProjectDb::instance(true), this));
 }
 
 QString OcrImgItem::languageString() const

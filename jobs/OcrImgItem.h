@@ -18,10 +18,11 @@
 // One image of the list: what to recognise and how, the outcome of its last
 // recognition, its results and HTML, and its list-mode fields.
 //
-// The item lives on the main thread while its recognition run changes it
-// from a worker thread, so every property and the fields are guarded
-// values; change signals are emitted outside any lock and reach QML and the
-// model queued on the main thread.
+// An item is data: it does not act on its own. The conversion session sets
+// its state and applies the results its runs hand back, on the session's
+// thread; recognition runs work on copies and never see the item. The
+// properties stay guarded values because tests and readers may look at an
+// item from other threads.
 class OcrImgItem : public QObject
 {
     Q_OBJECT
@@ -38,8 +39,15 @@ class OcrImgItem : public QObject
     // Why the item's last save into the project failed; empty once it is
     // stored. The item keeps its text in memory either way.
     Q_PROPERTY(QString saveErr READ saveErr NOTIFY saveErrChanged)
+    // Where the item is in its recognition: queued, running, done, failed,
+    // or cancelled before it was ever recognised.
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool isQueued READ isQueued NOTIFY stateChanged)
 
 public:
+    enum State { Queued, Running, Done, Failed, Cancelled };
+    Q_ENUM(State)
+
     explicit OcrImgItem(QObject* parent = nullptr);
     ~OcrImgItem() override;
 
@@ -65,11 +73,16 @@ public:
     void setOtherlangs(const QVariantList& value);
     QString saveErr() const;
     void setSaveErr(const QString& value);
+    State state() const;
+    // Sets the state and the two flags stored with the item: isRunning
+    // while queued or running, isSuc from done / failed.
+    void setState(State value);
+    bool isQueued() const { return state() == Queued; }
 
-    // Queues a new recognition of this item on the parent model's pool.
-    Q_INVOKABLE void start();
-    // Writes html as the item's stored HTML in the open project.
-    Q_INVOKABLE void updateHtml2ProjectDb(QString html);
+    // The session's identity of the item: unique within the process, never
+    // reused, so a late result finds no other item under it.
+    quint64 itemId() const { return m_itemId.get(); }
+    void setItemId(quint64 id) { m_itemId.set(id); }
 
     // The results as the "ocrres" blob, and back. A blob that is empty or
     // cut short reads as no results.
@@ -94,7 +107,7 @@ public:
     // The field at index, or a default field when index is out of range.
     OcrImgItemField field(int index) const;
     // Replaces the fields by the line segments of the results (split at
-    // gaps of gapFactor line heights) and stores them in the project.
+    // gaps of gapFactor line heights). Storing them is the caller's.
     void rebuildFields(int gapFactor);
 
     // The "+"-joined recognition language string: the main language, then
@@ -114,10 +127,15 @@ signals:
     void otherlangsChanged();
     void orgSrcChanged();
     void saveErrChanged();
+    void stateChanged();
 
 private:
+    void setStateOnly(State value);
+
     GuardedValue<QString> m_src;
     GuardedValue<QString> m_orgSrc;
+    GuardedValue<State> m_state{Queued};
+    GuardedValue<quint64> m_itemId{0};
     GuardedValue<bool> m_isRunning{true};
     GuardedValue<bool> m_isSuc{false};
     GuardedValue<QString> m_errStr;

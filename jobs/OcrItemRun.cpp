@@ -1,125 +1,115 @@
 #include "OcrItemRun.h"
 
 #include "DewarpWorkingImage.h"
-#include "ItemStore.h"
 #include "JobsLog.h"
 #include "LanguageDataPath.h"
 #include "MemoryAdmission.h"
-#include "OcrImgItem.h"
 
 #include "ImageNormalize.h"
-#include "OcrProjectDb.h"
 #include "Platform.h"
 #include "RecogniseWithTables.h"
 #include "TesseractHtml.h"
 #include "TesseractOcr.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
-OcrRunTicket::OcrRunTicket(std::function<void()> onReleased)
-    : m_onReleased(std::move(onReleased))
+namespace {
+
+// The working image of one run: named after the source (so stale ones are
+// recognised as such) and after this process and run, so that two runs of
+// one source, in this process or another, never write one file.
+QString workingImagePath(const QString& localPath, quint64 runId)
 {
+    return platform::tempPathFor(localPath, QStringLiteral("-%1-%2.jpg")
+                                                .arg(QCoreApplication::applicationPid())
+                                                .arg(runId));
 }
 
-OcrRunTicket::~OcrRunTicket()
+OcrRunOutcome failed(const OcrRunRequest& request, const QString& text)
 {
-    if (m_onReleased)
-        m_onReleased();
+    OcrRunOutcome outcome;
+    outcome.itemId = request.itemId;
+    outcome.runId = request.runId;
+    outcome.errStr = text;
+    outcome.results = std::make_shared<TesseractResults>();
+    return outcome;
 }
 
-void OcrRunTicket::withdraw()
-{
-    QMutexLocker lock(&m_lock);
-    m_withdrawn = true;
-}
+} // namespace
 
-bool OcrRunTicket::withdrawn() const
-{
-    QMutexLocker lock(&m_lock);
-    return m_withdrawn;
-}
-
-void OcrRunTicket::saveUnlessWithdrawn(const std::function<void()>& save)
-{
-    QMutexLocker lock(&m_lock);
-    if (!m_withdrawn)
-        save();
-}
-
-OcrItemRun::OcrItemRun(OcrImgItem* item, std::shared_ptr<OcrRunTicket> ticket)
-    : m_item(item)
+OcrItemRun::OcrItemRun(OcrRunRequest request, std::shared_ptr<OcrRunTicket> ticket, Callbacks callbacks)
+    : m_request(std::move(request))
     , m_ticket(std::move(ticket))
+    , m_callbacks(std::move(callbacks))
 {
     setAutoDelete(true);
 }
 
 void OcrItemRun::run()
 {
-    // The item was removed from the list while this run waited in the queue.
-    if (m_ticket && m_ticket->withdrawn())
+    // Cancelled while it waited in the queue: the session has already put
+    // the item back as it was.
+    if (m_ticket && m_ticket->cancelled())
         return;
     std::unique_ptr<MemoryAdmissionScope> admitted;
     if (m_admission) {
-        const qint64 pixels = MemoryAdmission::pixelCount(QUrl(m_item->src()).toLocalFile());
+        const qint64 pixels = MemoryAdmission::pixelCount(QUrl(m_request.src).toLocalFile());
         admitted = std::make_unique<MemoryAdmissionScope>(*m_admission, MemoryAdmission::estimatePageBytes(pixels));
     }
-    m_item->setIsRunning(true);
-    emit m_item->statusUpdated(m_item);
-
-    const bool ok = pipeline();
-    m_item->setIsSuc(ok);
-    m_item->setIsRunning(false);
-
-    // A removed item is not written back into the project. A save that
-    // fails (a full disk) is kept on the item, which keeps its text in
-    // memory and shows that it is not stored.
-    const auto save = [this] { ItemStore::saveWithFields(m_item); };
-    if (m_ticket)
-        m_ticket->saveUnlessWithdrawn(save);
-    else
-        save();
-
-    emit m_item->statusUpdated(m_item);
+    if (m_ticket && m_ticket->cancelled())
+        return;
+    if (m_callbacks.started)
+        m_callbacks.started(m_request.itemId, m_request.runId);
+    OcrRunOutcome outcome = recognise(m_request, m_ticket ? m_ticket->flag() : nullptr);
+    if (m_callbacks.finished)
+        m_callbacks.finished(std::move(outcome));
 }
 
-bool OcrItemRun::pipeline()
+OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::atomic<bool>* cancel)
 {
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
     const std::string tdataPath = languageDataPath();
-    const QString localPath = QUrl(m_item->src()).toLocalFile();
-    const QString workPath = platform::tempPathFor(localPath, QStringLiteral(".jpg"));
-    if (workPath.isEmpty()) {
-        m_item->setErrStr(QStringLiteral("tesseract_transimg failed. no private temporary folder"));
-        return false;
-    }
+    const QString localPath = QUrl(request.src).toLocalFile();
+    if (!QFileInfo::exists(localPath))
+        return failed(request, QStringLiteral("tesseract_transimg failed. the image file is missing: %1")
+                                   .arg(localPath));
+    const QString workPath = workingImagePath(localPath, request.runId);
+    if (workPath.isEmpty())
+        return failed(request, QStringLiteral("tesseract_transimg failed. no private temporary folder"));
     const QByteArray work8 = QFile::encodeName(workPath);
 
     std::string err;
     std::string info;
-    if (!tesseract_transimg(QFile::encodeName(localPath).constData(), work8.constData(),
-                            m_item->detectTables(), false, &err, &info)) {
-        m_item->setErrStr(QString::fromStdString(err));
-        return false;
-    }
+    if (!tesseract_transimg(QFile::encodeName(localPath).constData(), work8.constData(), request.detectTables,
+                            false, &err, &info))
+        return failed(request, QString::fromStdString(err));
     qCDebug(lcJobs, "tesseract_fixdpi: %s, %s", info.c_str(), work8.constData());
 
     // A dewarped page replaces the working image; tables are then found on
     // whichever page is recognised.
-    const QString imagePath = m_item->pageDewarp() ? dewarpWorkingImage(workPath) : workPath;
-    const QByteArray langs = m_item->languageString().toUtf8();
-    TesseractResults results =
-        m_item->detectTables()
-            ? recogniseWithTables(tdataPath.c_str(), langs.constData(), imagePath, &err)
-            : tesseract_img2html(tdataPath.c_str(), langs.constData(),
-                                 QFile::encodeName(imagePath).constData(), &err);
-    const std::string html = tesseract_results2html(results, kDefaultGapFactor);
-    m_item->setResults(std::move(results));
-
-    const bool ok = err.empty();
-    if (!ok)
-        m_item->setErrStr(QString::fromStdString(err));
+    const QString imagePath =
+        request.pageDewarp && !cancelled() ? dewarpWorkingImage(workPath) : workPath;
+    const QByteArray langs = request.languages.toUtf8();
+    auto results = std::make_shared<TesseractResults>(
+        request.detectTables
+            ? recogniseWithTables(tdataPath.c_str(), langs.constData(), imagePath, &err, cancel)
+            : tesseract_img2html(tdataPath.c_str(), langs.constData(), QFile::encodeName(imagePath).constData(),
+                                 &err, cancel));
     QFile::remove(imagePath);
-    m_item->setHtmlResult(QString::fromStdString(html));
-    m_item->setFields({});
-    return ok;
+
+    OcrRunOutcome outcome;
+    outcome.itemId = request.itemId;
+    outcome.runId = request.runId;
+    if (cancelled()) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    outcome.ok = err.empty();
+    outcome.errStr = QString::fromStdString(err);
+    outcome.html = QString::fromStdString(tesseract_results2html(*results, kDefaultGapFactor));
+    outcome.results = std::move(results);
+    return outcome;
 }

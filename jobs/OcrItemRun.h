@@ -1,58 +1,90 @@
 #pragma once
 
-#include <QMutex>
-#include <QRunnable>
+#include "AbsTesseractResult.h"
 
+#include <QRunnable>
+#include <QString>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class MemoryAdmission;
-class OcrImgItem;
 
-// Shared between one queued run and the image list that queued it. The list
-// withdraws the run when it removes the run's item: a withdrawn run that has
-// not started does nothing, and one that is running no longer writes the
-// item into the project. The list frees the item only after every ticket of
-// it has been released (the release callback runs when the run is destroyed,
-// on whatever thread that happens).
+// What one recognition run works from: a copy of the item's source and
+// settings taken when the run was queued. The run never sees the item.
+struct OcrRunRequest
+{
+    quint64 itemId = 0;
+    quint64 runId = 0;
+    QString src;
+    bool pageDewarp = false;
+    bool detectTables = false;
+    // The "+"-joined recognition language string.
+    QString languages;
+};
+
+// What a run hands back, applied to the item (if it is still listed) on the
+// session's thread.
+struct OcrRunOutcome
+{
+    quint64 itemId = 0;
+    quint64 runId = 0;
+    bool ok = false;
+    // The run was cancelled part-way: nothing of it is to be applied.
+    bool cancelled = false;
+    QString errStr;
+    QString html;
+    // Shared so the outcome can be copied across a queued call; only the
+    // session's thread takes the results out.
+    std::shared_ptr<TesseractResults> results;
+};
+
+// Shared between one queued run and the session that queued it: the
+// session cancels the run through it (a run that has not started does
+// nothing; a running one stops its recognition at the next poll and hands
+// back a cancelled outcome).
 class OcrRunTicket
 {
 public:
-    explicit OcrRunTicket(std::function<void()> onReleased = {});
-    ~OcrRunTicket();
+    OcrRunTicket() = default;
     OcrRunTicket(const OcrRunTicket&) = delete;
     OcrRunTicket& operator=(const OcrRunTicket&) = delete;
 
-    // Waits for a save that is in progress, so no save follows the return.
-    void withdraw();
-    bool withdrawn() const;
-    // Calls save unless the run was withdrawn; holds a withdrawal off meanwhile.
-    void saveUnlessWithdrawn(const std::function<void()>& save);
+    void cancel() { m_cancelled.store(true); }
+    bool cancelled() const { return m_cancelled.load(); }
+    const std::atomic<bool>* flag() const { return &m_cancelled; }
 
 private:
-    // Not a guarded value: the lock is held across a whole save, so that a
-    // withdrawal waits for it.
-    mutable QMutex m_lock;
-    bool m_withdrawn = false;
-    std::function<void()> m_onReleased;
+    std::atomic<bool> m_cancelled{false};
 };
 
-// One recognition of one item, run by the image list's thread pool: makes
-// the working image, recognises it, renders the HTML, updates the item and
-// saves it into the open project. The item outlives the run.
+// One recognition of one page on the session's pool: makes the working
+// image (a name of its own, so two runs never share one), dewarps it when
+// asked, recognises it and renders the HTML. It reports its start and its
+// outcome through the callbacks, which are called on the worker thread and
+// must pass the values on to the session's thread.
 class OcrItemRun : public QRunnable
 {
 public:
-    explicit OcrItemRun(OcrImgItem* item, std::shared_ptr<OcrRunTicket> ticket = nullptr);
+    struct Callbacks
+    {
+        std::function<void(quint64 itemId, quint64 runId)> started;
+        std::function<void(OcrRunOutcome)> finished;
+    };
+
+    OcrItemRun(OcrRunRequest request, std::shared_ptr<OcrRunTicket> ticket, Callbacks callbacks);
     // The run waits (on its worker) until the memory its page will take
     // fits within the admission's budget.
     void setMemoryAdmission(std::shared_ptr<MemoryAdmission> admission) { m_admission = std::move(admission); }
     void run() override;
 
-private:
-    bool pipeline();
+    // The run's work on its own: usable without a pool or a session.
+    static OcrRunOutcome recognise(const OcrRunRequest& request, const std::atomic<bool>* cancel = nullptr);
 
-    OcrImgItem* m_item;
+private:
+    OcrRunRequest m_request;
     std::shared_ptr<OcrRunTicket> m_ticket;
+    Callbacks m_callbacks;
     std::shared_ptr<MemoryAdmission> m_admission;
 };

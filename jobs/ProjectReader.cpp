@@ -1,7 +1,7 @@
 #include "ProjectReader.h"
 
 #include "OcrImgItem.h"
-#include "OcrImgModel.h"
+#include "ConversionSession.h"
 
 #include "OcrProjectDb.h"
 
@@ -86,7 +86,7 @@ bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize
     return ok;
 }
 
-void ProjectReader::applySettings(const Settings& settings, OcrImgModel* model)
+void ProjectReader::applySettings(const Settings& settings, ConversionSession* model)
 {
     if (!settings.found)
         return;
@@ -99,7 +99,7 @@ void ProjectReader::applySettings(const Settings& settings, OcrImgModel* model)
     model->setCreateTime(settings.createTime);
 }
 
-bool ProjectReader::loadInto(OcrProjectDb* store, OcrImgModel* model)
+bool ProjectReader::loadInto(OcrProjectDb* store, ConversionSession* model)
 {
     QList<OcrImgItem*> items;
     Settings settings;
@@ -114,7 +114,7 @@ bool ProjectReader::loadInto(OcrProjectDb* store, OcrImgModel* model)
     model->appendLoadedItems(items);
     for (OcrImgItem* item : qAsConst(items)) {
         if (item->isRunning())
-            model->queueRun(item);
+            model->rerun(model->rowOf(item));
     }
     return ok;
 }

@@ -8,7 +8,7 @@
 #include <functional>
 
 class OcrImgItem;
-class OcrImgModel;
+class ConversionSession;
 class OcrProjectDb;
 class QThread;
 
@@ -43,13 +43,13 @@ bool read(OcrProjectDb* store, QThread* itemThread, int batchSize,
           const std::function<void(const QList<OcrImgItem*>&)>& onBatch);
 
 // Puts the settings row into the model (on the model's thread).
-void applySettings(const Settings& settings, OcrImgModel* model);
+void applySettings(const Settings& settings, ConversionSession* session);
 
 // Reads the open project of store into the model on the calling thread (the
 // model's): its settings, then its items, appended to the model's list. The
 // caller has emptied the list and announces the new rows itself. Items saved
 // while running are recognised again. Returns false when reading failed (the
 // store keeps the reason); the items read before the failure stay listed.
-bool loadInto(OcrProjectDb* store, OcrImgModel* model);
+bool loadInto(OcrProjectDb* store, ConversionSession* session);
 
 } // namespace ProjectReader

@@ -27,10 +27,10 @@ QString cleanedPagePath(const QString& workPath)
 }
 
 TesseractResults recogniseWithTables(const char* tdataPath, const char* langs, const QString& workPath,
-                                     std::string* err)
+                                     std::string* err, const std::atomic<bool>* cancel)
 {
     const QString cleanPath = cleanedPagePath(workPath);
     const FileRemover remover(cleanPath);
     return tesseract_tbimg2html(tdataPath, langs, QFile::encodeName(workPath).constData(),
-                                QFile::encodeName(cleanPath).constData(), err);
+                                QFile::encodeName(cleanPath).constData(), err, cancel);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <string>
 
 // The name of the cleaned page (the page without rulings) that table
@@ -16,4 +17,4 @@ QString cleanedPagePath(const QString& workPath);
 // temporary file outlives the run. tdataPath and langs as for the engine's
 // entry points; err receives the engine's failure text.
 TesseractResults recogniseWithTables(const char* tdataPath, const char* langs, const QString& workPath,
-                                     std::string* err);
+                                     std::string* err, const std::atomic<bool>* cancel = nullptr);

@@ -91,7 +91,7 @@ int removeStaleWorkingImages(qint64 minAgeSeconds)
     if (dir.isEmpty())
         return 0;
     static const QRegularExpression workingImage(
-        QStringLiteral("^[0-9a-f]{32}\\.jpg(_dewarp\\.jpg|_tabla\\.jpg|_dewarp\\.jpg_tabla\\.jpg)?$"));
+        QStringLiteral("^[0-9a-f]{32}(-[0-9]+-[0-9]+)?\\.jpg(_dewarp\\.jpg|_tabla\\.jpg|_dewarp\\.jpg_tabla\\.jpg)?$"));
     const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-minAgeSeconds);
     int removed = 0;
     const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);

@@ -147,8 +147,9 @@ private slots:
         OcrImgItem* item = storedItem({OcrImgItemField{"old", 5}});
         item->setResults(blockResults(formWords()));
 
-        // WHEN its fields are rebuilt with the spacing
+        // WHEN its fields are rebuilt with the spacing and stored
         item->rebuildFields(gap);
+        QVERIFY(ItemStore::saveFields(item));
 
         // THEN the lines are cut at the wide gaps, and the project holds the same
         QCOMPARE(texts(item->fields()), fields);
@@ -183,6 +184,7 @@ private slots:
 
         // WHEN the fields are built
         item->rebuildFields(3);
+        QVERIFY(ItemStore::saveFields(item));
 
         // THEN the one field carries the lowest confidence, truncated
         QCOMPARE(item->fieldCount(), 1);
@@ -207,6 +209,7 @@ private slots:
 
         // WHEN the fields are built with spacing 3
         item->rebuildFields(3);
+        QVERIFY(ItemStore::saveFields(item));
 
         // THEN the block comes first, then the cells row by row, one field per segment
         QCOMPARE(texts(item->fields()),
@@ -232,6 +235,7 @@ private slots:
 
         // WHEN the fields are rebuilt
         item->rebuildFields(3);
+        QVERIFY(ItemStore::saveFields(item));
 
         // THEN it has none, in memory and in the project
         QCOMPARE(item->fieldCount(), 0);

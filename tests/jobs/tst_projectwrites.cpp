@@ -4,6 +4,8 @@
 // part-way still brings every listed item to an end.
 #include "TestProfile.h"
 
+#include "ItemStore.h"
+#include "ListModeEditFieldsModel.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
 
@@ -61,6 +63,21 @@ QString stored(const QString& src, const char* column)
 // A second connection that holds the project's write lock, as another writer
 // would: every write of the store fails with SQLite's "database is locked"
 // until it lets go.
+// The item's list-mode fields as the open project holds them.
+QList<OcrImgItemField> storedFields(const QString& src)
+{
+    QList<OcrImgItemField> fields;
+    store()->withConnection([&](Sqlite3DB& db) {
+        Sqlite3Row row = db.query(
+            Sqlite3Stmt(QStringLiteral("select val, conf from ocritem_field where iitem=(select rowid from "
+                                       "ocritem where src=?) order by ifield"))
+                .bindText(src));
+        while (row.next())
+            fields << OcrImgItemField{row.getText(0), row.getInt(1)};
+    });
+    return fields;
+}
+
 class WriteBlocker
 {
 public:
@@ -181,8 +198,7 @@ private slots:
 
         // WHEN the store can write again and the user edits the text
         blocker.release();
-        item->setHtmlResult(QStringLiteral("<div>edited</div>"));
-        item->updateHtml2ProjectDb(QStringLiteral("<div>edited</div>"));
+        model.setEditedHtml(0, QStringLiteral("<div>edited</div>"));
 
         // THEN the whole item is stored, and both notices are gone
         QCOMPARE(item->saveErr(), QString());
@@ -193,23 +209,69 @@ private slots:
         QCOMPARE(stored(page, "html"), QStringLiteral("<div>edited</div>"));
     }
 
-    void editThatCannotBeStoredIsShown()
+    // Every kind of write the user makes is checked: when the project
+    // cannot take it, the window says so, and a retry stores it.
+    void writeThatCannotBeStoredIsShown_data()
     {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("edited text") << "html";
+        QTest::newRow("field edited") << "field";
+        QTest::newRow("field added") << "add field";
+        QTest::newRow("field removed") << "remove field";
+        QTest::newRow("image removed") << "remove";
+        QTest::newRow("settings row") << "settings";
+    }
+
+    void writeThatCannotBeStoredIsShown()
+    {
+        QFETCH(QString, write);
+        // GIVEN a finished image with two list-mode fields, stored
         OcrImgModel model;
-        model.addItems({input(QStringLiteral("file:///nowhere/edit.png"))});
+        const QString src = QStringLiteral("file:///nowhere/edit.png");
+        model.addItems({input(src)});
         QVERIFY(waitUntilAllFinished(model));
         OcrImgItem* item = model.item(0);
-        QCOMPARE(item->saveErr(), QString());
+        item->setFields({OcrImgItemField{QStringLiteral("one"), 80}, OcrImgItemField{QStringLiteral("two"), 90}});
+        QVERIFY(ItemStore::saveFields(item));
+        QCOMPARE(model.totalUnsaved(), 0);
 
+        // WHEN another writer holds the project and the user makes the write
         WriteBlocker blocker(store()->filePath());
-        item->updateHtml2ProjectDb(QStringLiteral("<div>typed</div>"));
-        QVERIFY2(!item->saveErr().isEmpty(), "an edit that was not stored looks stored");
-        QCOMPARE(model.totalUnsaved(), 1);
+        QVERIFY(blocker.isHeld());
+        ListModeEditFieldsModel fields;
+        fields.setItem(item);
+        if (write == "html")
+            model.setEditedHtml(0, QStringLiteral("<div>typed</div>"));
+        else if (write == "field")
+            fields.saveField(0, QStringLiteral("changed"));
+        else if (write == "add field")
+            fields.addField(QStringLiteral("three"));
+        else if (write == "remove field")
+            fields.removeField(0);
+        else if (write == "remove")
+            model.remove(0);
+        else if (write == "settings") {
+            model.setFieldWidth(140);
+            model.save2ProjectDb();
+        }
 
+        // THEN the window is told that it is not stored
+        QVERIFY2(!model.saveErr().isEmpty(), "a write that was not stored looks stored");
+        QVERIFY(model.totalUnsaved() >= (write == "settings" ? 0 : 1));
+
+        // WHEN the project can be written again and the user retries
         blocker.release();
         model.retrySaves();
-        QCOMPARE(item->saveErr(), QString());
+
+        // THEN it is stored and the notice is gone
+        QCOMPARE(model.saveErr(), QString());
         QCOMPARE(model.totalUnsaved(), 0);
+        if (write == "remove")
+            QCOMPARE(stored(src, "src"), QStringLiteral("<none>"));
+        else if (write == "html")
+            QCOMPARE(stored(src, "html"), QStringLiteral("<div>typed</div>"));
+        else if (write != "settings")
+            QCOMPARE(storedFields(src), item->fields());
     }
 
     void fullDiskOnARealFileSystem()

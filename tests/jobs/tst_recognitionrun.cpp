@@ -6,6 +6,7 @@
 #include "ItemStore.h"
 #include "ListModeEditFieldsModel.h"
 #include "OcrImgItem.h"
+#include "ConversionSession.h"
 #include "OcrImgModel.h"
 
 #include "OcrProjectDb.h"
@@ -102,7 +103,7 @@ private slots:
         QSignalSpy status(missing, &OcrImgItem::statusUpdated);
         QSignalSpy finished(&model, &OcrImgModel::allFinished);
         missing->setMainlang(QStringLiteral("eng"));
-        missing->start();
+        model.session()->rerun(3);
         QVERIFY(finished.wait(60000));
 
         // THEN it succeeds, keeps the old error text, and reported twice
@@ -123,8 +124,7 @@ private slots:
         model.addItems({input(a), input(b)});
         QVERIFY(waitAllFinished(model));
         OcrImgItem* first = model.item(0);
-        first->setHtmlResult(QStringLiteral("<p>edited</p>"));
-        first->updateHtml2ProjectDb(first->htmlResult());
+        model.setEditedHtml(0, QStringLiteral("<p>edited</p>"));
         model.refreshFields(false);
         QVERIFY2(first->fieldCount() >= 2, qPrintable(model.item(0)->htmlResult()));
         ListModeEditFieldsModel fields;

@@ -1,0 +1,627 @@
+#include "ConversionSession.h"
+
+#include "ItemStore.h"
+#include "JobsLog.h"
+#include "MemoryAdmission.h"
+#include "ProjectReader.h"
+
+#include "OcrProjectDb.h"
+#include "Platform.h"
+
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace {
+
+// Items per batch of a background load: small enough that putting one
+// batch into the list is a short piece of work for the session's thread.
+constexpr int kLoadBatch = 100;
+
+} // namespace
+
+ConversionSession::ConversionSession(QObject* parent)
+    : QObject(parent)
+    , m_pool(new QThreadPool(this))
+    , m_createTime(QDateTime::currentDateTime())
+{
+    registerImgUrlInputItemMetaTypes();
+    qRegisterMetaType<OcrImgItem*>("OcrImgItem*");
+    qRegisterMetaType<OcrImgItemField>("OcrImgItemField");
+    const quint64 memory = platform::physicalMemoryBytes();
+    m_pool->setMaxThreadCount(recognitionPoolSize(m_pool->maxThreadCount(), memory));
+    m_admission = std::make_shared<MemoryAdmission>(recognitionMemoryBudget(memory));
+}
+
+ConversionSession::~ConversionSession()
+{
+    // A project still being read hands its items to nobody.
+    if (m_loadThread)
+        m_loadThread->wait();
+    for (const PendingRun& run : qAsConst(m_pending))
+        run.ticket->cancel();
+    m_pool->clear();
+    m_pool->waitForDone();
+}
+
+int ConversionSession::recognitionPoolSize(int processors, quint64 memoryBytes)
+{
+    const int cpu = static_cast<int>(0.7 * processors);
+    const double memMiB = static_cast<double>(memoryBytes / (1024 * 1024));
+    const int mem = static_cast<int>(memMiB * 0.6 / 300);
+    const int size = mem >= 1 ? std::min(cpu, mem) : cpu;
+    return std::max(1, size);
+}
+
+quint64 ConversionSession::recognitionMemoryBudget(quint64 memoryBytes)
+{
+    // The share of the memory the pool sizing budgets for recognition; when
+    // the memory is unknown, what one worker is budgeted.
+    constexpr quint64 kWorkerBytes = 300ull * 1024 * 1024;
+    return memoryBytes == 0 ? kWorkerBytes : static_cast<quint64>(memoryBytes * 0.6);
+}
+
+OcrImgItem* ConversionSession::item(int row) const
+{
+    return row >= 0 && row < m_items.size() ? m_items.at(row) : nullptr;
+}
+
+OcrImgItem* ConversionSession::byId(quint64 id) const
+{
+    for (OcrImgItem* item : m_items) {
+        if (item->itemId() == id)
+            return item;
+    }
+    return nullptr;
+}
+
+#define SESSION_SETTER(Type, Setter, member, signal)                                               \
+    void ConversionSession::Setter(Type value)                                                     \
+    {                                                                                              \
+        if (member == value)                                                                       \
+            return;                                                                                \
+        member = value;                                                                            \
+        emit signal();                                                                             \
+    }
+
+SESSION_SETTER(bool, setPageDewarp, m_pageDewarp, pageDewarpChanged)
+SESSION_SETTER(bool, setDetectTables, m_detectTables, detectTablesChanged)
+SESSION_SETTER(int, setFieldCspan, m_fieldCspan, fieldCspanChanged)
+SESSION_SETTER(int, setFieldWidth, m_fieldWidth, fieldWidthChanged)
+SESSION_SETTER(const QString&, setMainlang, m_mainlang, mainlangChanged)
+SESSION_SETTER(const QVariantList&, setOtherlangs, m_otherlangs, otherlangsChanged)
+
+#undef SESSION_SETTER
+
+OcrImgItem* ConversionSession::createItem(const ImgUrlInputItem& input)
+{
+    auto* item = new OcrImgItem(this);
+    item->setItemId(m_nextItemId++);
+    item->setSrc(input.src);
+    item->setOrgSrc(input.orgSrc);
+    item->setPageDewarp(input.pageDewarp);
+    item->setDetectTables(input.detectTables);
+    item->setMainlang(m_mainlang);
+    item->setOtherlangs(m_otherlangs);
+    return item;
+}
+
+void ConversionSession::watchItem(OcrImgItem* item)
+{
+    connect(item, &OcrImgItem::saveErrChanged, this, [this, item] { itemSaveChanged(item); });
+}
+
+void ConversionSession::addFiles(const QList<ImgUrlInputItem>& records)
+{
+    QSet<QString> known;
+    for (const OcrImgItem* item : qAsConst(m_items))
+        known.insert(item->src());
+
+    QList<OcrImgItem*> added;
+    for (const ImgUrlInputItem& input : records) {
+        if (known.contains(input.src))
+            continue;
+        known.insert(input.src);
+        OcrImgItem* item = createItem(input);
+        watchItem(item);
+        if (input.hasErr) {
+            item->setErrStr(input.errStr);
+            item->setState(OcrImgItem::Failed);
+        } else {
+            item->setState(OcrImgItem::Queued);
+        }
+        ItemStore::save(item);
+        added << item;
+    }
+    saveSettings();
+    if (!added.isEmpty()) {
+        const int first = m_items.size();
+        emit aboutToInsert(first, first + added.size() - 1);
+        m_items << added;
+        emit inserted();
+        for (OcrImgItem* item : qAsConst(added)) {
+            if (item->state() == OcrImgItem::Queued)
+                queueRun(item);
+        }
+    }
+    recount();
+}
+
+void ConversionSession::queueRun(OcrImgItem* item)
+{
+    PendingRun run;
+    run.before = item->state() == OcrImgItem::Queued || item->state() == OcrImgItem::Running
+                     ? OcrImgItem::Cancelled
+                     : item->state();
+    // A run already pending for the item gives way to this one, which
+    // brings the item back to the same state when cancelled.
+    auto found = m_pending.find(item->itemId());
+    if (found != m_pending.end()) {
+        run.before = found->before;
+        found->ticket->cancel();
+        m_pending.erase(found);
+    }
+    run.runId = m_nextRunId++;
+    run.ticket = std::make_shared<OcrRunTicket>();
+
+    OcrRunRequest request;
+    request.itemId = item->itemId();
+    request.runId = run.runId;
+    request.src = item->src();
+    request.pageDewarp = item->pageDewarp();
+    request.detectTables = item->detectTables();
+    request.languages = item->languageString();
+
+    // The callbacks run on the worker; the values cross to this thread in
+    // queued calls, which Qt drops should the session be gone.
+    OcrItemRun::Callbacks callbacks;
+    callbacks.started = [this](quint64 itemId, quint64 runId) {
+        QMetaObject::invokeMethod(this, [this, itemId, runId] { runStarted(itemId, runId); },
+                                  Qt::QueuedConnection);
+    };
+    callbacks.finished = [this](OcrRunOutcome outcome) {
+        QMetaObject::invokeMethod(this, [this, outcome] { applyOutcome(outcome); }, Qt::QueuedConnection);
+    };
+    auto* task = new OcrItemRun(std::move(request), run.ticket, std::move(callbacks));
+    task->setMemoryAdmission(m_admission);
+    m_pending.insert(item->itemId(), run);
+    item->setState(OcrImgItem::Queued);
+    m_pool->start(task);
+}
+
+void ConversionSession::runStarted(quint64 itemId, quint64 runId)
+{
+    auto found = m_pending.find(itemId);
+    if (found == m_pending.end() || found->runId != runId)
+        return;
+    found->started = true;
+    OcrImgItem* item = byId(itemId);
+    if (!item)
+        return;
+    item->setState(OcrImgItem::Running);
+    changed(rowOf(item));
+    emit item->statusUpdated(item);
+    emit itemStarted(item);
+}
+
+void ConversionSession::applyOutcome(OcrRunOutcome outcome)
+{
+    // A removed item, or a run another one replaced: nothing to apply.
+    auto found = m_pending.find(outcome.itemId);
+    if (found == m_pending.end() || found->runId != outcome.runId)
+        return;
+    const OcrImgItem::State before = found->before;
+    m_pending.erase(found);
+    OcrImgItem* item = byId(outcome.itemId);
+    if (!item)
+        return;
+    if (outcome.cancelled) {
+        item->setState(before);
+    } else {
+        // A failed run keeps the text and results the item already had (a
+        // re-run must never replace good text with nothing) and shows its
+        // failure beside them.
+        const bool keepOld = !outcome.ok && !item->htmlResult().isEmpty();
+        if (!keepOld) {
+            item->setResults(outcome.results ? std::move(*outcome.results) : TesseractResults());
+            item->setHtmlResult(outcome.html);
+            item->setFields({});
+        }
+        // A later success leaves the text of the last failure as it was.
+        if (!outcome.ok)
+            item->setErrStr(outcome.errStr);
+        item->setState(outcome.ok ? OcrImgItem::Done : OcrImgItem::Failed);
+    }
+    ItemStore::saveWithFields(item);
+    changed(rowOf(item));
+    recount();
+    emit item->statusUpdated(item);
+    emit itemFinished(item);
+    // The save went through while others had failed: the store writes
+    // again, so what is only in memory is written now.
+    if (item->saveErr().isEmpty() && !m_saveErr.isEmpty())
+        retrySaves();
+}
+
+void ConversionSession::rerun(int row, bool pageDewarp, bool detectTables, const QString& mainlang,
+                              const QVariantList& otherlangs)
+{
+    OcrImgItem* it = item(row);
+    if (!it)
+        return;
+    it->setPageDewarp(pageDewarp);
+    it->setDetectTables(detectTables);
+    it->setMainlang(mainlang);
+    it->setOtherlangs(otherlangs);
+    rerun(row);
+}
+
+void ConversionSession::rerun(int row)
+{
+    OcrImgItem* it = item(row);
+    if (!it)
+        return;
+    queueRun(it);
+    changed(row);
+    recount();
+}
+
+void ConversionSession::cancelRun(OcrImgItem* item, bool restore)
+{
+    auto found = m_pending.find(item->itemId());
+    if (found == m_pending.end())
+        return;
+    found->ticket->cancel();
+    const OcrImgItem::State before = found->before;
+    m_pending.erase(found);
+    if (restore)
+        item->setState(before);
+}
+
+void ConversionSession::cancelAll()
+{
+    if (m_pending.isEmpty())
+        return;
+    for (int row = 0; row < m_items.size(); ++row) {
+        OcrImgItem* it = m_items.at(row);
+        if (!m_pending.contains(it->itemId()))
+            continue;
+        cancelRun(it, true);
+        ItemStore::saveWithFields(it);
+        changed(row);
+    }
+    recount();
+}
+
+void ConversionSession::dropQueued()
+{
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->started) {
+            ++it;
+            continue;
+        }
+        it->ticket->cancel();
+        it = m_pending.erase(it);
+    }
+    m_pool->clear();
+}
+
+void ConversionSession::dropAll()
+{
+    for (const PendingRun& run : qAsConst(m_pending))
+        run.ticket->cancel();
+    m_pending.clear();
+    m_pool->clear();
+}
+
+void ConversionSession::remove(int row)
+{
+    OcrImgItem* it = item(row);
+    if (!it)
+        return;
+    cancelRun(it, false);
+    emit aboutToRemove(row, row);
+    m_items.removeAt(row);
+    emit removed();
+    m_pendingRemovals << it->src();
+    removeStoredItems();
+    // NOTE: QML may still hold the item for the rest of this event.
+    it->deleteLater();
+    recount();
+    // Every row after the removed one shows a new position.
+    if (row < m_items.size())
+        emit rowsChanged(row, m_items.size() - 1);
+}
+
+void ConversionSession::setEditedHtml(int row, const QString& html)
+{
+    OcrImgItem* it = item(row);
+    if (!it || it->isRunning())
+        return;
+    it->setHtmlResult(html);
+    // An item whose earlier save failed may have no row, or an outdated one:
+    // then the whole item is written, the edited text with it.
+    if (!it->saveErr().isEmpty())
+        ItemStore::saveWithFields(it);
+    else
+        ItemStore::report(it, OcrProjectDb::instance(true)->updateHtml(it->src(), html));
+}
+
+bool ConversionSession::removeStoredItems()
+{
+    OcrProjectDb* store = OcrProjectDb::instance(true);
+    while (!m_pendingRemovals.isEmpty()) {
+        if (!store->isOpen() || !store->removeItem(m_pendingRemovals.first())) {
+            m_removalSaveErr = OcrProjectDb::threadLastError();
+            qCWarning(lcJobs) << "removing an image from the project failed:" << m_removalSaveErr;
+            recountSaves();
+            return false;
+        }
+        m_pendingRemovals.removeFirst();
+    }
+    m_removalSaveErr.clear();
+    recountSaves();
+    return true;
+}
+
+bool ConversionSession::saveSettings()
+{
+    const bool saved = ItemStore::saveSettings(OcrProjectDb::instance(true), this);
+    const QString error = saved ? QString() : OcrProjectDb::threadLastError();
+    if (m_settingsSaveErr != error) {
+        m_settingsSaveErr = error;
+        recountSaves();
+    }
+    return saved;
+}
+
+void ConversionSession::retrySaves()
+{
+    if (m_retrying)
+        return;
+    m_retrying = true;
+    if (!m_settingsSaveErr.isEmpty())
+        saveSettings();
+    removeStoredItems();
+    for (OcrImgItem* item : qAsConst(m_items)) {
+        if (!item->saveErr().isEmpty() && !ItemStore::saveWithFields(item))
+            break; // still failing: the rest would fail the same way
+    }
+    m_retrying = false;
+    recountSaves();
+}
+
+void ConversionSession::itemSaveChanged(OcrImgItem* item)
+{
+    recountSaves();
+    if (m_items.contains(item) && item->saveErr().isEmpty() && !m_saveErr.isEmpty())
+        retrySaves();
+}
+
+QList<OcrImgItemField> ConversionSession::fieldsOf(int row)
+{
+    OcrImgItem* it = item(row);
+    if (!it)
+        return {};
+    if (it->fieldCount() == 0 && !it->isRunning() && it->resultCount() > 0) {
+        it->rebuildFields(m_fieldCspan);
+        if (it->fieldCount() > 0)
+            ItemStore::saveFields(it);
+    }
+    return it->fields();
+}
+
+void ConversionSession::refreshFields(bool refreshAll)
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        OcrImgItem* it = m_items.at(row);
+        if (!refreshAll && it->fieldCount() != 0)
+            continue;
+        it->rebuildFields(m_fieldCspan);
+        ItemStore::saveFields(it);
+        changed(row);
+    }
+}
+
+void ConversionSession::appendLoadedItems(const QList<OcrImgItem*>& items)
+{
+    if (items.isEmpty())
+        return;
+    emit aboutToInsert(m_items.size(), m_items.size() + items.size() - 1);
+    for (OcrImgItem* item : items) {
+        item->setParent(this);
+        item->setItemId(m_nextItemId++);
+        m_items << item;
+        watchItem(item);
+    }
+    emit inserted();
+}
+
+void ConversionSession::clearItems()
+{
+    // Runs of the old list end without effect: their results find no item.
+    dropAll();
+    if (m_items.isEmpty())
+        return;
+    emit aboutToRemove(0, m_items.size() - 1);
+    const QList<OcrImgItem*> old = m_items;
+    m_items.clear();
+    emit removed();
+    for (OcrImgItem* item : old)
+        item->deleteLater();
+}
+
+bool ConversionSession::openForLoad(const QString& fn, QString* error)
+{
+    // The old list's runs are stopped before the new file opens, so none of
+    // them can write an old item into the new project.
+    dropAll();
+    OcrProjectDb* store = OcrProjectDb::instance(false);
+    const QString previous = store->filePath();
+    if (store->openProject(fn)) {
+        // What the old project could not store belongs to the old project.
+        m_pendingRemovals.clear();
+        m_removalSaveErr.clear();
+        m_settingsSaveErr.clear();
+        clearItems();
+        recount();
+        return true;
+    }
+    *error = store->lastError();
+    // The store has closed the project it had open; go back to it so the
+    // list the user keeps stays tied to its project file, and bring the
+    // stopped items to an end again.
+    if (!previous.isEmpty())
+        store->openProject(previous);
+    for (OcrImgItem* item : qAsConst(m_items)) {
+        if (item->isRunning())
+            queueRun(item);
+    }
+    return false;
+}
+
+QString ConversionSession::loadProject(const QString& fn)
+{
+    if (m_loading)
+        return QStringLiteral("A project is being loaded.");
+    QString error;
+    if (!openForLoad(fn, &error))
+        return error;
+    const bool ok = ProjectReader::loadInto(OcrProjectDb::instance(false), this);
+    recount();
+    if (!ok)
+        return OcrProjectDb::instance(false)->lastError();
+    if (!m_items.isEmpty())
+        emit rowsChanged(0, m_items.size() - 1);
+    return QString();
+}
+
+bool ConversionSession::loadProjectInBackground(const QString& fn)
+{
+    if (m_loading)
+        return false;
+    QString error;
+    if (!openForLoad(fn, &error)) {
+        QMetaObject::invokeMethod(this, [this, error] { emit projectLoadFinished(error); },
+                                  Qt::QueuedConnection);
+        return true;
+    }
+    m_loading = true;
+    m_loadedCount = 0;
+    emit loadingChanged();
+    emit loadedCountChanged();
+
+    QThread* sessionThread = thread();
+    OcrProjectDb* store = OcrProjectDb::instance(false);
+    m_loadThread = QThread::create([this, store, sessionThread] {
+        const bool ok = ProjectReader::read(
+            store, sessionThread, kLoadBatch,
+            [this](const ProjectReader::Settings& settings) {
+                QMetaObject::invokeMethod(
+                    this, [this, settings] { ProjectReader::applySettings(settings, this); },
+                    Qt::QueuedConnection);
+            },
+            [this](const QList<OcrImgItem*>& batch) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, batch] {
+                        appendLoadedItems(batch);
+                        m_loadedCount += batch.size();
+                        emit loadedCountChanged();
+                    },
+                    Qt::QueuedConnection);
+            });
+        const QString failure = ok ? QString() : store->lastError();
+        QMetaObject::invokeMethod(this, [this, ok, failure] { finishBackgroundLoad(ok, failure); },
+                                  Qt::QueuedConnection);
+    });
+    m_loadThread->setObjectName(QStringLiteral("project load"));
+    m_loadThread->start();
+    return true;
+}
+
+void ConversionSession::finishBackgroundLoad(bool ok, const QString& error)
+{
+    if (m_loadThread) {
+        m_loadThread->wait();
+        delete m_loadThread;
+        m_loadThread = nullptr;
+    }
+    // Items read before a failure stay listed and are brought to an end:
+    // those saved while running are recognised again.
+    for (OcrImgItem* item : qAsConst(m_items)) {
+        if (item->isRunning())
+            queueRun(item);
+    }
+    recount();
+    if (ok && !m_items.isEmpty())
+        emit rowsChanged(0, m_items.size() - 1);
+    if (!error.isEmpty())
+        qCWarning(lcJobs) << "loading the project stopped:" << error;
+    m_loading = false;
+    emit loadingChanged();
+    emit projectLoadFinished(error);
+}
+
+void ConversionSession::changed(int row)
+{
+    if (row >= 0 && row < m_items.size())
+        emit rowsChanged(row, row);
+}
+
+void ConversionSession::recount()
+{
+    int finished = 0;
+    int failed = 0;
+    for (const OcrImgItem* item : qAsConst(m_items)) {
+        if (!item->isRunning()) {
+            ++finished;
+            if (!item->isSuc())
+                ++failed;
+        }
+    }
+    if (m_totalFinished != finished) {
+        m_totalFinished = finished;
+        emit totalFinishedChanged();
+    }
+    if (m_totalErr != failed) {
+        m_totalErr = failed;
+        emit totalErrChanged();
+    }
+    if (m_total != m_items.size()) {
+        m_total = m_items.size();
+        emit totalChanged();
+    }
+    const bool nowBusy = busy();
+    if (m_busy != nowBusy) {
+        m_busy = nowBusy;
+        emit busyChanged();
+    }
+    recountSaves();
+    if (m_totalFinished == m_items.size())
+        emit allFinished();
+}
+
+void ConversionSession::recountSaves()
+{
+    int unsaved = m_pendingRemovals.size();
+    QString error = !m_settingsSaveErr.isEmpty() ? m_settingsSaveErr : m_removalSaveErr;
+    for (const OcrImgItem* item : qAsConst(m_items)) {
+        const QString itemError = item->saveErr();
+        if (itemError.isEmpty())
+            continue;
+        ++unsaved;
+        if (error.isEmpty())
+            error = itemError;
+    }
+    if (m_totalUnsaved != unsaved) {
+        m_totalUnsaved = unsaved;
+        emit totalUnsavedChanged();
+    }
+    if (m_saveErr != error) {
+        m_saveErr = error;
+        emit saveErrChanged();
+    }
+}

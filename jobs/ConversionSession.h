@@ -1,0 +1,203 @@
+#pragma once
+
+#include "ImgUrlInputItem.h"
+#include "OcrImgItem.h"
+#include "OcrImgItemField.h"
+#include "OcrItemRun.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QVariantList>
+
+#include <memory>
+
+class MemoryAdmission;
+class QThread;
+class QThreadPool;
+
+// One conversion: the image items, the queue of their recognition runs on
+// a bounded pool, memory admission, the settings new images receive, and
+// every write of them into the open project. Its public functions are the
+// use cases (add, re-run, remove, edit, list-mode fields, load, cancel);
+// it reports what changed by signals. It lives on one thread (the
+// window's, or the converter's main thread) and never shows anything.
+//
+// Runs get a copy of what they need and hand back a value; the session
+// applies it to the item it was made for, if that item is still listed and
+// the run is still the item's latest. Each item has at most one pending
+// run: a re-run replaces a queued one and cancels a running one.
+class ConversionSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConversionSession(QObject* parent = nullptr);
+    ~ConversionSession() override;
+
+    // Workers for the pool: 70 % of the processors, at most one per 300 MiB
+    // of 60 % of the memory, at least one.
+    static int recognitionPoolSize(int processors, quint64 memoryBytes);
+    // The memory recognition runs may take at once: 60 % of the memory.
+    static quint64 recognitionMemoryBudget(quint64 memoryBytes);
+    QThreadPool* threadPool() const { return m_pool; }
+    MemoryAdmission* memoryAdmission() const { return m_admission.get(); }
+
+    // The items in display order.
+    const QList<OcrImgItem*>& items() const { return m_items; }
+    int count() const { return m_items.size(); }
+    OcrImgItem* item(int row) const;
+    int rowOf(const OcrImgItem* item) const { return m_items.indexOf(const_cast<OcrImgItem*>(item)); }
+
+    // Counters over the list.
+    int total() const { return m_items.size(); }
+    int totalFinished() const { return m_totalFinished; }
+    int totalErr() const { return m_totalErr; }
+    int totalUnsaved() const { return m_totalUnsaved; }
+    QString saveErr() const { return m_saveErr; }
+    // Some item is queued or running.
+    bool busy() const { return m_totalFinished != m_items.size(); }
+
+    // The settings new images receive and the list-mode layout.
+    bool pageDewarp() const { return m_pageDewarp; }
+    void setPageDewarp(bool value);
+    bool detectTables() const { return m_detectTables; }
+    void setDetectTables(bool value);
+    int fieldCspan() const { return m_fieldCspan; }
+    void setFieldCspan(int value);
+    int fieldWidth() const { return m_fieldWidth; }
+    void setFieldWidth(int value);
+    QString mainlang() const { return m_mainlang; }
+    void setMainlang(const QString& value);
+    QVariantList otherlangs() const { return m_otherlangs; }
+    void setOtherlangs(const QVariantList& value);
+    QDateTime createTime() const { return m_createTime; }
+    void setCreateTime(const QDateTime& value) { m_createTime = value; }
+
+    // Adds the intake's records (sources already listed are skipped), with
+    // the session's languages, stores them and queues their runs.
+    void addFiles(const QList<ImgUrlInputItem>& records);
+    // Recognises the item again with the given settings.
+    void rerun(int row, bool pageDewarp, bool detectTables, const QString& mainlang,
+               const QVariantList& otherlangs);
+    void rerun(int row);
+    // Takes the item out of the list and the project; its runs are cancelled.
+    void remove(int row);
+    // The user's edit of the item's text, stored at once.
+    void setEditedHtml(int row, const QString& html);
+    // Stores the settings row.
+    bool saveSettings();
+    // Writes again what could not be written (items and the settings row).
+    void retrySaves();
+
+    // List-mode fields, derived from the results when the item has none.
+    QList<OcrImgItemField> fieldsOf(int row);
+    void refreshFields(bool refreshAll);
+
+    // Cancels every queued and running run; each item goes back to what it
+    // was before (an item never recognised shows as cancelled).
+    void cancelAll();
+    // Drops the runs that have not started and leaves their items queued
+    // (stored as running, so they are recognised when the project is opened
+    // again). Running ones go on.
+    void dropQueued();
+    // Drops every run, running ones too, without touching their items or
+    // their stored rows (a converter abandoning its pages).
+    void dropAll();
+    // Runs queued or running.
+    int pendingRuns() const { return m_pending.size(); }
+
+    // Reads a project into the list on this thread; returns the failure
+    // text, empty on success. The runs of the old list are cancelled before
+    // the new project is opened.
+    QString loadProject(const QString& fn);
+    // The same with the reading on a worker thread; projectLoadFinished
+    // tells the outcome. False, doing nothing, while a load is under way.
+    bool loadProjectInBackground(const QString& fn);
+    bool loading() const { return m_loading; }
+    int loadedCount() const { return m_loadedCount; }
+    // Appends items read from a project and queues the ones saved running.
+    void appendLoadedItems(const QList<OcrImgItem*>& items);
+
+signals:
+    void aboutToInsert(int first, int last);
+    void inserted();
+    void aboutToRemove(int first, int last);
+    void removed();
+    // Rows first..last show something new.
+    void rowsChanged(int first, int last);
+    void totalChanged();
+    void totalFinishedChanged();
+    void totalErrChanged();
+    void totalUnsavedChanged();
+    void saveErrChanged();
+    void busyChanged();
+    void allFinished();
+    void pageDewarpChanged();
+    void detectTablesChanged();
+    void fieldCspanChanged();
+    void fieldWidthChanged();
+    void mainlangChanged();
+    void otherlangsChanged();
+    void loadingChanged();
+    void loadedCountChanged();
+    void projectLoadFinished(QString error);
+    // A run of the item has started, and one has ended (applied).
+    void itemStarted(OcrImgItem* item);
+    void itemFinished(OcrImgItem* item);
+
+private:
+    struct PendingRun
+    {
+        quint64 runId = 0;
+        std::shared_ptr<OcrRunTicket> ticket;
+        // What the item was before this run was queued, for a cancel.
+        OcrImgItem::State before = OcrImgItem::Cancelled;
+        bool started = false;
+    };
+
+    OcrImgItem* byId(quint64 id) const;
+    OcrImgItem* createItem(const ImgUrlInputItem& input);
+    void queueRun(OcrImgItem* item);
+    void cancelRun(OcrImgItem* item, bool restore);
+    void runStarted(quint64 itemId, quint64 runId);
+    void applyOutcome(OcrRunOutcome outcome);
+    void watchItem(OcrImgItem* item);
+    void clearItems();
+    bool openForLoad(const QString& fn, QString* error);
+    void finishBackgroundLoad(bool ok, const QString& error);
+    void recount();
+    void recountSaves();
+    void itemSaveChanged(OcrImgItem* item);
+    bool removeStoredItems();
+    void changed(int row);
+
+    QThreadPool* m_pool;
+    std::shared_ptr<MemoryAdmission> m_admission;
+    QList<OcrImgItem*> m_items;
+    QHash<quint64, PendingRun> m_pending;
+    quint64 m_nextItemId = 1;
+    quint64 m_nextRunId = 1;
+    int m_total = 0;
+    int m_totalFinished = 0;
+    int m_totalErr = 0;
+    int m_totalUnsaved = 0;
+    bool m_busy = false;
+    QString m_saveErr;
+    QString m_settingsSaveErr;
+    // Removed images whose rows could not be deleted from the project yet,
+    // and the store's reason; they count as not saved until a retry.
+    QStringList m_pendingRemovals;
+    QString m_removalSaveErr;
+    bool m_retrying = false;
+    bool m_pageDewarp = false;
+    bool m_detectTables = false;
+    int m_fieldCspan = 3;
+    int m_fieldWidth = 100;
+    QString m_mainlang = QStringLiteral("eng");
+    QVariantList m_otherlangs;
+    QDateTime m_createTime;
+    QThread* m_loadThread = nullptr;
+    bool m_loading = false;
+    int m_loadedCount = 0;
+};
