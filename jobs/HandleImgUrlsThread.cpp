@@ -281,6 +281,9 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path, const s
     if (platform::privateTempDir(&tempError).isEmpty())
         return {failedPdf(path, tempError)};
     const QString pageFolder = newPageFolder(path);
+    // NOTE: an empty name would make the removal below act on the current folder.
+    if (pageFolder.isEmpty())
+        return {failedPdf(path, QStringLiteral("the temporary folder cannot be used"))};
     removeDirRecursively(pageFolder);
     QDir().mkpath(pageFolder);
 
