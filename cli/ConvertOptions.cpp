@@ -39,8 +39,9 @@ bool isValidLanguageKey(const QString& key)
 const char kDescription[] =
     "Converts images and PDF documents to text with the same recognition as the window.\n"
     "\n"
-    "INPUT is an image (jpg, jpeg, png, bmp, tif), a PDF document, or a folder (taken\n"
-    "recursively, in file-name order); \"-\" reads one path per line from standard input.\n"
+    "INPUT is an image (jpg, jpeg, jpe, jfif, jif, jfi, png, bmp, tif, tiff, any letter case),\n"
+    "a PDF document, or a folder (taken recursively, in file-name order); \"-\" reads one\n"
+    "path per line from standard input.\n"
     "OUTPUT is one file with --merge and in list mode (csv, xlsx), else a folder that gets\n"
     "one file per source; \"-o -\" writes merged text to standard output.\n"
     "\n"

@@ -129,7 +129,7 @@ int ConvertSession::start()
         if (m_options.project.isEmpty()) {
             m_traces.addWorkingImages(localPath(item->src()));
             if (item->src() != item->orgSrc())
-                m_traces.addFolder(platform::tempPathFor(localPath(item->orgSrc())));
+                m_traces.addFolder(QFileInfo(localPath(item->src())).absolutePath());
         }
     }
     for (OcrImgItem* item : items) {

@@ -1,6 +1,7 @@
 #include "InputGathering.h"
 
 #include "HandleImgUrlsThread.h"
+#include "ImageFileTypes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,21 +41,14 @@ ImgUrlInputItem missingInput(const QString& path)
 
 // One file through the intake's own rules (PDF documents are expanded into
 // their pages, or one failed record).
-QList<ImgUrlInputItem> fileRecords(const QString& path, bool pageDewarp, bool detectTables)
+QList<ImgUrlInputItem> fileRecords(const QString& path, bool pageDewarp, bool detectTables,
+                                   const std::atomic<bool>* cancel)
 {
     const QString url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
-    return HandleImgUrlsThread::collectInputs(QVariantList{url}, pageDewarp, detectTables);
+    return HandleImgUrlsThread::collectInputs(QVariantList{url}, pageDewarp, detectTables, cancel);
 }
 
 } // namespace
-
-bool isConvertibleFile(const QString& path)
-{
-    static const QStringList suffixes = {QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                         QStringLiteral("png"), QStringLiteral("bmp"),
-                                         QStringLiteral("tif"), QStringLiteral("pdf")};
-    return suffixes.contains(QFileInfo(path).suffix().toLower());
-}
 
 QStringList folderFiles(const QString& folder)
 {
@@ -66,7 +60,7 @@ QStringList folderFiles(const QString& folder)
             // A linked folder may lead back up the tree.
             if (!entry.isSymLink())
                 out << folderFiles(entry.absoluteFilePath());
-        } else if (isConvertibleFile(entry.fileName())) {
+        } else if (ImageFileTypes::isAccepted(entry.fileName())) {
             out << entry.absoluteFilePath();
         }
     }
@@ -74,7 +68,7 @@ QStringList folderFiles(const QString& folder)
 }
 
 QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinList,
-                                    bool pageDewarp, bool detectTables)
+                                    bool pageDewarp, bool detectTables, const std::atomic<bool>* cancel)
 {
     QStringList paths;
     bool stdinRead = false;
@@ -89,16 +83,27 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
     }
 
     QList<ImgUrlInputItem> records;
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
     for (const QString& path : qAsConst(paths)) {
         const QFileInfo info(path);
         if (info.isDir()) {
-            for (const QString& file : folderFiles(path))
-                records << fileRecords(file, pageDewarp, detectTables);
+            for (const QString& file : folderFiles(path)) {
+                if (cancelled())
+                    break;
+                records << fileRecords(file, pageDewarp, detectTables, cancel);
+            }
         } else if (info.exists()) {
-            records << fileRecords(path, pageDewarp, detectTables);
+            records << fileRecords(path, pageDewarp, detectTables, cancel);
         } else {
             records << missingInput(path);
         }
+        if (cancelled())
+            break;
+    }
+    if (cancelled()) {
+        // The pages of documents rendered before the cancel belong to nobody.
+        HandleImgUrlsThread::removePageFolders(records);
+        return {};
     }
     return records;
 }

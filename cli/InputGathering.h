@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
+
 class QIODevice;
 
 // Turns the INPUT arguments into image records for the image list, in the
@@ -12,14 +14,15 @@ class QIODevice;
 // per page, rendered by the intake's pdf2img); a folder contributes its
 // images and PDF documents, recursively, in file-name order; "-" reads one
 // path per line from stdinList. A path that does not exist becomes a failed
-// record, so it is reported with the other failures.
+// record, so it is reported with the other failures. When *cancel becomes
+// true, a running PDF rendering is stopped, the page folders made so far are
+// removed and the result is empty.
 QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinList,
-                                    bool pageDewarp, bool detectTables);
+                                    bool pageDewarp, bool detectTables,
+                                    const std::atomic<bool>* cancel = nullptr);
 
-// The paths a folder contributes: files whose extension the window's file
-// chooser accepts, hidden entries and linked folders left out, each folder's
-// entries in file-name order, sub-folders where their names fall.
+// The paths a folder contributes: files the program takes in
+// (ImageFileTypes::isAccepted: the image types and PDF documents, any letter
+// case), hidden entries and linked folders left out, each folder's entries in
+// file-name order, sub-folders where their names fall.
 QStringList folderFiles(const QString& folder);
-
-// True for the extensions the window's file chooser offers (any case).
-bool isConvertibleFile(const QString& path);

@@ -1,9 +1,11 @@
 #include "HandleImgUrlsThread.h"
 
 #include "AppFolders.h"
+#include "ImageFileTypes.h"
 #include "JobsLog.h"
 #include "Platform.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -34,16 +36,21 @@ constexpr int kStartTimeoutMs = 2000;
 // (a scanned page: 0.2 s at 96 dpi, 0.5 s at 150, 0.7 s at 200, 1.2 s at 300).
 constexpr int kPdfDpi = 150;
 
+// While mutool renders, the intake wakes this often to see whether it was
+// cancelled.
+constexpr int kPollSliceMs = 50;
+
+// How long a stopped mutool may take to end after SIGTERM before it is killed.
+constexpr int kTerminateGraceMs = 2000;
+
 QString fileNamePart(const QString& url)
 {
     return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool isPdf(const QString& url)
+bool isCancelled(const std::atomic<bool>* cancel)
 {
-    const QString name = fileNamePart(url);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && name.mid(dot + 1).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+    return cancel && cancel->load();
 }
 
 QString localPathOf(const QString& url)
@@ -66,6 +73,33 @@ int pageNumber(const QFileInfo& file)
     static const QRegularExpression pattern(QStringLiteral("(\\d+)\\.png$"));
     const auto match = pattern.match(file.absoluteFilePath());
     return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// Stops mutool and waits until it has ended, so that no child is left
+// behind and nothing writes into the page folder once it is removed.
+void stopProgram(QProcess& proc)
+{
+    if (proc.state() == QProcess::NotRunning)
+        return;
+    proc.terminate();
+    if (!proc.waitForFinished(kTerminateGraceMs)) {
+        proc.kill();
+        proc.waitForFinished(-1);
+    }
+}
+
+// Waits for mutool to end in short slices, stopping it when the intake is
+// cancelled. Returns false when it was stopped that way.
+bool waitUnlessCancelled(QProcess& proc, const std::atomic<bool>* cancel)
+{
+    while (proc.state() != QProcess::NotRunning) {
+        if (isCancelled(cancel)) {
+            stopProgram(proc);
+            return false;
+        }
+        proc.waitForFinished(kPollSliceMs);
+    }
+    return !isCancelled(cancel);
 }
 
 QFileInfoList sortedPageFiles(const QString& folder)
@@ -158,6 +192,16 @@ void HandleImgUrlsThread::setDetectTables(bool value)
         emit detectTablesChanged();
 }
 
+bool HandleImgUrlsThread::cancelled() const
+{
+    return m_cancelled.get();
+}
+
+void HandleImgUrlsThread::cancel()
+{
+    m_cancelRequested.store(true);
+}
+
 QObject* HandleImgUrlsThread::imgmodel() const
 {
     return m_imgmodel.get().data();
@@ -170,7 +214,7 @@ void HandleImgUrlsThread::setImgmodel(QObject* value)
 }
 
 QList<ImgUrlInputItem> HandleImgUrlsThread::collectInputs(const QVariant& urls, bool pageDewarp,
-                                                          bool detectTables)
+                                                          bool detectTables, const std::atomic<bool>* cancel)
 {
     QStringList entries;
     for (const QVariant& v : urls.toList())
@@ -181,8 +225,10 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::collectInputs(const QVariant& urls, 
 
     QList<ImgUrlInputItem> out;
     for (const QString& u : qAsConst(entries)) {
-        if (isPdf(u)) {
-            for (ImgUrlInputItem rec : pdf2img(localPathOf(u))) {
+        if (isCancelled(cancel))
+            break;
+        if (ImageFileTypes::isPdf(u)) {
+            for (ImgUrlInputItem rec : pdf2img(localPathOf(u), cancel)) {
                 rec.pageDewarp = pageDewarp;
                 rec.detectTables = detectTables;
                 out << rec;
@@ -195,15 +241,49 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::collectInputs(const QVariant& urls, 
         rec.detectTables = detectTables;
         out << rec;
     }
+    if (isCancelled(cancel)) {
+        // Pages of documents finished earlier in this request would belong
+        // to nobody once the request is dropped.
+        removePageFolders(out);
+        return {};
+    }
     return out;
 }
 
-QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path)
+QString HandleImgUrlsThread::newPageFolder(const QString& path)
+{
+    static std::atomic<int> counter{0};
+    return platform::tempPathFor(path, QStringLiteral("-%1-%2")
+                                           .arg(QCoreApplication::applicationPid())
+                                           .arg(++counter));
+}
+
+void HandleImgUrlsThread::removePageFolders(const QList<ImgUrlInputItem>& records)
+{
+    const QString temp = platform::privateTempDir();
+    if (temp.isEmpty())
+        return;
+    QStringList removed;
+    for (const ImgUrlInputItem& rec : records) {
+        if (rec.hasErr || rec.src == rec.orgSrc)
+            continue;
+        const QString folder = QFileInfo(localPathOf(rec.src)).absolutePath();
+        if (removed.contains(folder) || QFileInfo(folder).absolutePath() != temp)
+            continue;
+        removeDirRecursively(folder);
+        removed << folder;
+    }
+}
+
+QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path, const std::atomic<bool>* cancel)
 {
     QString tempError;
     if (platform::privateTempDir(&tempError).isEmpty())
         return {failedPdf(path, tempError)};
-    const QString pageFolder = platform::tempPathFor(path);
+    const QString pageFolder = newPageFolder(path);
+    // NOTE: an empty name would make the removal below act on the current folder.
+    if (pageFolder.isEmpty())
+        return {failedPdf(path, QStringLiteral("the temporary folder cannot be used"))};
     removeDirRecursively(pageFolder);
     QDir().mkpath(pageFolder);
 
@@ -218,15 +298,24 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path)
                        QStringLiteral("resolution=%1").arg(kPdfDpi), path});
     proc.setStandardOutputFile(QProcess::nullDevice());
     proc.start();
-    if (!proc.waitForStarted(kStartTimeoutMs))
+    if (!proc.waitForStarted(kStartTimeoutMs)) {
+        stopProgram(proc);
+        removeDirRecursively(pageFolder);
+        if (isCancelled(cancel))
+            return {};
         return {failedPdf(path, proc.errorString())};
-    proc.waitForFinished(-1);
+    }
+    if (!waitUnlessCancelled(proc, cancel)) {
+        removeDirRecursively(pageFolder);
+        return {};
+    }
 
     const QFileInfoList pages = nameAfterDocument(sortedPageFiles(pageFolder), QFileInfo(path).fileName());
     // A document mutool could not convert must not vanish without a trace:
     // an error exit, a crash or no page file at all makes one failed record.
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0 || pages.isEmpty()) {
         qCWarning(lcJobs) << "mutool could not convert" << path;
+        removeDirRecursively(pageFolder);
         return {failedPdf(path, processReport(proc))};
     }
 
@@ -243,10 +332,23 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path)
 
 void HandleImgUrlsThread::run()
 {
-    const QList<ImgUrlInputItem> records = collectInputs(vfileurls(), pageDewarp(), detectTables());
-    QObject* model = imgmodel();
-    if (!model)
+    const QList<ImgUrlInputItem> records =
+        collectInputs(vfileurls(), pageDewarp(), detectTables(), &m_cancelRequested);
+    // NOTE: the last look at the flag decides: a cancel that comes after it
+    // finds the records already on their way to the model.
+    if (m_cancelRequested.load()) {
+        removePageFolders(records);
+        qCInfo(lcJobs) << "intake cancelled";
+        if (m_cancelled.set(true))
+            emit cancelledChanged();
         return;
+    }
+    QObject* model = imgmodel();
+    if (!model) {
+        // Nobody will refer to the pages of dropped records.
+        removePageFolders(records);
+        return;
+    }
     // The model lives on the main thread, so this is a queued call that is
     // delivered before our finished() is handled there.
     QMetaObject::invokeMethod(model, "addItems", Qt::AutoConnection,

@@ -12,12 +12,15 @@
 #include "Platform.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -61,9 +64,33 @@ QStringList fileNames(const QList<ImgUrlInputItem>& records)
     return out;
 }
 
-QStringList pageFolderContent(const QString& pdfPath)
+// The page folder the records of a converted document point into.
+QString pageFolderOf(const QList<ImgUrlInputItem>& records)
 {
-    return QDir(platform::tempPathFor(pdfPath)).entryList(QDir::Files, QDir::Name);
+    return records.isEmpty() ? QString() : QFileInfo(localPath(records.first().src)).absolutePath();
+}
+
+QStringList pageFolderContent(const QList<ImgUrlInputItem>& records)
+{
+    return QDir(pageFolderOf(records)).entryList(QDir::Files, QDir::Name);
+}
+
+// Every page folder of the document in the private temporary folder.
+QStringList pageFoldersOf(const QString& pdfPath)
+{
+    return QDir(platform::privateTempDir())
+        .entryList({platform::md5Hex(pdfPath) + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A page folder is named after the document's digest, this process and a
+// number of its own: "<digest>-<pid>-<n>" in the private temporary folder.
+bool isPrivatePageFolder(const QString& folder, const QString& pdfPath)
+{
+    const QRegularExpression name(QStringLiteral("^%1-%2-\\d+$")
+                                      .arg(platform::md5Hex(pdfPath))
+                                      .arg(QCoreApplication::applicationPid()));
+    const QFileInfo info(folder);
+    return info.absolutePath() == platform::privateTempDir() && name.match(info.fileName()).hasMatch();
 }
 
 bool isDark(const QImage& image, const QPoint& at)
@@ -221,32 +248,75 @@ private slots:
             QVERIFY2(!rec.hasErr, qPrintable(rec.errStr));
             QCOMPARE(rec.orgSrc, QUrl::fromLocalFile(path).toString());
             QCOMPARE(QFileInfo(localPath(rec.src)).fileName(), QStringLiteral("%1-page%2.png").arg(name).arg(n));
-            QCOMPARE(QFileInfo(localPath(rec.src)).absolutePath(), platform::tempPathFor(path));
+            QVERIFY2(isPrivatePageFolder(QFileInfo(localPath(rec.src)).absolutePath(), path), qPrintable(rec.src));
             const QImage page(localPath(rec.src));
             QVERIFY(!page.isNull());
             QVERIFY2(isDark(page, pageMark(n).center()), qPrintable(rec.src));
             QVERIFY(!isDark(page, pageMark(n + 1).center()));
         }
-        QCOMPARE(pageFolderContent(path).size(), pages);
+        QCOMPARE(pageFolderContent(records).size(), pages);
     }
 
-    void convertingAgainReplacesThePages()
+    void convertingAgainGivesAFolderOfItsOwn()
     {
         // GIVEN a three-page document that was converted
         const QString path = pdf("again.pdf", 3);
-        QCOMPARE(HandleImgUrlsThread::pdf2img(path).size(), 3);
-        QFile stray(platform::tempPathFor(path) + QStringLiteral("/stray.txt"));
-        QVERIFY(stray.open(QIODevice::WriteOnly));
-        stray.close();
+        const QList<ImgUrlInputItem> first = HandleImgUrlsThread::pdf2img(path);
+        QCOMPARE(first.size(), 3);
 
         // WHEN it is replaced by a two-page document and converted again
         drawPdf(path, 2);
         const QList<ImgUrlInputItem> records = HandleImgUrlsThread::pdf2img(path);
 
-        // THEN the page folder holds exactly the new pages
+        // THEN the new folder holds exactly the new pages
         QCOMPARE(fileNames(records), (QStringList{"again.pdf-page1.png", "again.pdf-page2.png"}));
-        QCOMPARE(pageFolderContent(path), (QStringList{"again.pdf-page1.png", "again.pdf-page2.png"}));
+        QCOMPARE(pageFolderContent(records), (QStringList{"again.pdf-page1.png", "again.pdf-page2.png"}));
         QVERIFY(isDark(QImage(localPath(records.at(1).src)), pageMark(2).center()));
+        // AND the pages of the first conversion, which its items still show,
+        // are untouched
+        QVERIFY(pageFolderOf(first) != pageFolderOf(records));
+        QCOMPARE(pageFolderContent(first),
+                 (QStringList{"again.pdf-page1.png", "again.pdf-page2.png", "again.pdf-page3.png"}));
+        QVERIFY(isDark(QImage(localPath(first.at(2).src)), pageMark(3).center()));
+    }
+
+    void twoConversionsAtOnceKeepTheirPages()
+    {
+        // GIVEN one document converted twice at the same time, as two
+        // programs (or two requests of one) may do
+        const QString path = pdf("twice.pdf", 12);
+        QList<ImgUrlInputItem> a, b;
+
+        // WHEN both render at once
+        std::thread other([&] { b = HandleImgUrlsThread::pdf2img(path); });
+        a = HandleImgUrlsThread::pdf2img(path);
+        other.join();
+
+        // THEN each has all its pages in a folder of its own
+        QVERIFY(pageFolderOf(a) != pageFolderOf(b));
+        for (const QList<ImgUrlInputItem>& records : {a, b}) {
+            QCOMPARE(records.size(), 12);
+            QVERIFY2(isPrivatePageFolder(pageFolderOf(records), path), qPrintable(pageFolderOf(records)));
+            for (int n = 1; n <= 12; ++n) {
+                const ImgUrlInputItem& rec = records.at(n - 1);
+                QVERIFY2(!rec.hasErr, qPrintable(rec.errStr));
+                const QImage page(localPath(rec.src));
+                QVERIFY2(!page.isNull(), qPrintable(rec.src));
+                QVERIFY2(isDark(page, pageMark(n).center()), qPrintable(rec.src));
+            }
+            QCOMPARE(pageFolderContent(records).size(), 12);
+        }
+    }
+
+    void pageFolderNamesAreNeverReused()
+    {
+        const QString path = m_env->filesDir() + QStringLiteral("/named.pdf");
+        const QString one = HandleImgUrlsThread::newPageFolder(path);
+        const QString two = HandleImgUrlsThread::newPageFolder(path);
+        QVERIFY(one != two);
+        QVERIFY2(isPrivatePageFolder(one, path), qPrintable(one));
+        QVERIFY2(isPrivatePageFolder(two, path), qPrintable(two));
+        QVERIFY(one.startsWith(platform::tempPathFor(path) + QStringLiteral("-%1-").arg(QCoreApplication::applicationPid())));
     }
 
     void unconvertibleDocumentGivesOneFailedRecord_data()
@@ -282,7 +352,7 @@ private slots:
         QCOMPARE(rec.orgSrc, rec.src);
         QVERIFY2(rec.errStr.startsWith(QStringLiteral("pdf2img failed. ")), qPrintable(rec.errStr));
         QVERIFY2(rec.errStr.contains(report), qPrintable(rec.errStr));
-        QVERIFY(pageFolderContent(path).isEmpty());
+        QCOMPARE(pageFoldersOf(path), QStringList());
     }
 
     void mutoolMissingFromPathGivesAFailedRecord()
@@ -319,11 +389,12 @@ private slots:
 
         QFile args(folder + QStringLiteral("/args"));
         QVERIFY(args.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
-                 (QStringList{"convert", "-F", "PNG", "-o",
-                              platform::tempPathFor(path) + "/page.png", "-O", "resolution=150", path}));
         QCOMPARE(fileNames(records),
                  (QStringList{"order.pdf-page1.png", "order.pdf-page2.png", "order.pdf-page3.png"}));
+        QVERIFY2(isPrivatePageFolder(pageFolderOf(records), path), qPrintable(pageFolderOf(records)));
+        QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"convert", "-F", "PNG", "-o",
+                              pageFolderOf(records) + "/page.png", "-O", "resolution=150", path}));
     }
 
     void programFailuresAreReported_data()

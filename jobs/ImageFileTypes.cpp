@@ -1,0 +1,89 @@
+#include "ImageFileTypes.h"
+
+#include <QUrl>
+
+namespace ImageFileTypes {
+
+namespace {
+
+// The label the program has always shown for the types it reads.
+const QString& supportLabel()
+{
+    static const QString label = QStringLiteral("Support Files");
+    return label;
+}
+
+// True when text is an address with a scheme other than "file". A drive
+// letter ("C:/scan.png") is a one-letter scheme to QUrl and counts as a path.
+bool isOtherAddress(const QString& text)
+{
+    const int colon = text.indexOf(QLatin1Char(':'));
+    if (colon <= 1)
+        return false;
+    const QString scheme = text.left(colon);
+    for (const QChar c : scheme) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+            return false;
+    }
+    return scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) != 0;
+}
+
+} // namespace
+
+const QStringList& imageExtensions()
+{
+    static const QStringList extensions = {
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif"),
+        QStringLiteral("jif"), QStringLiteral("jfi"),  QStringLiteral("png"), QStringLiteral("bmp"),
+        QStringLiteral("tif"), QStringLiteral("tiff")};
+    return extensions;
+}
+
+QString pdfExtension()
+{
+    return QStringLiteral("pdf");
+}
+
+QString extensionOf(const QString& pathOrUrl)
+{
+    const QString name = pathOrUrl.mid(pathOrUrl.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool isImage(const QString& pathOrUrl)
+{
+    const QString ext = extensionOf(pathOrUrl);
+    return !ext.isEmpty() && imageExtensions().contains(ext, Qt::CaseInsensitive);
+}
+
+bool isPdf(const QString& pathOrUrl)
+{
+    return extensionOf(pathOrUrl).compare(pdfExtension(), Qt::CaseInsensitive) == 0;
+}
+
+bool isAccepted(const QString& pathOrUrl)
+{
+    return isImage(pathOrUrl) || isPdf(pathOrUrl);
+}
+
+QStringList acceptedUrls(const QStringList& urls)
+{
+    QStringList out;
+    for (const QString& u : urls) {
+        if (!isOtherAddress(u) && isAccepted(u))
+            out << u;
+    }
+    return out;
+}
+
+QStringList dialogNameFilters()
+{
+    QStringList patterns;
+    for (const QString& ext : imageExtensions() + QStringList{pdfExtension()})
+        patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+    return {supportLabel() + QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+            QStringLiteral("All files (*)")};
+}
+
+} // namespace ImageFileTypes

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The one rule for which files the program takes in: the image types the
+// recognition reads and PDF documents. A drop on the window, the file dialog,
+// the intake and the converter's folder walk all ask here, so a type taken by
+// one road is taken by all of them.
+//
+// A file's type is the extension of its name (the text after the last dot of
+// the part after the last "/"), compared without regard to letter case. Both
+// plain paths and file URLs are understood.
+namespace ImageFileTypes {
+
+// Image extensions in lower case: the JPEG family (jpg, jpeg, jpe, jfif, jif,
+// jfi), png, bmp and both spellings of TIFF (tif, tiff).
+const QStringList& imageExtensions();
+
+// The document extension, "pdf".
+QString pdfExtension();
+
+// The extension of path or URL as written (empty when the name has no dot).
+QString extensionOf(const QString& pathOrUrl);
+
+bool isImage(const QString& pathOrUrl);
+bool isPdf(const QString& pathOrUrl);
+// An image or a PDF document.
+bool isAccepted(const QString& pathOrUrl);
+
+// The entries of urls that name an accepted file, in their order and as
+// written: local file URLs and plain paths. Other addresses (http, qrc) are
+// left out, since the intake reads local files only.
+QStringList acceptedUrls(const QStringList& urls);
+
+// Name filters for a file dialog: "Support Files(...)" with every accepted
+// extension written out in lower and in upper case ("*.png *.PNG"), which
+// every dialog implementation matches, then "All files (*)".
+QStringList dialogNameFilters();
+
+} // namespace ImageFileTypes
