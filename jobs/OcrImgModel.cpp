@@ -1,6 +1,7 @@
 #include "OcrImgModel.h"
 
 #include "ConversionSession.h"
+#include "ImageFileTypes.h"
 #include "ItemStore.h"
 #include "OcrImgItem.h"
 
@@ -297,6 +298,16 @@ bool OcrImgModel::loadProjectInBackground(QString fn)
 void OcrImgModel::retrySaves()
 {
     m_session->retrySaves();
+}
+
+QStringList OcrImgModel::acceptedUrls(const QStringList& urls) const
+{
+    return ImageFileTypes::acceptedUrls(urls);
+}
+
+QStringList OcrImgModel::fileDialogFilters() const
+{
+    return ImageFileTypes::dialogNameFilters();
 }
 
 // Fields change in many places (a run, the field editor, a rebuild), and

@@ -120,6 +120,11 @@ public:
     int loadedCount() const;
     int maxFieldCount() const { return m_maxFieldCount; }
     Q_INVOKABLE void retrySaves();
+    // The files of urls the program takes (images and PDF documents), and
+    // the file dialog's filters: one rule for the drop, the dialog and the
+    // converter.
+    Q_INVOKABLE QStringList acceptedUrls(const QStringList& urls) const;
+    Q_INVOKABLE QStringList fileDialogFilters() const;
 
 public slots:
     void addItems(QList<ImgUrlInputItem> items);
