@@ -7,6 +7,7 @@
 
 #include "ItemStore.h"
 #include "OcrImgItem.h"
+#include "ConversionSession.h"
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
 #include "TesseractBlockResult.h"
@@ -161,7 +162,7 @@ private slots:
             QCOMPARE(actual.at(i), expected.at(i));
         for (OcrImgItem* item : model.items()) {
             QCOMPARE(item->thread(), model.thread());
-            QCOMPARE(item->parent(), &model);
+            QCOMPARE(item->parent(), model.session());
         }
         // Reading left the project's content as it was.
         OcrProjectDb::instance(false)->closeProject();
