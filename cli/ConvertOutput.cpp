@@ -1,14 +1,10 @@
 #include "ConvertOutput.h"
 
-#include "ExportThread.h"
-
-#include "OcrImgModel.h"
 #include "Platform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -41,30 +37,38 @@ bool moveReplacing(const QString& from, const QString& to, QString* error)
 
 } // namespace
 
-ConvertOutput::ConvertOutput(OcrImgModel& model, const ConvertOptions& options, QObject* parent)
+ConvertOutput::ConvertOutput(QList<ExportPage> pages, const ConvertOptions& options, QObject* parent)
     : QObject(parent)
-    , m_model(model)
+    , m_pages(std::move(pages))
     , m_options(options)
 {
 }
 
 ConvertOutput::~ConvertOutput()
 {
-    if (m_thread)
-        m_thread->wait();
+    if (m_worker) {
+        m_cancel.store(true);
+        m_worker->wait();
+    }
 }
 
-QString ConvertOutput::typeInfoFor(const QString& format)
+ExportFormat ConvertOutput::formatFor(const QString& format)
 {
     if (format == QLatin1String("docx"))
-        return QStringLiteral("Doc Files(*.docx)");
+        return ExportFormat::Docx;
     if (format == QLatin1String("html"))
-        return QStringLiteral("HTML Files(*.html)");
+        return ExportFormat::Html;
     if (format == QLatin1String("xlsx"))
-        return QStringLiteral("Excel Files(*.xlsx)");
+        return ExportFormat::Xlsx;
     if (format == QLatin1String("csv"))
-        return QStringLiteral("CSV(UTF-8 Encoding) Files(*.csv)");
-    return QStringLiteral("Text Files(*.txt)");
+        return ExportFormat::CsvUtf8;
+    return ExportFormat::Txt;
+}
+
+void ConvertOutput::discard()
+{
+    m_discard = true;
+    m_cancel.store(true);
 }
 
 bool ConvertOutput::start(QString* error)
@@ -91,17 +95,16 @@ bool ConvertOutput::start(QString* error)
         *error = QStringLiteral("cannot write in %1: %2").arg(parent, m_staging->errorString());
         return false;
     }
-    if (m_options.listMode)
-        m_model.refreshFields(false);
 
-    m_thread = new ExportThread(this);
-    m_thread->setModel(QVariant::fromValue<QObject*>(&m_model));
-    m_thread->setSaveUrl(QUrl::fromLocalFile(m_staging->path()).toString());
-    m_thread->setTypeInfo(typeInfoFor(m_options.format));
-    m_thread->setMergeAll(m_options.merge);
-    m_thread->setMergePdf(!m_options.splitPdf);
-    connect(m_thread, &QThread::finished, this, &ConvertOutput::exportFinished);
-    m_thread->start();
+    ExportRequest request;
+    request.format = formatFor(m_options.format);
+    request.folder = m_staging->path();
+    request.mergeAll = m_options.merge;
+    request.mergePdf = !m_options.splitPdf;
+    const ExportJob job(request, m_pages);
+    m_worker.reset(QThread::create([this, job] { m_outcome = job.run(m_cancel); }));
+    connect(m_worker.get(), &QThread::finished, this, &ConvertOutput::exportFinished);
+    m_worker->start();
     return true;
 }
 
@@ -109,9 +112,9 @@ void ConvertOutput::exportFinished()
 {
     QString error;
     bool ok = false;
-    if (m_thread->hasErr())
-        error = m_thread->lastErr();
-    else if (m_discard)
+    if (m_outcome.status == ExportOutcome::Status::Failed)
+        error = m_outcome.error;
+    else if (m_discard || m_outcome.status == ExportOutcome::Status::Cancelled)
         error = QStringLiteral("stopped before the output was complete");
     else
         ok = placeResult(&error);

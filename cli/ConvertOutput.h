@@ -1,20 +1,27 @@
 #pragma once
 
 #include "ConvertOptions.h"
+#include "ExportJob.h"
+#include "ExportPage.h"
+#include "ExportRequest.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
-class ExportThread;
-class OcrImgModel;
-
 // The output stage: writes the recognised pages through the window's own
-// export (the export thread and its handlers) into a staging folder beside
-// OUTPUT and only then puts the result in place, so an interrupted or failed
-// run never leaves a half-written file under the name asked for.
+// export (the export job and its handlers) on a thread of its own into a
+// staging folder beside OUTPUT and only then puts the result in place, so
+// an interrupted or failed run never leaves a half-written file under the
+// name asked for.
+//
+// It takes the pages as values (exportPagesOf() of the recognised items, with
+// their list-mode fields derived first in list mode) and never sees the items.
 //
 // OUTPUT is one file with --merge and in list mode, a folder that gets one
 // file per source otherwise (files of the same name are replaced), and "-"
@@ -23,18 +30,19 @@ class ConvertOutput : public QObject
 {
     Q_OBJECT
 public:
-    ConvertOutput(OcrImgModel& model, const ConvertOptions& options, QObject* parent = nullptr);
+    ConvertOutput(QList<ExportPage> pages, const ConvertOptions& options, QObject* parent = nullptr);
     ~ConvertOutput() override;
 
-    // The export's type text for a format, as the export dialog offers it.
-    static QString typeInfoFor(const QString& format);
+    // The export format of a --format value ("txt", "html", "docx", "xlsx",
+    // "csv"; CSV is UTF-8).
+    static ExportFormat formatFor(const QString& format);
 
     // Starts the export; finished() follows. False with *error when it could
     // not start.
     bool start(QString* error);
-    // The export still finishes (it cannot be cut off), but its result is
-    // thrown away instead of put in place.
-    void discard() { m_discard = true; }
+    // Stops the export before its next page; its result is thrown away
+    // instead of put in place, and finished() reports the stop.
+    void discard();
 
 signals:
     void finished(bool ok, const QString& error);
@@ -44,9 +52,12 @@ private:
     bool placeResult(QString* error);
     bool placeFiles(const QString& stagedFolder, QString* error);
 
-    OcrImgModel& m_model;
+    QList<ExportPage> m_pages;
     ConvertOptions m_options;
     std::unique_ptr<QTemporaryDir> m_staging;
-    ExportThread* m_thread = nullptr;
+    std::unique_ptr<QThread> m_worker;
+    std::atomic_bool m_cancel{false};
+    // Written by the worker, read once it has finished.
+    ExportOutcome m_outcome;
     bool m_discard = false;
 };

@@ -238,7 +238,9 @@ void ConvertSession::allDone()
         end(recognitionStatus());
         return;
     }
-    m_output = std::make_unique<ConvertOutput>(*m_model, m_options);
+    if (m_options.listMode)
+        m_model->refreshFields(false);
+    m_output = std::make_unique<ConvertOutput>(exportPagesOf(m_model->items()), m_options);
     connect(m_output.get(), &ConvertOutput::finished, this, &ConvertSession::outputFinished);
     QString error;
     if (!m_output->start(&error)) {

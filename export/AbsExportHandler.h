@@ -2,18 +2,19 @@
 
 #include <QString>
 
-class OcrImgItem;
+struct ExportPage;
 
-// One output format. The export thread opens a file, hands it the items
-// that belong in it (index counts from 0 within the file) and finishes it;
-// after every call it looks at hasError() and stops with errorText().
+// One output format. The export opens a file, hands it the pages that
+// belong in it (index counts from 0 within the file) and finishes it; after
+// every call it looks at hasError() and stops with errorText(). Handlers
+// see page values only, never the image list.
 class AbsExportHandler
 {
 public:
     virtual ~AbsExportHandler() = default;
 
     virtual void openFile(const QString& path) = 0;
-    virtual void writeItem(OcrImgItem* item, int index) = 0;
+    virtual void writeItem(const ExportPage& page, int index) = 0;
     virtual void finishFile() = 0;
 
     bool hasError() const { return m_hasError; }

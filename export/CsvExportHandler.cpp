@@ -1,6 +1,6 @@
 #include "CsvExportHandler.h"
 
-#include "OcrImgItem.h"
+#include "ExportPage.h"
 
 #include <QTextCodec>
 
@@ -53,12 +53,12 @@ QString CsvExportHandler::csvLine(const QStringList& cells)
     return out.join(QLatin1Char(','));
 }
 
-void CsvExportHandler::writeItem(OcrImgItem* item, int /*index*/)
+void CsvExportHandler::writeItem(const ExportPage& page, int /*index*/)
 {
     if (hasError() || !m_file.isOpen())
         return;
     QStringList cells;
-    for (const OcrImgItemField& field : item->fields())
+    for (const OcrImgItemField& field : page.fields)
         cells << field.text;
     m_stream << csvLine(cells) << '\n';
     m_stream.flush();

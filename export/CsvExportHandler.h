@@ -15,7 +15,7 @@ public:
     explicit CsvExportHandler(bool utf8);
 
     void openFile(const QString& path) override;
-    void writeItem(OcrImgItem* item, int index) override;
+    void writeItem(const ExportPage& page, int index) override;
     void finishFile() override;
 
     bool isUtf8() const { return m_utf8; }

@@ -1,12 +1,15 @@
 #include "DocxExportHandler.h"
 
+#include "ExportPage.h"
 #include "ItemHtmlDom.h"
-#include "OcrImgItem.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -21,34 +24,133 @@ void appendXml(pugi::xml_node parent, const QByteArray& xml)
     parent.append_buffer(xml.constData(), static_cast<size_t>(xml.size()));
 }
 
-int twips(int percent)
+// Widths are whole or fractional percent of the table; twips are whole.
+int twips(double percent)
 {
-    return percent * DocxExportHandler::kTableWidth / 100;
+    return static_cast<int>(std::floor(percent * DocxExportHandler::kTableWidth / 100 + 1e-6));
 }
 
-// Grid columns of an HTML table: the widest row, counting the positions that
-// cells from rows above still cover.
-int htmlTableColumns(const QDomElement& table)
+bool isTableSection(const QString& name)
 {
-    std::map<int, int> covered; // row -> columns covered from above
-    int row = 0;
-    int widest = 0;
-    const QDomNodeList rows = table.elementsByTagName(QStringLiteral("tr"));
-    for (int i = 0; i < rows.count(); ++i, ++row) {
-        int columns = covered[row];
-        for (QDomElement cell = rows.at(i).firstChildElement(); !cell.isNull();
-             cell = cell.nextSiblingElement()) {
-            if (!named(cell.tagName(), "td") && !named(cell.tagName(), "th"))
+    return named(name, "thead") || named(name, "tbody") || named(name, "tfoot");
+}
+
+// The rows of table itself (inside thead, tbody or tfoot too), not those of
+// a table nested in one of its cells.
+QList<QDomElement> tableRows(const QDomElement& table)
+{
+    QList<QDomElement> rows;
+    for (QDomElement child = table.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (named(child.tagName(), "tr"))
+            rows << child;
+        else if (isTableSection(child.tagName()))
+            rows << tableRows(child);
+    }
+    return rows;
+}
+
+// A width attribute in percent ("25%", "33.3333%"); none for a missing one
+// or a length in pixels, which says nothing about the share of the table.
+std::optional<double> percentOf(const QDomElement& cell)
+{
+    QString text = cell.attribute(QStringLiteral("width")).trimmed();
+    if (!text.endsWith(QLatin1Char('%')))
+        return std::nullopt;
+    text.chop(1);
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && value >= 0 ? std::optional<double>(value) : std::nullopt;
+}
+
+// The grid column widths of an HTML table, in percent, read from the table
+// itself. The engine writes every cell's width (a spanning cell has the sum
+// of its columns); the editor's HTML (QTextDocument) keeps one width per
+// column, on its first cell that covers that column alone. A column is
+// known from such a cell, or from a spanning cell whose other columns are
+// known; the columns still unknown share what is left of the width equally.
+// Cells are laid out as the conversion lays them out: a row's cells take the
+// next columns that no cell from a row above covers.
+std::vector<double> columnPercentsOf(const QDomElement& table)
+{
+    struct Span
+    {
+        int column;
+        int count;
+        std::optional<double> percent;
+    };
+    std::vector<Span> spans;
+    std::map<int, std::map<int, int>> covered; // row -> (column -> column count)
+    int columns = 0;
+    const QList<QDomElement> rows = tableRows(table);
+    for (int row = 0; row < rows.size(); ++row) {
+        int column = 0;
+        auto skipCovered = [&] {
+            const auto r = covered.find(row);
+            if (r == covered.end())
+                return;
+            for (auto c = r->second.find(column); c != r->second.end(); c = r->second.find(column))
+                column += c->second;
+        };
+        skipCovered();
+        for (QDomElement cell = rows[row].firstChildElement(); !cell.isNull(); cell = cell.nextSiblingElement()) {
+            if (!named(cell.tagName(), "td"))
                 continue;
             const int span = std::max(1, cell.attribute(QStringLiteral("colspan")).toInt());
             const int down = cell.attribute(QStringLiteral("rowspan")).toInt();
+            spans.push_back({column, span, percentOf(cell)});
             for (int k = 1; k < down; ++k)
-                covered[row + k] += span;
-            columns += span;
+                covered[row + k][column] = span;
+            column += span;
+            columns = std::max(columns, column);
+            skipCovered();
         }
-        widest = std::max(widest, columns);
+        columns = std::max(columns, column);
     }
-    return widest;
+
+    std::vector<std::optional<double>> known(static_cast<size_t>(columns));
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (const Span& s : spans) {
+            if (!s.percent)
+                continue;
+            double sum = 0;
+            int unknown = -1;
+            int unknownCount = 0;
+            for (int c = s.column; c < s.column + s.count; ++c) {
+                if (known[static_cast<size_t>(c)])
+                    sum += *known[static_cast<size_t>(c)];
+                else {
+                    unknown = c;
+                    ++unknownCount;
+                }
+            }
+            if (unknownCount == 1) {
+                known[static_cast<size_t>(unknown)] = std::max(0.0, *s.percent - sum);
+                progress = true;
+            }
+        }
+    }
+    // A table the engine found no column bounds for has "0%" everywhere:
+    // that says nothing either.
+    if (std::all_of(known.begin(), known.end(), [](const std::optional<double>& p) { return !p || *p <= 0; }))
+        std::fill(known.begin(), known.end(), std::nullopt);
+    double left = 100;
+    int unknownColumns = 0;
+    for (const std::optional<double>& p : known) {
+        if (p)
+            left -= *p;
+        else
+            ++unknownColumns;
+    }
+    std::vector<double> percents;
+    percents.reserve(known.size());
+    for (const std::optional<double>& p : known) {
+        if (p)
+            percents.push_back(*p);
+        else
+            percents.push_back(std::max(0.0, std::floor(left / unknownColumns)));
+    }
+    return percents;
 }
 
 } // namespace
@@ -57,9 +159,8 @@ int htmlTableColumns(const QDomElement& table)
 class DocxItemConverter : public ItemHtmlVisitor
 {
 public:
-    DocxItemConverter(DocxExportHandler& handler, const DocxExportHandler::TablePercents& percents)
+    explicit DocxItemConverter(DocxExportHandler& handler)
         : h(handler)
-        , m_percents(percents)
     {
     }
 
@@ -173,19 +274,16 @@ private:
         m_rowIndex = 0;
         m_column = 0;
         m_merges.clear();
-        m_columnPercents = m_percents ? m_percents(m_tableIndex) : std::vector<int32_t>();
-        if (m_columnPercents.empty()) {
-            // NOTE: a table without its recognition result (the user's own
-            // HTML) still needs a grid: Word's schema requires one and
-            // readers lay the cells out by it. Its columns share the width.
-            const int columns = htmlTableColumns(element);
-            if (columns > 0)
-                m_columnPercents.assign(static_cast<size_t>(columns), 100 / columns);
-        }
+        // NOTE: the widths come from the table's own HTML, never from the
+        // recognition results: after an edit the HTML may hold more, fewer
+        // or other tables than the results. Word's schema requires a grid
+        // and readers lay the cells out by it, so a table without widths
+        // (the user's own) gets one whose columns share the width.
+        m_columnPercents = columnPercentsOf(element);
         if (m_columnPercents.empty())
             return;
         QByteArray grid = "<w:tblGrid>";
-        for (const int32_t p : m_columnPercents)
+        for (const double p : m_columnPercents)
             grid += QByteArray("<w:gridCol w:w=\"") + QByteArray::number(twips(p)) + "\"/>";
         grid += "</w:tblGrid>";
         appendXml(table, grid);
@@ -197,7 +295,7 @@ private:
         pugi::xml_node cell = openContainer("w:tc");
         const int span = std::max(1, element.attribute(QStringLiteral("colspan")).toInt());
         const int down = element.attribute(QStringLiteral("rowspan")).toInt();
-        int percent = 0;
+        double percent = 0;
         for (int i = m_column; i < m_column + span; ++i) {
             if (i >= 0 && i < static_cast<int>(m_columnPercents.size()))
                 percent += m_columnPercents[static_cast<size_t>(i)];
@@ -231,12 +329,11 @@ private:
     }
 
     DocxExportHandler& h;
-    const DocxExportHandler::TablePercents& m_percents;
     QString m_pending;
     int m_tableIndex = 0;
     int m_rowIndex = 0;
     int m_column = 0;
-    std::vector<int32_t> m_columnPercents;
+    std::vector<double> m_columnPercents;
     pugi::xml_node m_row;
     // row -> (column -> (column count, width in twips))
     std::map<int, std::map<int, std::pair<int, QByteArray>>> m_merges;
@@ -247,9 +344,9 @@ void DocxExportHandler::openFile(const QString& path)
     m_path = path;
 }
 
-void DocxExportHandler::appendHtml(const QString& html, int index, const TablePercents& percents)
+void DocxExportHandler::appendHtml(const QString& html, int index)
 {
-    DocxItemConverter converter(*this, percents);
+    DocxItemConverter converter(*this);
     if (index > 0)
         converter.pageBreak();
     const QDomDocument document = parseItemHtml(html);
@@ -257,10 +354,9 @@ void DocxExportHandler::appendHtml(const QString& html, int index, const TablePe
         walkItemHtml(document, converter);
 }
 
-void DocxExportHandler::writeItem(OcrImgItem* item, int index)
+void DocxExportHandler::writeItem(const ExportPage& page, int index)
 {
-    appendHtml(item->htmlResult(), index,
-               [item](int k) { return item->tableColumnPercents(k); });
+    appendHtml(page.html, index);
 }
 
 void DocxExportHandler::finishFile()

@@ -5,9 +5,6 @@
 
 #include <QString>
 
-#include <cstdint>
-#include <functional>
-#include <vector>
 
 // Word documents: text blocks become paragraphs, tables become Word tables
 // with their column grid, spans and vertical merges, and every item after
@@ -16,21 +13,18 @@
 class DocxExportHandler : public AbsExportHandler
 {
 public:
-    // The column percentages of an item's k-th table result.
-    using TablePercents = std::function<std::vector<int32_t>(int tableIndex)>;
-
     // Full table width in twips, the unit of every width in the document.
     static constexpr int kTableWidth = 8522;
 
     DocxExportHandler() = default;
 
     void openFile(const QString& path) override;
-    void writeItem(OcrImgItem* item, int index) override;
+    void writeItem(const ExportPage& page, int index) override;
     void finishFile() override;
 
-    // The conversion of one item's HTML into the body, for callers that
-    // hold the HTML and the table widths rather than an item.
-    void appendHtml(const QString& html, int index, const TablePercents& percents);
+    // The conversion of one page's HTML into the body; index > 0 starts it
+    // on a new page. Table widths are read from the HTML's cells.
+    void appendHtml(const QString& html, int index);
 
     // The main document part as it stands.
     QByteArray documentXml() { return m_writer.documentXml(); }

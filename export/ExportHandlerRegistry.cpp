@@ -6,54 +6,57 @@
 #include "TxtExportHandler.h"
 #include "XlsxExportHandler.h"
 
-#include <QHash>
-
-#include <functional>
+#include <mutex>
 
 namespace {
 
-using Factory = std::function<std::unique_ptr<AbsExportHandler>(const QString& typeInfo)>;
-
-template <typename T>
-Factory plain()
+std::mutex& overrideLock()
 {
-    return [](const QString&) { return std::make_unique<T>(); };
+    static std::mutex lock;
+    return lock;
 }
 
-// Filled once, on first use; read-only afterwards, so threads may share it.
-const QHash<QString, Factory>& factories()
+ExportHandlerRegistry::Factory& factoryOverride()
 {
-    static const QHash<QString, Factory> table = {
-        {QStringLiteral("txt"), plain<TxtExportHandler>()},
-        {QStringLiteral("html"), plain<HtmlExportHandler>()},
-        {QStringLiteral("htm"), plain<HtmlExportHandler>()},
-        {QStringLiteral("csv"),
-         [](const QString& typeInfo) {
-             const bool utf8 = typeInfo.contains(QLatin1String("utf-8"), Qt::CaseInsensitive);
-             return std::unique_ptr<AbsExportHandler>(std::make_unique<CsvExportHandler>(utf8));
-         }},
-        {QStringLiteral("docx"), plain<DocxExportHandler>()},
-        {QStringLiteral("xlsx"), plain<XlsxExportHandler>()},
-        {QStringLiteral("xls"), plain<XlsxExportHandler>()},
-    };
-    return table;
+    static ExportHandlerRegistry::Factory factory;
+    return factory;
+}
+
+std::unique_ptr<AbsExportHandler> builtIn(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Txt: return std::make_unique<TxtExportHandler>();
+    case ExportFormat::Html: return std::make_unique<HtmlExportHandler>();
+    case ExportFormat::CsvUtf8: return std::make_unique<CsvExportHandler>(true);
+    case ExportFormat::CsvLocale: return std::make_unique<CsvExportHandler>(false);
+    case ExportFormat::Docx: return std::make_unique<DocxExportHandler>();
+    case ExportFormat::Xlsx: return std::make_unique<XlsxExportHandler>();
+    }
+    return nullptr;
 }
 
 } // namespace
 
 namespace ExportHandlerRegistry {
 
-bool contains(const QString& extension)
+std::unique_ptr<AbsExportHandler> create(ExportFormat format)
 {
-    return factories().contains(extension.toLower());
+    Factory factory;
+    {
+        std::lock_guard<std::mutex> lock(overrideLock());
+        factory = factoryOverride();
+    }
+    if (factory) {
+        if (std::unique_ptr<AbsExportHandler> handler = factory(format))
+            return handler;
+    }
+    return builtIn(format);
 }
 
-std::unique_ptr<AbsExportHandler> create(const QString& extension, const QString& typeInfo)
+void setFactoryOverride(Factory factory)
 {
-    const auto it = factories().constFind(extension.toLower());
-    if (it == factories().constEnd())
-        return nullptr;
-    return (*it)(typeInfo);
+    std::lock_guard<std::mutex> lock(overrideLock());
+    factoryOverride() = std::move(factory);
 }
 
 } // namespace ExportHandlerRegistry

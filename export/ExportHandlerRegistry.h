@@ -1,19 +1,25 @@
 #pragma once
 
 #include "AbsExportHandler.h"
+#include "ExportRequest.h"
 
-#include <QString>
-
+#include <functional>
 #include <memory>
 
-// The export handlers by lower-case file extension: "txt", "html" ("htm"),
-// "csv", "docx" and "xlsx" ("xls"). The factory receives the type text the
-// user chose, which also carries the CSV encoding.
+// The export handler of each format: TxtExportHandler, HtmlExportHandler,
+// CsvExportHandler (UTF-8 or the locale's code page), DocxExportHandler and
+// XlsxExportHandler.
 namespace ExportHandlerRegistry {
 
-bool contains(const QString& extension);
+// A new handler for the format.
+std::unique_ptr<AbsExportHandler> create(ExportFormat format);
 
-// A new handler for the extension, or null when none is registered.
-std::unique_ptr<AbsExportHandler> create(const QString& extension, const QString& typeInfo);
+using Factory = std::function<std::unique_ptr<AbsExportHandler>(ExportFormat format)>;
+
+// Tests put a factory of their own in front of the built-in handlers (one
+// that waits at a given page, for example); a factory that returns null
+// leaves the format to the built-in handler. An empty factory removes it.
+// Safe to call while an export runs on another thread.
+void setFactoryOverride(Factory factory);
 
 } // namespace ExportHandlerRegistry

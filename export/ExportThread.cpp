@@ -1,19 +1,11 @@
 #include "ExportThread.h"
 
-#include "AbsExportHandler.h"
-#include "AppFolders.h"
-#include "ExportHandlerRegistry.h"
+#include "ExportJob.h"
 #include "ExportLog.h"
-#include "OcrImgItem.h"
+#include "ExportRequest.h"
 #include "OcrImgModel.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
@@ -22,22 +14,6 @@ QString localPathOf(const QString& url)
 {
     const QUrl u(url);
     return u.isLocalFile() ? u.toLocalFile() : url;
-}
-
-// The file name part of a source URL, with its own extension. A file URL
-// is decoded first, so a name holding "%" or "#" keeps its real spelling.
-QString sourceFileName(const QString& key)
-{
-    const QUrl url(key);
-    if (url.isLocalFile())
-        return QFileInfo(url.toLocalFile()).fileName();
-    const int cut = std::max(key.lastIndexOf(QLatin1Char('/')), key.lastIndexOf(QLatin1Char('\\')));
-    return key.mid(cut + 1);
-}
-
-QString createFailed(const QString& path, const AbsExportHandler& handler)
-{
-    return QStringLiteral("Create file %1 failed.\n%2").arg(path, handler.errorText());
 }
 
 } // namespace
@@ -56,13 +32,47 @@ ExportThread::~ExportThread()
 
 QVariant ExportThread::model() const
 {
-    return m_model.get();
+    return m_model ? QVariant::fromValue<QObject*>(m_model.data()) : QVariant();
 }
 
 void ExportThread::setModel(const QVariant& value)
 {
-    if (m_model.set(value))
-        emit modelChanged();
+    // The one place the list is read: here, on the thread that owns it.
+    QObject* object = value.value<QObject*>();
+    const auto* imageList = qobject_cast<const OcrImgModel*>(object);
+    setPages(imageList ? exportPagesOf(imageList->items()) : QList<ExportPage>());
+    if (m_model == object)
+        return;
+    m_model = object;
+    emit modelChanged();
+}
+
+void ExportThread::setPages(const QList<ExportPage>& pages)
+{
+    std::lock_guard<std::mutex> lock(m_pagesLock);
+    m_pages = pages;
+}
+
+QList<ExportPage> ExportThread::pages() const
+{
+    std::lock_guard<std::mutex> lock(m_pagesLock);
+    return m_pages;
+}
+
+void ExportThread::cancel()
+{
+    m_cancel.store(true);
+}
+
+bool ExportThread::cancelled() const
+{
+    return m_cancelled.get();
+}
+
+void ExportThread::setCancelled(bool value)
+{
+    if (m_cancelled.set(value))
+        emit cancelledChanged();
 }
 
 QString ExportThread::saveUrl() const
@@ -155,33 +165,50 @@ void ExportThread::setTotalFinished(int value)
 
 QString ExportThread::extensionOf(const QString& typeInfo)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\.([a-z]{3,4})"));
-    const QRegularExpressionMatch match = pattern.match(typeInfo);
-    return match.hasMatch() ? match.captured(1).toLower() : QString();
+    return parseExportType(typeInfo).extension;
 }
 
 QString ExportThread::uniqueFileName(const QString& folder, const QString& name)
 {
-    const QDir dir(folder);
-    if (!QFileInfo::exists(dir.filePath(name)))
-        return name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot >= 0 ? name.left(dot) : name;
-    const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
-    for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1(%2).%3").arg(base).arg(n).arg(suffix);
-        if (!QFileInfo::exists(dir.filePath(candidate)))
-            return candidate;
-    }
+    return ExportJob::uniqueFileName(folder, name);
 }
 
 void ExportThread::run()
 {
     setHasErr(false);
+    setCancelled(false);
     setTotalFinished(0);
-    const QString failure = exportAll();
-    if (!failure.isEmpty())
-        fail(failure);
+
+    const ExportTypeText type = parseExportType(typeInfo());
+    if (!type.format) {
+        fail(QStringLiteral("Invalid export type ") + type.extension);
+        return;
+    }
+    ExportRequest request;
+    request.format = *type.format;
+    if (type.extension != exportFormatExtension(request.format))
+        request.extensionAlias = type.extension;
+    request.folder = localPathOf(saveUrl());
+    request.mergeAll = mergeAll();
+    request.mergePdf = mergePdf();
+
+    const ExportJob job(request, pages());
+    const ExportOutcome outcome = job.run(m_cancel, [this](int cur, int total) {
+        emit progressUpdate(cur, total, QString());
+        setTotalFinished(cur + 1);
+    });
+    switch (outcome.status) {
+    case ExportOutcome::Status::Done:
+        setOpenUrl(QUrl::fromLocalFile(outcome.resultFolder).toString());
+        break;
+    case ExportOutcome::Status::Failed:
+        fail(outcome.error);
+        break;
+    case ExportOutcome::Status::Cancelled:
+        qCDebug(lcExport) << "export cancelled after" << outcome.started << "pages";
+        setCancelled(true);
+        break;
+    }
 }
 
 void ExportThread::fail(const QString& text)
@@ -189,89 +216,4 @@ void ExportThread::fail(const QString& text)
     qCDebug(lcExport) << "export failed:" << text;
     setHasErr(true);
     setLastErr(text);
-}
-
-QString ExportThread::exportAll()
-{
-    const QString type = typeInfo();
-    const QString extension = extensionOf(type);
-    if (!ExportHandlerRegistry::contains(extension))
-        return QStringLiteral("Invalid export type ") + extension;
-
-    auto* imageList = qobject_cast<OcrImgModel*>(model().value<QObject*>());
-    if (!imageList || imageList->items().isEmpty())
-        return QStringLiteral("No items to export!");
-    // NOTE: the window keeps the list still behind its progress mask while
-    // the export runs; the items themselves are read under their own locks.
-    const QList<OcrImgItem*> items = imageList->items();
-
-    const QString folder = localPathOf(saveUrl());
-    const QString name = tr("brindlex_export_%1")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
-    const bool merged = mergeAll();
-    if (folder.isEmpty()) {
-        // Without a folder the names below would point at the root folder.
-        return QStringLiteral("Create file %1 failed.\n%2")
-            .arg(name + QLatin1Char('.') + extension, QStringLiteral("No folder was chosen."));
-    }
-
-    std::unique_ptr<AbsExportHandler> handler;
-    const QString exportDir = QDir(folder).filePath(name);
-    if (merged) {
-        const QString path = exportDir + QLatin1Char('.') + extension;
-        setOpenUrl(QUrl::fromLocalFile(folder).toString());
-        handler = ExportHandlerRegistry::create(extension, type);
-        if (!handler)
-            return QStringLiteral("Invalid handler.");
-        handler->openFile(path);
-        if (handler->hasError())
-            return createFailed(path, *handler);
-    } else {
-        QDir().mkpath(exportDir);
-        setOpenUrl(QUrl::fromLocalFile(exportDir).toString());
-    }
-    return writeItems(items, extension, type, exportDir, merged, mergePdf(), std::move(handler));
-}
-
-QString ExportThread::writeItems(const QList<OcrImgItem*>& items, const QString& extension,
-                                 const QString& typeInfo, const QString& exportDir, bool merged,
-                                 bool mergePdf, std::unique_ptr<AbsExportHandler> handler)
-{
-    const int total = items.size();
-    QString openKey;
-    int fileIndex = 0;
-    for (OcrImgItem* item : items) {
-        emit progressUpdate(totalFinished(), total, QString());
-        setTotalFinished(totalFinished() + 1);
-        if (!merged) {
-            const QString key = mergePdf ? item->orgSrc() : item->src();
-            if (!handler || key.compare(openKey, Qt::CaseInsensitive) != 0) {
-                if (handler) {
-                    handler->finishFile();
-                    if (handler->hasError())
-                        return handler->errorText();
-                }
-                const QString fileName = toSafeFileName(sourceFileName(key) + QLatin1Char('.') + extension);
-                const QString path = QDir(exportDir).filePath(uniqueFileName(exportDir, fileName));
-                handler = ExportHandlerRegistry::create(extension, typeInfo);
-                if (!handler)
-                    return QStringLiteral("Invalid handler.");
-                handler->openFile(path);
-                if (handler->hasError())
-                    return createFailed(path, *handler);
-                openKey = key;
-                fileIndex = 0;
-            }
-        }
-        handler->writeItem(item, fileIndex);
-        if (handler->hasError())
-            return handler->errorText();
-        ++fileIndex;
-    }
-    if (handler) {
-        handler->finishFile();
-        if (handler->hasError())
-            return handler->errorText();
-    }
-    return QString();
 }

@@ -1,7 +1,7 @@
 #include "HtmlExportHandler.h"
 
+#include "ExportPage.h"
 #include "ItemHtmlDom.h"
-#include "OcrImgItem.h"
 
 #include <QDomNamedNodeMap>
 
@@ -99,14 +99,14 @@ QByteArray HtmlExportHandler::reduceHtml(const QString& html)
     return reducer.out.toUtf8();
 }
 
-void HtmlExportHandler::writeItem(OcrImgItem* item, int index)
+void HtmlExportHandler::writeItem(const ExportPage& page, int index)
 {
     // One write per item: the file buffers anyway, and a failure is then
     // one failure of the whole item.
     QByteArray out;
     if (index > 0)
         out += QByteArrayLiteral("<br/><br/><div style=\"page-break-after: always\"></div>");
-    out += reduceHtml(item->htmlResult());
+    out += reduceHtml(page.html);
     writeBytes(out);
 }
 

@@ -14,7 +14,7 @@ public:
     HtmlExportHandler() = default;
 
     void openFile(const QString& path) override;
-    void writeItem(OcrImgItem* item, int index) override;
+    void writeItem(const ExportPage& page, int index) override;
     void finishFile() override;
 
     // The reduced HTML of one item's recognition HTML (empty when it is not

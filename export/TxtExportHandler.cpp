@@ -1,6 +1,6 @@
 #include "TxtExportHandler.h"
 
-#include "OcrImgItem.h"
+#include "ExportPage.h"
 
 QString TxtExportHandler::plainText(const QString& html)
 {
@@ -9,12 +9,12 @@ QString TxtExportHandler::plainText(const QString& html)
     return document.toPlainText();
 }
 
-void TxtExportHandler::writeItem(OcrImgItem* item, int index)
+void TxtExportHandler::writeItem(const ExportPage& page, int index)
 {
     QByteArray out;
     if (index > 0)
         out += "\n\n";
-    m_document.setHtml(item->htmlResult());
+    m_document.setHtml(page.html);
     out += m_document.toPlainText().toUtf8();
     writeBytes(out);
 }

@@ -13,7 +13,7 @@ class TxtExportHandler : public HtmlExportHandler
 public:
     TxtExportHandler() = default;
 
-    void writeItem(OcrImgItem* item, int index) override;
+    void writeItem(const ExportPage& page, int index) override;
 
     static QString plainText(const QString& html);
 

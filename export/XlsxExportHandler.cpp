@@ -1,6 +1,6 @@
 #include "XlsxExportHandler.h"
 
-#include "OcrImgItem.h"
+#include "ExportPage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +12,10 @@ namespace {
 
 // How an item is named in a failure text: its number in the file and its
 // image's file name.
-QString itemName(OcrImgItem* item, int index)
+QString itemName(const ExportPage& page, int index)
 {
-    const QUrl url(item->src());
-    const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : item->src();
+    const QUrl url(page.src);
+    const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : page.src;
     return QStringLiteral("%1 (%2)").arg(index + 1).arg(name);
 }
 
@@ -43,11 +43,11 @@ void XlsxExportHandler::openFile(const QString& path)
         fail(QStringLiteral("workbook_add_worksheet failed."));
 }
 
-void XlsxExportHandler::writeItem(OcrImgItem* item, int index)
+void XlsxExportHandler::writeItem(const ExportPage& page, int index)
 {
     if (!m_worksheet)
         return;
-    const QList<OcrImgItemField> fields = item->fields();
+    const QList<OcrImgItemField>& fields = page.fields;
     for (int column = 0; column < fields.size(); ++column) {
         const QString& text = fields.at(column).text;
         const lxw_error result = worksheet_write_string(
@@ -57,13 +57,13 @@ void XlsxExportHandler::writeItem(OcrImgItem* item, int index)
             continue;
         if (result == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
             fail(QStringLiteral("Item %1: field %2 has %3 characters; a spreadsheet cell holds at most %4.")
-                     .arg(itemName(item, index))
+                     .arg(itemName(page, index))
                      .arg(column + 1)
                      .arg(text.size())
                      .arg(kMaxCellChars));
         } else {
             fail(QStringLiteral("Item %1: field %2 could not be written.\n%3")
-                     .arg(itemName(item, index))
+                     .arg(itemName(page, index))
                      .arg(column + 1)
                      .arg(QString::fromUtf8(lxw_strerror(result))));
         }

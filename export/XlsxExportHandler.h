@@ -21,7 +21,7 @@ public:
     ~XlsxExportHandler() override;
 
     void openFile(const QString& path) override;
-    void writeItem(OcrImgItem* item, int index) override;
+    void writeItem(const ExportPage& page, int index) override;
     void finishFile() override;
 
 private:

@@ -7,6 +7,8 @@ import ExportThread 1.0
 // types of the work mode and the merge and split switches. "Save" runs an
 // ExportThread behind a progress mask and reports the outcome in a message
 // box; closing the box ends the form (and after a success shows the folder).
+// The mask's Cancel stops the export, which then leaves nothing behind; a
+// cancelled export ends the form without a message.
 MySettingForm {
     id: form
 
@@ -80,10 +82,15 @@ MySettingForm {
     function startExport() {
         if (thread)
             return
-        progressMask = progressMaskComponent.createObject(form.parent)
+        progressMask = progressMaskComponent.createObject(form.parent, {cancellable: true})
         progressMask.updateProgress(qsTr("IDS_EXPORTING..."), "", "")
+        progressMask.cancelRequested.connect(function() {
+            if (thread)
+                thread.cancel()
+        })
         if (listMode)
             imgmodel.refreshFields(false)
+        // Setting the model copies the pages to export there and then.
         thread = exportThreadComponent.createObject(form, {
             model: imgmodel,
             mergeAll: mergeSwitch.checked || listMode,
@@ -111,6 +118,10 @@ MySettingForm {
         if (progressMask) {
             progressMask.close()
             progressMask = null
+        }
+        if (thread.cancelled) {
+            finish()
+            return
         }
         var box = messageBoxComponent.createObject(form.parent, {objectName: "exportResultBox"})
         if (thread.hasErr) {

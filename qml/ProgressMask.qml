@@ -1,11 +1,18 @@
 import QtQuick 2.9
 
 // Dims its parent and shows three lines of progress: a title, the progress
-// and a status line. `close()` destroys it.
+// and a status line. A cancellable mask also shows a Cancel button, which
+// emits cancelRequested() once (the work stops on its own time, and the
+// owner closes the mask then). `close()` destroys it.
 Rectangle {
     id: root
 
     property bool acceptMouse: true
+    property bool cancellable: false
+    // Set once Cancel was pressed; the button stays disabled.
+    property bool cancelPressed: false
+
+    signal cancelRequested()
 
     anchors.fill: parent
     z: 999
@@ -68,6 +75,26 @@ Rectangle {
             font.pixelSize: 22
             font.family: FONTFAMILY_MAIN
             wrapMode: Text.Wrap
+        }
+        Item {
+            width: parent.width
+            height: cancelButton.height
+            visible: root.cancellable
+
+            SimpleButton {
+                id: cancelButton
+                objectName: "progressCancelButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Cancel")
+                color: "white"
+                border.color: "#D7D9DE"
+                textColor: "#444E63"
+                enabled: root.cancellable && !root.cancelPressed
+                onPressed: {
+                    root.cancelPressed = true
+                    root.cancelRequested()
+                }
+            }
         }
     }
 }

@@ -107,17 +107,18 @@ void emptyFolder(const QString& folder)
     QDir().mkpath(folder);
 }
 
-// Seconds for one export; negative when it failed.
+// Seconds for one export, from handing over the list (where the export
+// copies its pages) to the file in place; negative when it failed.
 double exportOnce(OcrImgModel* model, const QString& folder, const QString& typeInfo, bool merged)
 {
     emptyFolder(folder);
     ExportThread thread;
+    QElapsedTimer timer;
+    timer.start();
     thread.setModel(QVariant::fromValue<QObject*>(model));
     thread.setSaveUrl(QUrl::fromLocalFile(folder).toString());
     thread.setTypeInfo(typeInfo);
     thread.setMergeAll(merged);
-    QElapsedTimer timer;
-    timer.start();
     thread.start();
     thread.wait();
     const double seconds = timer.nsecsElapsed() / 1e9;

@@ -5,6 +5,8 @@
 // back, the real consumers run through python3 and LibreOffice, and a folder
 // nobody may write into.
 
+#include "ExportPage.h"
+#include "ExportRequest.h"
 #include "ExportThread.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -50,6 +52,31 @@ inline OcrImgItem* makeItem(const QString& srcPath, const QString& html,
     item->setIsRunning(false);
     item->setIsSuc(true);
     return item;
+}
+
+// A page value as the export sees it.
+inline ExportPage makePage(const QString& srcPath, const QString& html, const QStringList& fields = {},
+                           const QString& orgPath = QString())
+{
+    ExportPage page;
+    page.src = fileUrl(srcPath);
+    page.orgSrc = fileUrl(orgPath.isEmpty() ? srcPath : orgPath);
+    page.html = html;
+    for (const QString& text : fields) {
+        OcrImgItemField f;
+        f.text = text;
+        page.fields << f;
+    }
+    return page;
+}
+
+// The format a dialog type text names; the test fails when it names none.
+inline ExportFormat formatOf(const QString& typeInfo)
+{
+    const std::optional<ExportFormat> format = parseExportType(typeInfo).format;
+    if (!format)
+        qWarning() << "no format in" << typeInfo;
+    return format.value_or(ExportFormat::Txt);
 }
 
 inline TesseractWord word(const std::string& text, int left, int top, float conf = 95.0f)
@@ -165,10 +192,12 @@ inline ExportRun runExport(OcrImgModel* model, const QString& folder, const QStr
     return run;
 }
 
-// The names in a folder, sorted.
+// The names in a folder, sorted (hidden ones too: a staging folder left
+// behind shows).
 inline QStringList namesIn(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
     std::sort(names.begin(), names.end());
     return names;
 }

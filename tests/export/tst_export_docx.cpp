@@ -120,9 +120,10 @@ private:
     static void convert(pugi::xml_document& doc, const QList<OcrImgItem*>& items)
     {
         DocxExportHandler handler;
-        for (int i = 0; i < items.size(); ++i)
-            handler.writeItem(items[i], i);
+        const QList<ExportPage> pages = exportPagesOf(items);
         qDeleteAll(items);
+        for (int i = 0; i < pages.size(); ++i)
+            handler.writeItem(pages[i], i);
         const QByteArray xml = handler.documentXml();
         QVERIFY(doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size())));
     }
@@ -132,10 +133,11 @@ private:
         const QString path = profile->homePath() + QStringLiteral("/d%1.docx").arg(++fileCount);
         DocxExportHandler handler;
         handler.openFile(path);
-        for (int i = 0; i < items.size(); ++i)
-            handler.writeItem(items[i], i);
-        handler.finishFile();
+        const QList<ExportPage> pages = exportPagesOf(items);
         qDeleteAll(items);
+        for (int i = 0; i < pages.size(); ++i)
+            handler.writeItem(pages[i], i);
+        handler.finishFile();
         return handler.hasError() ? QString() : path;
     }
 
@@ -282,6 +284,80 @@ private slots:
         QCOMPARE(textOf(doc.select_node("//w:tr[1]/w:tc[1]").node()), QStringLiteral("wide"));
         QCOMPARE(QString(doc.select_node("//w:tr[1]/w:tc[1]/w:tcPr/w:gridSpan").node().attribute("w:val").value()),
                  QStringLiteral("2"));
+    }
+
+    // An edit that removed the first of two tables: the table left keeps
+    // its own widths, not those of the table that stood first. The widths
+    // come from the HTML, whether the engine's or the editor's (which keeps
+    // one width per column).
+    void removedTableLeavesTheOtherItsWidths_data()
+    {
+        QTest::addColumn<bool>("throughEditor");
+        QTest::newRow("engine HTML") << false;
+        QTest::newRow("editor HTML") << true;
+    }
+
+    void removedTableLeavesTheOtherItsWidths()
+    {
+        QFETCH(bool, throughEditor);
+        // GIVEN an item with a table of 20 and 80 percent, then one of 60
+        // and 40 percent
+        auto first = std::make_unique<TesseractTableResult>();
+        first->colBounds = {0, 200, 1000};
+        first->rowBounds = {0, 50};
+        first->rows = {{cell("f0"), cell("f1")}};
+        auto second = std::make_unique<TesseractTableResult>();
+        second->colBounds = {0, 600, 1000};
+        second->rowBounds = {0, 50};
+        second->rows = {{cell("s0"), cell("s1")}};
+        TesseractResults results;
+        results.push_back(std::move(first));
+        results.push_back(std::move(second));
+        OcrImgItem* item = makeItem("/in/two.png", "");
+        setResults(item, std::move(results));
+        const QString html = item->htmlResult();
+        // WHEN the user's edit removes the first table (the engine writes
+        // each result as one division)
+        QString edited = html.mid(html.indexOf(QLatin1String("</div>")) + 6);
+        if (throughEditor) {
+            QTextDocument editor;
+            editor.setHtml(edited);
+            edited = editor.toHtml();
+        }
+        item->setHtmlResult(edited);
+        pugi::xml_document doc;
+        convert(doc, {item});
+        // THEN the one table left has its own grid and cell widths
+        QCOMPARE(doc.select_nodes("//w:tbl").size(), size_t(1));
+        QCOMPARE(attributeValues(doc, "//w:tbl/w:tblGrid/w:gridCol", "w:w"), (QStringList{"5113", "3408"}));
+        QCOMPARE(attributeValues(doc, "//w:tc/w:tcPr/w:tcW", "w:w"), (QStringList{"5113", "3408"}));
+        QCOMPARE(textOf(doc.select_node("//w:tc[1]").node()), QStringLiteral("s0"));
+    }
+
+    // The editor writes a column's width once, on its first cell that
+    // covers it alone; a spanning cell's width gives the column it shares
+    // with known ones; rows below without widths take the grid's.
+    void editorWidthsPerColumn()
+    {
+        pugi::xml_document doc;
+        convert(doc, {makeItem("/a.png", "<html><body><table>"
+                                         "<tr><td colspan=\"2\">w</td><td width=\"50%\">c</td></tr>"
+                                         "<tr><td width=\"20%\">a</td><td>b</td><td>d</td></tr>"
+                                         "<tr><td colspan=\"3\" width=\"100%\">x</td></tr>"
+                                         "</table></body></html>")});
+        QCOMPARE(attributeValues(doc, "//w:tblGrid/w:gridCol", "w:w"), (QStringList{"1704", "2556", "4261"}));
+        QCOMPARE(attributeValues(doc, "//w:tc/w:tcPr/w:tcW", "w:w"),
+                 (QStringList{"4261", "4261", "1704", "2556", "4261", "8522"}));
+    }
+
+    // A table the engine found no column bounds for writes "0%" in every
+    // cell: its columns share the width.
+    void zeroWidthsShareTheTable()
+    {
+        pugi::xml_document doc;
+        convert(doc, {makeItem("/a.png", "<div><table><tr><td colspan=\"1\" rowspan=\"1\" width=\"0%\">a</td>"
+                                         "<td colspan=\"1\" rowspan=\"1\" width=\"0%\">b</td></tr></table></div>")});
+        QCOMPARE(attributeValues(doc, "//w:tblGrid/w:gridCol", "w:w"), (QStringList{"4261", "4261"}));
     }
 
     void unparsableHtmlKeepsOnlyThePageBreak()

@@ -42,10 +42,11 @@ private:
     {
         const QString path = newPath(suffix);
         handler.openFile(path);
-        for (int i = 0; i < items.size(); ++i)
-            handler.writeItem(items[i], i);
-        handler.finishFile();
+        const QList<ExportPage> pages = exportPagesOf(items);
         qDeleteAll(items);
+        for (int i = 0; i < pages.size(); ++i)
+            handler.writeItem(pages[i], i);
+        handler.finishFile();
         if (handler.hasError())
             qWarning() << handler.errorText();
         return readAll(path);
@@ -187,7 +188,7 @@ private slots:
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("Windows-1252"));
         // WHEN a list with a non-ASCII field and an item without fields is
         // exported through the registry's handler for the type
-        auto handler = ExportHandlerRegistry::create(ExportThread::extensionOf(typeInfo), typeInfo);
+        auto handler = ExportHandlerRegistry::create(formatOf(typeInfo));
         const QByteArray out = writeAll(*handler, {makeItem("/a.png", "", {QStringLiteral("caf\u00E9"), "x"}),
                                                    makeItem("/b.png", "", {})}, "csv");
         QTextCodec::setCodecForLocale(before);
@@ -209,11 +210,10 @@ private slots:
         QFETCH(QString, typeInfo);
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full");
-        auto handler = ExportHandlerRegistry::create(ExportThread::extensionOf(typeInfo), typeInfo);
-        std::unique_ptr<OcrImgItem> item(makeItem("/a.png", "<div>text</div>", {"text"}));
+        auto handler = ExportHandlerRegistry::create(formatOf(typeInfo));
         handler->openFile(QStringLiteral("/dev/full"));
         QVERIFY(!handler->hasError());
-        handler->writeItem(item.get(), 0);
+        handler->writeItem(makePage("/a.png", "<div>text</div>", {"text"}), 0);
         handler->finishFile();
         QVERIFY(handler->hasError());
         QCOMPARE(handler->errorText(), QStringLiteral("No space left on device"));

@@ -1,12 +1,85 @@
 // The export thread: the type text, the list, the names of the files it
-// writes in files and merged mode, the progress it reports and every failure
-// text, with the real TXT handler writing real files.
+// writes in files and merged mode, the progress it reports, every failure
+// text, cancelling, and an export that outlives the list it was started
+// from, with the real TXT handler writing real files.
 
 #include "ExportTestKit.h"
 
 #include "ExportHandlerRegistry.h"
+#include "TxtExportHandler.h"
+
+#include <QDirIterator>
+#include <QSemaphore>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 
 using namespace exporttest;
+
+namespace {
+
+// A TXT handler that stops before its first page until the test lets it
+// go on: the export is then certainly running while the test acts.
+class GatedTxtHandler : public TxtExportHandler
+{
+public:
+    GatedTxtHandler(QSemaphore& reached, QSemaphore& proceed)
+        : m_reached(reached)
+        , m_proceed(proceed)
+    {
+    }
+
+    void writeItem(const ExportPage& page, int index) override
+    {
+        if (!m_passed) {
+            m_passed = true;
+            m_reached.release();
+            m_proceed.acquire();
+        }
+        TxtExportHandler::writeItem(page, index);
+    }
+
+private:
+    QSemaphore& m_reached;
+    QSemaphore& m_proceed;
+    bool m_passed = false;
+};
+
+// Puts the gated handler in front of the registry while it lives.
+struct TxtGate
+{
+    QSemaphore reached;
+    QSemaphore proceed;
+
+    TxtGate()
+    {
+        ExportHandlerRegistry::setFactoryOverride([this](ExportFormat format) -> std::unique_ptr<AbsExportHandler> {
+            if (format != ExportFormat::Txt)
+                return nullptr;
+            return std::make_unique<GatedTxtHandler>(reached, proceed);
+        });
+    }
+    ~TxtGate()
+    {
+        proceed.release(100);
+        ExportHandlerRegistry::setFactoryOverride({});
+    }
+};
+
+// Every file below folder (hidden ones too), relative to it, sorted.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
 
 class TestExportThread : public QObject
 {
@@ -46,32 +119,51 @@ private slots:
         profile.reset();
     }
 
-    void extensionFromTypeText_data()
+    // The dialog's type text becomes a format (and the CSV encoding) once,
+    // where QML hands it over; the handlers go by the format.
+    void formatFromTypeText_data()
     {
         QTest::addColumn<QString>("typeInfo");
         QTest::addColumn<QString>("extension");
-        QTest::addColumn<bool>("registered");
-        QTest::newRow("txt") << "Text Files(*.txt)" << "txt" << true;
-        QTest::newRow("docx") << "Doc Files(*.docx)" << "docx" << true;
-        QTest::newRow("html") << "HTML Files(*.html)" << "html" << true;
-        QTest::newRow("htm alias") << "Web(*.htm)" << "htm" << true;
-        QTest::newRow("xlsx") << "Excel Files(*.xlsx)" << "xlsx" << true;
-        QTest::newRow("xls alias") << "Excel 97(*.xls)" << "xls" << true;
-        QTest::newRow("csv ansi") << "CSV(ANSI Encoding) Files(*.csv)" << "csv" << true;
-        QTest::newRow("csv utf-8") << "CSV(UTF-8 Encoding) Files(*.csv)" << "csv" << true;
-        QTest::newRow("pdf") << "PDF Files(*.pdf)" << "pdf" << false;
-        QTest::newRow("upper case is no match") << "Text Files(*.TXT)" << "" << false;
-        QTest::newRow("none") << "Text Files" << "" << false;
+        QTest::addColumn<int>("format"); // -1: none
+        QTest::newRow("txt") << "Text Files(*.txt)" << "txt" << int(ExportFormat::Txt);
+        QTest::newRow("docx") << "Doc Files(*.docx)" << "docx" << int(ExportFormat::Docx);
+        QTest::newRow("html") << "HTML Files(*.html)" << "html" << int(ExportFormat::Html);
+        QTest::newRow("htm alias") << "Web(*.htm)" << "htm" << int(ExportFormat::Html);
+        QTest::newRow("xlsx") << "Excel Files(*.xlsx)" << "xlsx" << int(ExportFormat::Xlsx);
+        QTest::newRow("xls alias") << "Excel 97(*.xls)" << "xls" << int(ExportFormat::Xlsx);
+        QTest::newRow("csv ansi") << "CSV(ANSI Encoding) Files(*.csv)" << "csv" << int(ExportFormat::CsvLocale);
+        QTest::newRow("csv utf-8") << "CSV(UTF-8 Encoding) Files(*.csv)" << "csv" << int(ExportFormat::CsvUtf8);
+        QTest::newRow("pdf") << "PDF Files(*.pdf)" << "pdf" << -1;
+        QTest::newRow("upper case is no match") << "Text Files(*.TXT)" << "" << -1;
+        QTest::newRow("none") << "Text Files" << "" << -1;
     }
 
-    void extensionFromTypeText()
+    void formatFromTypeText()
     {
         QFETCH(QString, typeInfo);
         QFETCH(QString, extension);
-        QFETCH(bool, registered);
+        QFETCH(int, format);
         QCOMPARE(ExportThread::extensionOf(typeInfo), extension);
-        QCOMPARE(ExportHandlerRegistry::contains(extension), registered);
-        QCOMPARE(ExportHandlerRegistry::create(extension, typeInfo) != nullptr, registered);
+        const ExportTypeText type = parseExportType(typeInfo);
+        QCOMPARE(type.extension, extension);
+        QCOMPARE(type.format.has_value(), format >= 0);
+        if (format >= 0) {
+            QCOMPARE(int(*type.format), format);
+            QVERIFY(ExportHandlerRegistry::create(*type.format) != nullptr);
+        }
+    }
+
+    // An alias keeps its own extension in the file names.
+    void aliasExtensionNamesTheFile()
+    {
+        resetModel({makeItem(QStringLiteral("/in/a.png"), QStringLiteral("<div>a</div>"))});
+        const QString folder = newFolder();
+        const ExportRun run = runExport(model.get(), folder, QStringLiteral("Web(*.htm)"), true);
+        QVERIFY2(!run.hasErr, qPrintable(run.lastErr));
+        const QStringList names = namesIn(folder);
+        QCOMPARE(names.size(), 1);
+        QVERIFY2(names.first().endsWith(QLatin1String(".htm")), qPrintable(names.first()));
     }
 
     void refusedExports_data()
@@ -269,25 +361,159 @@ private slots:
         QVERIFY(thread.lastErr().startsWith(QLatin1String("Create file brindlex_export_")));
     }
 
+    // A write the file system refuses (here: beyond the process's file
+    // size limit, the way a full disk refuses it) ends the export with the
+    // system's reason and leaves nothing behind, staged or final.
+    void writeFailureEndsTheExport_data()
+    {
+        QTest::addColumn<bool>("mergeAll");
+        QTest::newRow("merged") << true;
+        QTest::newRow("files mode") << false;
+    }
+
     void writeFailureEndsTheExport()
     {
-        // GIVEN two items, the second as long as the space left allows
-        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-            QSKIP("no /dev/full");
-        resetModel({makeItem(QStringLiteral("/in/a.png"), QStringLiteral("<div>a</div>")),
-                    makeItem(QStringLiteral("/in/b.png"), QStringLiteral("<div>b</div>"))});
-        // WHEN the merged file sits on a full disk (the folder's file is
-        // the full device through a link)
+        QFETCH(bool, mergeAll);
+        // GIVEN two items of one source
+        resetModel({makeItem(QStringLiteral("/in/a.png"), QStringLiteral("<div>alpha</div>")),
+                    makeItem(QStringLiteral("/in/a.png"), QStringLiteral("<div>bravo</div>"))});
         const QString folder = newFolder();
-        const QString name = QStringLiteral("brindlex_export_%1.txt")
-                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
-        QFile::link(QStringLiteral("/dev/full"), folder + QLatin1Char('/') + name);
-        const ExportRun run = runExport(model.get(), folder, QStringLiteral("Text Files(*.txt)"), true);
-        if (!run.hasErr && namesIn(folder).size() > 1)
-            QSKIP("the export fell into the next second");
-        // THEN the export reports the disk's failure
-        QVERIFY(run.hasErr);
-        QCOMPARE(run.lastErr, QStringLiteral("No space left on device"));
+        ExportThread thread;
+        thread.setModel(QVariant::fromValue<QObject*>(model.get()));
+        thread.setSaveUrl(fileUrl(folder));
+        thread.setTypeInfo(QStringLiteral("Text Files(*.txt)"));
+        thread.setMergeAll(mergeAll);
+        // WHEN the export writes where no file may grow at all
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 0;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        thread.start();
+        thread.wait();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        // THEN the export reports the system's failure
+        QVERIFY(thread.hasErr());
+        QCOMPARE(thread.lastErr(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY(!thread.cancelled());
+        // AND nothing is left in the folder, not even the staged part
+        QCOMPARE(filesBelow(folder), QStringList());
+        QCOMPARE(namesIn(folder), QStringList());
+    }
+
+    // Cancel between pages: the thread reports a cancelled export, not a
+    // failure, and what it had written is gone.
+    void cancelMidExport_data()
+    {
+        QTest::addColumn<QString>("typeInfo");
+        QTest::addColumn<bool>("mergeAll");
+        QTest::newRow("txt files mode") << "Text Files(*.txt)" << false;
+        QTest::newRow("txt merged") << "Text Files(*.txt)" << true;
+        QTest::newRow("docx files mode") << "Doc Files(*.docx)" << false;
+        QTest::newRow("xlsx merged") << "Excel Files(*.xlsx)" << true;
+        QTest::newRow("csv merged") << "CSV(UTF-8 Encoding) Files(*.csv)" << true;
+    }
+
+    void cancelMidExport()
+    {
+        QFETCH(QString, typeInfo);
+        QFETCH(bool, mergeAll);
+        // GIVEN five items from five sources
+        QList<OcrImgItem*> list;
+        for (int i = 0; i < 5; ++i)
+            list << makeItem(QStringLiteral("/in/p%1.png").arg(i), QStringLiteral("<div>w%1</div>").arg(i), {"f"});
+        resetModel(list);
+        const QString folder = newFolder();
+        ExportThread thread;
+        thread.setModel(QVariant::fromValue<QObject*>(model.get()));
+        thread.setSaveUrl(fileUrl(folder));
+        thread.setTypeInfo(typeInfo);
+        thread.setMergeAll(mergeAll);
+        // WHEN the user cancels as the third page starts (two files are
+        // written by then in files mode)
+        connect(&thread, &ExportThread::progressUpdate, &thread, [&thread](int cur) {
+            if (cur == 2)
+                thread.cancel();
+        }, Qt::DirectConnection);
+        QSignalSpy hasErrChanged(&thread, &ExportThread::hasErrChanged);
+        QSignalSpy cancelledChanged(&thread, &ExportThread::cancelledChanged);
+        thread.start();
+        thread.wait();
+        // THEN the export stopped before the fourth page, cancelled and not
+        // failed
+        QVERIFY(thread.cancelled());
+        QCOMPARE(cancelledChanged.count(), 1);
+        QVERIFY(!thread.hasErr());
+        QCOMPARE(hasErrChanged.count(), 0);
+        QCOMPARE(thread.lastErr(), QString());
+        QCOMPARE(thread.totalFinished(), 3);
+        QCOMPARE(thread.openUrl(), QString());
+        // AND no partial file or folder is left, staged or final
+        QCOMPARE(filesBelow(folder), QStringList());
+        QCOMPARE(namesIn(folder), QStringList());
+    }
+
+    void cancelBeforeTheFirstPage()
+    {
+        resetModel({makeItem(QStringLiteral("/in/a.png"), QStringLiteral("<div>a</div>"))});
+        const QString folder = newFolder();
+        ExportThread thread;
+        thread.setModel(QVariant::fromValue<QObject*>(model.get()));
+        thread.setSaveUrl(fileUrl(folder));
+        thread.setTypeInfo(QStringLiteral("Doc Files(*.docx)"));
+        thread.setMergeAll(true);
+        thread.cancel();
+        thread.start();
+        thread.wait();
+        QVERIFY(thread.cancelled());
+        QVERIFY(!thread.hasErr());
+        QCOMPARE(thread.totalFinished(), 0);
+        QCOMPARE(namesIn(folder), QStringList());
+    }
+
+    // The export works on the pages taken when it was given the list: the
+    // list may lose every item (a removal, another project loaded) while
+    // it runs, and an item changed meanwhile does not leak into the output.
+    void listGoesAwayWhileTheExportRuns_data()
+    {
+        QTest::addColumn<bool>("mergeAll");
+        QTest::newRow("merged") << true;
+        QTest::newRow("files mode") << false;
+    }
+
+    void listGoesAwayWhileTheExportRuns()
+    {
+        QFETCH(bool, mergeAll);
+        // GIVEN three items and an export of them that is writing its
+        // first page
+        QList<OcrImgItem*> list;
+        for (int i = 0; i < 3; ++i)
+            list << makeItem(QStringLiteral("/in/same.png"), QStringLiteral("<div>page%1</div>").arg(i));
+        resetModel(list);
+        const QString folder = newFolder();
+        TxtGate gate;
+        ExportThread thread;
+        thread.setModel(QVariant::fromValue<QObject*>(model.get()));
+        thread.setSaveUrl(fileUrl(folder));
+        thread.setTypeInfo(QStringLiteral("Text Files(*.txt)"));
+        thread.setMergeAll(mergeAll);
+        thread.start();
+        QVERIFY(gate.reached.tryAcquire(1, 60000));
+        // WHEN an item is edited and then the whole list with its items is
+        // freed
+        list[1]->setHtmlResult(QStringLiteral("<div>edited later</div>"));
+        model.reset();
+        gate.proceed.release();
+        QVERIFY(thread.wait(60000));
+        // THEN the export succeeded with the pages as they were at its start
+        QVERIFY2(!thread.hasErr(), qPrintable(thread.lastErr()));
+        QCOMPARE(thread.totalFinished(), 3);
+        const QStringList files = filesBelow(folder);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(QString::fromUtf8(readAll(folder + QLatin1Char('/') + files.first())),
+                 QStringLiteral("page0\n\npage1\n\npage2"));
     }
 };
 

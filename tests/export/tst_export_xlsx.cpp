@@ -81,23 +81,36 @@ private slots:
         XlsxExportHandler handler;
         const QString path = profile->homePath() + QStringLiteral("/max.xlsx");
         handler.openFile(path);
-        std::unique_ptr<OcrImgItem> item(makeItem("/in/a.png", "", {QString(XlsxExportHandler::kMaxCellChars, 'y')}));
-        handler.writeItem(item.get(), 0);
+        handler.writeItem(makePage("/in/a.png", "", {QString(XlsxExportHandler::kMaxCellChars, 'y')}), 0);
         handler.finishFile();
         QVERIFY2(!handler.hasError(), qPrintable(handler.errorText()));
         QVERIFY(QFileInfo(path).size() > 0);
     }
 
     // The file is written when the workbook closes; a failure there fails
-    // the export.
+    // the file (the export stages its files, so a folder nobody may write
+    // into already fails when the export starts, below).
     void workbookCannotBeWritten()
+    {
+        const QString folder = unwritableFolder(profile->homePath() + QStringLiteral("/ro"));
+        XlsxExportHandler handler;
+        handler.openFile(folder + QStringLiteral("/a.xlsx"));
+        QVERIFY(!handler.hasError());
+        handler.writeItem(makePage("/in/a.png", "", {"a"}), 0);
+        handler.finishFile();
+        QVERIFY(handler.hasError());
+        QVERIFY2(handler.errorText().startsWith(QLatin1String("Write xlsx file failed.\n")),
+                 qPrintable(handler.errorText()));
+    }
+
+    void exportIntoAFolderNobodyMayWriteFails()
     {
         model.reset(new OcrImgModel);
         model->appendLoadedItems({makeItem("/in/a.png", "", {"a"})});
-        const QString folder = unwritableFolder(profile->homePath() + QStringLiteral("/ro"));
+        const QString folder = unwritableFolder(profile->homePath() + QStringLiteral("/ro2"));
         const ExportRun run = runExport(model.get(), folder, QStringLiteral("Excel Files(*.xlsx)"), true);
         QVERIFY(run.hasErr);
-        QVERIFY2(run.lastErr.startsWith(QLatin1String("Write xlsx file failed.\n")), qPrintable(run.lastErr));
+        QVERIFY2(run.lastErr.startsWith(QLatin1String("Create file ")), qPrintable(run.lastErr));
     }
 };
 

@@ -28,6 +28,11 @@ Item {
         ProgressMask {}
     }
 
+    Component {
+        id: signalSpyComponent
+        SignalSpy {}
+    }
+
     TestCase {
         id: testCase
         name: "Masks"
@@ -110,6 +115,32 @@ Item {
             mask.acceptMouse = false
             mouseClick(root, 200, 150)
             compare(clicks.count, 1)
+        }
+
+        function test_progress_mask_cancel_button() {
+            // GIVEN a mask that is not cancellable: no Cancel shows
+            var plain = createTemporaryObject(progressComponent, host)
+            var hidden = findChild(plain, "progressCancelButton")
+            verify(hidden !== null)
+            verify(!hidden.visible)
+            plain.destroy()
+            // GIVEN a cancellable mask
+            var mask = createTemporaryObject(progressComponent, host, { cancellable: true })
+            var spy = createTemporaryObject(signalSpyComponent, testCase,
+                                            { target: mask, signalName: "cancelRequested" })
+            var button = findChild(mask, "progressCancelButton")
+            verify(button.visible)
+            compare(button.text, "Cancel")
+            waitForRendering(mask)
+            // WHEN Cancel is pressed twice
+            mouseClick(button)
+            mouseClick(button)
+            // THEN the mask asks once, and the button stays disabled
+            compare(spy.count, 1)
+            verify(!button.enabled)
+            verify(mask.cancelPressed)
+            // AND the click did not reach what lies under the mask
+            compare(clicks.count, 0)
         }
 
         function test_progress_mask_close_destroys_it() {

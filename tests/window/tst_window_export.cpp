@@ -2,15 +2,20 @@
 // user presses "Export", picks a folder (through the form's replaceable
 // folder chooser), chooses a type and the switches, and saves; the files are
 // read back, by python3-docx and python3-openpyxl where they are documents.
-// A folder nobody may write into ends in the error box.
+// A folder nobody may write into ends in the error box; the progress mask's
+// Cancel stops a running export and leaves nothing behind.
 //
 // With IMG2TEXT_ARTIFACTS set (the run under Xvfb) it saves screenshots of
 // the export form and the success box.
 
 #include "WindowHarness.h"
 
+#include "ExportHandlerRegistry.h"
+#include "TxtExportHandler.h"
+
 #include <QDirIterator>
 #include <QProcess>
+#include <QSemaphore>
 
 #include <algorithm>
 
@@ -94,11 +99,59 @@ QString exportedText(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
 }
 
-// Every file below folder, relative to it, sorted.
+// A TXT handler that holds the export before its first page until the test
+// lets it go on, so the export is certainly running while the test acts.
+class GatedTxtHandler : public TxtExportHandler
+{
+public:
+    GatedTxtHandler(QSemaphore& reached, QSemaphore& proceed)
+        : m_reached(reached)
+        , m_proceed(proceed)
+    {
+    }
+
+    void writeItem(const ExportPage& page, int index) override
+    {
+        if (!m_passed) {
+            m_passed = true;
+            m_reached.release();
+            m_proceed.acquire();
+        }
+        TxtExportHandler::writeItem(page, index);
+    }
+
+private:
+    QSemaphore& m_reached;
+    QSemaphore& m_proceed;
+    bool m_passed = false;
+};
+
+// Puts the gated handler in front of the export's TXT handler while it lives.
+struct TxtGate
+{
+    QSemaphore reached;
+    QSemaphore proceed;
+
+    TxtGate()
+    {
+        ExportHandlerRegistry::setFactoryOverride([this](ExportFormat format) -> std::unique_ptr<AbsExportHandler> {
+            if (format != ExportFormat::Txt)
+                return nullptr;
+            return std::make_unique<GatedTxtHandler>(reached, proceed);
+        });
+    }
+    ~TxtGate()
+    {
+        proceed.release(100);
+        ExportHandlerRegistry::setFactoryOverride({});
+    }
+};
+
+// Every file below folder (hidden ones too), relative to it, sorted.
 QStringList filesBelow(const QString& folder)
 {
     QStringList out;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         out << QDir(folder).relativeFilePath(it.next());
     std::sort(out.begin(), out.end());
@@ -322,6 +375,57 @@ private slots:
             all += exportedText(folder + QLatin1Char('/') + name);
         QVERIFY2(all.contains(QLatin1String("Alpha")) && all.contains(QLatin1String("Charlie")), qPrintable(all));
         QVERIFY(all.indexOf(QLatin1String("Alpha")) < all.indexOf(QLatin1String("Charlie")));
+    }
+
+    void cancelOnTheMaskStopsTheExport_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("files") << false;
+        QTest::newRow("merged") << true;
+    }
+
+    void cancelOnTheMaskStopsTheExport()
+    {
+        QFETCH(bool, merge);
+        // GIVEN a TXT export that is writing its first page behind the mask
+        setMode(false);
+        const QString folder = newFolder();
+        seam->setProperty("opened", QString());
+        QQuickItem* form = nullptr;
+        openFormWithFolder(folder, form);
+        QVERIFY(form);
+        findItem(form, "exportTypeBox")->setProperty("currentIndex", 0);
+        findItem(form, "mergeSwitch")->setProperty("checked", merge);
+        {
+            TxtGate gate;
+            clickOn(findItem(form, "okButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(gate.reached.available() > 0, 30000);
+            QQuickItem* mask = findItem(win, "exportProgressMask");
+            QVERIFY(mask);
+            QQuickItem* cancel = findItem(mask, "progressCancelButton");
+            QVERIFY(cancel);
+            QVERIFY(cancel->isVisible());
+            QTRY_VERIFY(cancel->isEnabled());
+            // WHEN the user presses the mask's Cancel and the export goes on
+            clickOn(cancel);
+            QVERIFY(!cancel->isEnabled());
+            gate.proceed.release();
+            // THEN the mask and the form close without a message box
+            QTRY_VERIFY_WITH_TIMEOUT(exportForm() == nullptr, 30000);
+        }
+        QTRY_VERIFY(findItem(win, "exportProgressMask") == nullptr);
+        QVERIFY(findItem(win, "exportResultBox") == nullptr);
+        QCOMPARE(seam->property("opened").toString(), QString());
+        // AND nothing is left in the folder, not even a staged part
+        QCOMPARE(filesBelow(folder), QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        // AND the next export works as before
+        openFormWithFolder(folder, form);
+        QVERIFY(form);
+        QString text;
+        saveAndClose(form, text);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(text, QStringLiteral("Successfully exported 2 items."));
     }
 
     void unwritableFolderShowsTheError()

@@ -1,0 +1,20 @@
+#include "ExportPage.h"
+
+#include "OcrImgItem.h"
+
+QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
+{
+    QList<ExportPage> pages;
+    pages.reserve(items.size());
+    for (const OcrImgItem* item : items) {
+        if (!item)
+            continue;
+        ExportPage page;
+        page.src = item->src();
+        page.orgSrc = item->orgSrc();
+        page.html = item->htmlResult();
+        page.fields = item->fields();
+        pages << page;
+    }
+    return pages;
+}
