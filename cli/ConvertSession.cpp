@@ -1,6 +1,7 @@
 #include "ConvertSession.h"
 
 #include "ConvertOutput.h"
+#include "ExportPage.h"
 #include "InputGathering.h"
 #include "ProgressReporter.h"
 
