@@ -274,7 +274,7 @@ void ConvertSession::outputFinished(bool ok, const QString& error)
 void ConvertSession::interrupt()
 {
     if (m_output && !m_interrupted) {
-        // The export cannot be cut off; its result is thrown away instead.
+        // The export stops before its next page and nothing of it is put in place.
         m_interrupted = true;
         m_output->discard();
         m_progress->message(QStringLiteral("stopping: the output is not written"));
