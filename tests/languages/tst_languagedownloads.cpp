@@ -283,12 +283,16 @@ private slots:
 
     void stopAllEndsEveryDownloadAndWaits()
     {
-        // GIVEN two slow downloads, the second waiting for the service
+        // GIVEN two slow downloads, one receiving its file, the other waiting
+        // for the service (which answers one at a time, in either order)
         LanguageDownloads set;
         record(set);
         QVERIFY(start(set, "ita"));
         QVERIFY(start(set, "spa"));
-        QTRY_VERIFY_WITH_TIMEOUT(hasProgress("ita"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasProgress("ita") || hasProgress("spa"), 30000);
+        const QString served = hasProgress("ita") ? "ita" : "spa";
+        QVERIFY(set.isRunning("ita"));
+        QVERIFY(set.isRunning("spa"));
         const QList<QObject*> threads = set.threads();
 
         // WHEN the set is stopped
@@ -306,8 +310,8 @@ private slots:
         QCOMPARE(endsOf("spa"), 1);
         QVERIFY(!m_db->isLangExists("ita"));
         QVERIFY(!m_db->isLangExists("spa"));
-        QTRY_VERIFY_WITH_TIMEOUT(slowSent("ita") >= 0, 30000);
-        QVERIFY(slowSent("ita") < m_slowFile.size());
+        QTRY_VERIFY_WITH_TIMEOUT(slowSent(served) >= 0, 30000);
+        QVERIFY(slowSent(served) < m_slowFile.size());
     }
 
     void destroyingTheSetStopsItsDownloadsSilently()
