@@ -64,5 +64,4 @@ private:
     QHash<QString, Download> m_downloads;
     QList<QString> m_order; // keys in the order started
     int m_running = 0;
-    bool m_stopping = false;
 };
