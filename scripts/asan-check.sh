@@ -28,7 +28,9 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMG2TE
 cmake --build "$build" --target "${targets[@]}" -j "${ASAN_JOBS:-$(nproc)}"
 
 cd "$build"
-export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_init_order=1 detect_stack_use_after_return=1 ${ASAN_OPTIONS:-}"
+# Whole stacks for allocations, so that a leak suppression can name the library
+# that made the allocation even when that library has no frame pointers.
+export ASAN_OPTIONS="fast_unwind_on_malloc=0 detect_leaks=1 abort_on_error=1 strict_init_order=1 detect_stack_use_after_return=1 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 regex="^($(IFS='|'; echo "${targets[*]}"))\$"
