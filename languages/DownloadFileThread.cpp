@@ -66,7 +66,7 @@ void DownloadFileThread::setLastErr(const QString& text)
 
 void DownloadFileThread::stop()
 {
-    m_stopRequested = true;
+    requestStop();
     wait();
 }
 

@@ -46,6 +46,10 @@ public:
 
     // Cancels a running download and waits until the thread has ended.
     Q_INVOKABLE void stop();
+    // Asks a running download to stop and returns at once; the transfer ends
+    // as a failure at its next step. Several downloads stop side by side when
+    // each is asked first and waited for afterwards.
+    Q_INVOKABLE void requestStop() { m_stopRequested = true; }
 
     // "<n> <unit>": G above 1 GiB, M above 1 MiB, kB above 1 KiB, else B;
     // n is the byte count divided by the unit, remainder dropped.

@@ -1,12 +1,34 @@
 #include "OcrLangsModel.h"
 
+#include "LanguageDownloads.h"
 #include "OcrLangDb.h"
 
 OcrLangsModel::OcrLangsModel(QObject* parent)
     : QAbstractListModel(parent)
     , m_langDb(new OcrLangDb(this))
+    , m_downloadSet(new LanguageDownloads(this))
 {
+    connect(m_downloadSet, &LanguageDownloads::started, this, &OcrLangsModel::downloadStarted);
+    connect(m_downloadSet, &LanguageDownloads::progress, this, &OcrLangsModel::downloadProgress);
+    connect(m_downloadSet, &LanguageDownloads::ended, this, &OcrLangsModel::downloadEnded);
     searchData(QString());
+}
+
+OcrLangsModel::~OcrLangsModel()
+{
+    // NOTE: the downloads go first, while this model is whole; they stop and
+    // join their threads without reporting to it.
+    delete m_downloadSet;
+}
+
+bool OcrLangsModel::startDownload(const QString& key)
+{
+    return m_downloadSet->start(key, m_langDb->autoDownloadUrl(key), m_langDb->langFilePath(key));
+}
+
+void OcrLangsModel::stopDownloads()
+{
+    m_downloadSet->stopAll();
 }
 
 int OcrLangsModel::rowCount(const QModelIndex& parent) const

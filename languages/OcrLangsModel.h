@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LanguageDownloads.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QStringList>
@@ -13,13 +15,17 @@ class OcrLangDb;
 // Besides the key, each row tells whether the language's data file is
 // installed and how a download of it started from the list is doing, so
 // that views bind to the row instead of keeping that state themselves. The
-// list does not download: whoever runs a download reports its start,
-// progress and end here, and the rows that change are announced with
-// dataChanged for exactly the roles that changed. Download states are kept
-// by key, so they survive a search that hides the row and shows it again.
+// list runs its downloads through its own LanguageDownloads (startDownload),
+// which reports their start, progress and end here; the rows that change
+// are announced with dataChanged for exactly the roles that changed.
+// Download states are kept by key, so they survive a search that hides the
+// row and shows it again. Downloads still running when the list goes away
+// are stopped, and the list waits for their threads.
 class OcrLangsModel : public QAbstractListModel
 {
     Q_OBJECT
+    // The downloads started from this list (their threads, how many run).
+    Q_PROPERTY(LanguageDownloads* downloads READ downloads CONSTANT)
 
 public:
     enum Roles {
@@ -43,6 +49,7 @@ public:
 
     // Lists every catalogue language.
     explicit OcrLangsModel(QObject* parent = nullptr);
+    ~OcrLangsModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -57,6 +64,15 @@ public:
     // Looks again for the data file of every listed language (a file copied
     // into the language folder by hand) and announces the rows that changed.
     Q_INVOKABLE void refreshInstalled();
+
+    // Downloads key's data file from the language service into the language
+    // folder. False when a download of key was already started from this
+    // list (a failed one is not tried again; the row offers the manual
+    // download).
+    Q_INVOKABLE bool startDownload(const QString& key);
+    // Stops every running download and waits for it; their rows show them failed.
+    Q_INVOKABLE void stopDownloads();
+    LanguageDownloads* downloads() const { return m_downloadSet; }
 
     // A download of key's data file started: progress 0, no status, no error.
     Q_INVOKABLE void downloadStarted(const QString& key);
@@ -82,6 +98,7 @@ private:
     void announce(int row, const QVector<int>& roles);
 
     OcrLangDb* m_langDb;
+    LanguageDownloads* m_downloadSet;
     QStringList m_keys;
     QVector<bool> m_installed; // by row, as last looked for
     QHash<QString, Download> m_downloads;

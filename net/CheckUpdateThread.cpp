@@ -4,8 +4,9 @@
 #include "AppFolders.h"
 #include "HttpClient.h"
 #include "NetLog.h"
-#include "Platform.h"
 #include "ProductInfo.h"
+
+#include <QRegularExpression>
 
 #include <exception>
 
@@ -29,8 +30,24 @@ QString CheckUpdateThread::checkUrl()
 
 void CheckUpdateThread::setDownloadUrl(const QString& url)
 {
-    if (m_downloadUrl.set(url))
+    const bool changed = m_downloadUrl.set(url);
+    const bool safeChanged = m_safeDownloadUrl.set(webAddressIn(url));
+    if (changed)
         emit downloadUrlChanged();
+    if (safeChanged)
+        emit safeDownloadUrlChanged();
+}
+
+QString CheckUpdateThread::webAddressIn(const QString& answer)
+{
+    // The service ends its answer with a line end; inside the address no
+    // white space or control character may stand, so the answer names one
+    // address and nothing else.
+    static const QRegularExpression webAddress(
+        QStringLiteral("\\Ahttps?://[^\\s\\x{0}-\\x{1f}\\x{7f}]+\\z"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QString address = answer.trimmed();
+    return webAddress.match(address).hasMatch() ? address : QString();
 }
 
 void CheckUpdateThread::setRequireUpdate(bool require)
@@ -41,7 +58,7 @@ void CheckUpdateThread::setRequireUpdate(bool require)
 
 void CheckUpdateThread::exitApp()
 {
-    platform::terminateNow(0);
+    emit exitRequested();
 }
 
 void CheckUpdateThread::run()

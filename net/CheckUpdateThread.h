@@ -11,10 +11,15 @@
 // supported. When the answer contains "/download/", the whole answer is the
 // address of the new version: downloadUrl is set to it and requireUpdate
 // becomes true. Any failure is silent and leaves both as they were.
+//
+// The answer comes from the network and is meant for the system's opener,
+// which would also start local files and other schemes: safeDownloadUrl is
+// the answer only when it is one web address, and what the window opens.
 class CheckUpdateThread : public QThread
 {
     Q_OBJECT
     Q_PROPERTY(QString downloadUrl READ downloadUrl WRITE setDownloadUrl NOTIFY downloadUrlChanged)
+    Q_PROPERTY(QString safeDownloadUrl READ safeDownloadUrl NOTIFY safeDownloadUrlChanged)
     Q_PROPERTY(bool requireUpdate READ requireUpdate WRITE setRequireUpdate NOTIFY requireUpdateChanged)
 
 public:
@@ -34,14 +39,24 @@ public:
 
     QString downloadUrl() const { return m_downloadUrl.get(); }
     void setDownloadUrl(const QString& url);
+    // downloadUrl without the white space around it when that is an http or
+    // https address (either scheme in any letter case) with no white space or
+    // control character in it; else empty.
+    QString safeDownloadUrl() const { return m_safeDownloadUrl.get(); }
+    static QString webAddressIn(const QString& answer);
     bool requireUpdate() const { return m_requireUpdate.get(); }
     void setRequireUpdate(bool require);
 
-    // Ends the process at once with status 0: no destructors, no clean-up.
+    // Asks the program to end (exitRequested) after the obsolete-version
+    // answer. The network layer does not end the process itself: the
+    // program's one way out stores the open edit and closes the project.
     Q_INVOKABLE void exitApp();
 
 signals:
     void downloadUrlChanged();
+    void safeDownloadUrlChanged();
+    // The user has been told that this version is obsolete; the program should end.
+    void exitRequested();
     void requireUpdateChanged();
 
 protected:
@@ -53,6 +68,7 @@ private:
 
     // Written on the check's thread, read by QML on the main thread.
     GuardedValue<QString> m_downloadUrl;
+    GuardedValue<QString> m_safeDownloadUrl;
     GuardedValue<bool> m_requireUpdate;
     // Set by stop() on any thread; the running transfer reads it from its
     // progress function and ends.

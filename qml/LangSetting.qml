@@ -3,19 +3,20 @@ import "FailureText.js" as FailureText
 import QtQuick.Controls 2.2
 import OcrLangDb 1.0
 import OcrLangsModel 1.0
-import DownloadFileThread 1.0
 
 // Language settings: choose the main language and other languages, search
 // the catalogue, and install missing languages by download or by hand.
 // The opener creates it with `mainlang` and `otherlangs`, takes both back on
-// `finished` and calls close(). Downloads started here end with the dialog.
+// `finished` and calls close(). Downloads run in the list model, which
+// keeps their state by row; they end with the dialog.
 MyPopup {
     id: dlg
     objectName: "langSetting"
 
     property string mainlang: ""
     property var otherlangs: []
-    property var downloadThreads: []
+    // Every DownloadFileThread started here, each with the `key` it installs.
+    readonly property var downloadThreads: langsModel.downloads.threads
 
     readonly property alias langsModel: langsModel
     readonly property alias langList: langList
@@ -44,17 +45,6 @@ MyPopup {
         }
     }
 
-    Component {
-        id: downloadComponent
-        // Tells the list how the download of its key is doing; the row
-        // shows it from there.
-        DownloadFileThread {
-            property string key: ""
-            onProgressUpdate: langsModel.downloadProgress(key, progress, status)
-            onFinished: langsModel.downloadEnded(key, hasErr, lastErr)
-        }
-    }
-
     function close() {
         visible = false
         destroy()
@@ -64,10 +54,9 @@ MyPopup {
 
     Component.onDestruction: stopDownloads()
 
-    // DownloadFileThread.stop() cancels the transfer and waits for the thread.
+    // Cancels every running transfer and waits for its thread.
     function stopDownloads() {
-        for (var i = 0; i < downloadThreads.length; ++i)
-            downloadThreads[i].stop()
+        langsModel.stopDownloads()
     }
 
     function label(key) {
@@ -136,17 +125,7 @@ MyPopup {
     }
 
     function startDownload(key) {
-        var thread = downloadComponent.createObject(dlg, {
-            key: key,
-            downloadUrl: langDb.autoDownloadUrl(key),
-            savePath: langDb.langFilePath(key)
-        })
-        var threads = downloadThreads.slice()
-        threads.push(thread)
-        downloadThreads = threads
-        langsModel.downloadStarted(key)
-        thread.start()
-        return thread
+        return langsModel.startDownload(key)
     }
 
     // Links to the language file and the language data folder. The folder

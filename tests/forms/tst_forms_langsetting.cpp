@@ -114,7 +114,11 @@ private slots:
         QVERIFY(!shownIn(row, "installedGroup"));
         // WHEN Install is pressed
         click(find(row, "installButton"));
-        // THEN the file arrives and the same row shows the check buttons, without a new search
+        // THEN the dialog lists the one download it started, with its key
+        const QVariantList threads = dlg->property("downloadThreads").toList();
+        QCOMPARE(threads.size(), 1);
+        QCOMPARE(threads.first().value<QObject*>()->property("key").toString(), QString("fra"));
+        // AND the file arrives and the same row shows the check buttons, without a new search
         QTRY_VERIFY_WITH_TIMEOUT(shownIn(row, "installedGroup"), 30000);
         QVERIFY(!shownIn(row, "installGroup"));
         OcrLangDb db;

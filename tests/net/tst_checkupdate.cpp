@@ -215,20 +215,109 @@ private slots:
         // "destroyed while running" abort, and the test goes on
     }
 
-    void exitAppEndsTheProcessWithStatusZero()
+    void safeDownloadUrl_data()
     {
-        // The child only calls exitApp, which must end it at once with status 0.
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("https with line end")
+            << "https://www.example.org/download/v4.exe\r\n" << "https://www.example.org/download/v4.exe";
+        QTest::newRow("http") << "http://example.org/download/" << "http://example.org/download/";
+        QTest::newRow("capital scheme") << "HTTP://x/download/" << "HTTP://x/download/";
+        QTest::newRow("local file") << "file:///home/user/download/run.sh" << "";
+        QTest::newRow("script") << "javascript:alert(1)//download/" << "";
+        QTest::newRow("bare path") << "/tmp/download/run.sh" << "";
+        QTest::newRow("relative path") << "download/run.sh" << "";
+        QTest::newRow("other scheme") << "smb://host/download/x" << "";
+        QTest::newRow("scheme only") << "https://" << "";
+        QTest::newRow("no scheme") << "example.org/download/x" << "";
+        QTest::newRow("scheme inside") << "xhttps://example.org/download/x" << "";
+        QTest::newRow("space inside") << "https://a/download/ https://b/" << "";
+        QTest::newRow("tab inside") << "https://a/down\tload/" << "";
+        QTest::newRow("line end inside") << "https://a/download/\nfile:///etc/passwd" << "";
+        QTest::newRow("no-break space inside") << QString("https://a/download/\u00a0x") << "";
+        QTest::newRow("control character inside") << QString("https://a/download/\x01x") << "";
+        QTest::newRow("error page") << "<html>/download/</html>" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void safeDownloadUrl()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, safe);
+        QCOMPARE(CheckUpdateThread::webAddressIn(answer), safe);
+        // The property follows downloadUrl, which keeps the answer as it came.
+        CheckUpdateThread thread;
+        QSignalSpy safeChanged(&thread, &CheckUpdateThread::safeDownloadUrlChanged);
+        thread.setDownloadUrl(answer);
+        QCOMPARE(thread.downloadUrl(), answer);
+        QCOMPARE(thread.safeDownloadUrl(), safe);
+        QCOMPARE(safeChanged.count(), safe.isEmpty() ? 0 : 1);
+    }
+
+    void safeDownloadUrlOfAServiceAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("web address") << QByteArray("https://example.org/download/setup.exe\n")
+                                     << "https://example.org/download/setup.exe";
+        QTest::newRow("local file") << QByteArray("file:///usr/bin/download/x") << "";
+        QTest::newRow("two lines") << QByteArray("https://example.org/download/\nfile:///bin/sh") << "";
+    }
+
+    void safeDownloadUrlOfAServiceAnswer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, safe);
+        // GIVEN a service that asks for an update
+        LoopbackHttpServer server([&](const Request&, Responder& r) { r.respond("HTTP/1.1 200 OK", {}, body); });
+        QVERIFY(server.listen());
+        pointServiceAt(server.url(""));
+        // WHEN the check runs
+        CheckUpdateThread thread;
+        QSignalSpy safeChanged(&thread, &CheckUpdateThread::safeDownloadUrlChanged);
+        runCheck(thread);
+        // THEN an update is required, and only a web address is offered for opening
+        QVERIFY(thread.requireUpdate());
+        QCOMPARE(thread.downloadUrl(), QString::fromUtf8(body));
+        QCOMPARE(thread.safeDownloadUrl(), safe);
+        QCOMPARE(safeChanged.count(), safe.isEmpty() ? 0 : 1);
+    }
+
+    void exitAppAsksTheProgramToEnd()
+    {
+        // GIVEN a check that has asked for an update
+        CheckUpdateThread thread;
+        thread.setDownloadUrl("https://example.org/download/setup.exe");
+        thread.setRequireUpdate(true);
+        QSignalSpy exitRequested(&thread, &CheckUpdateThread::exitRequested);
+
+        // WHEN the window calls exitApp after the obsolete-version message
+        thread.exitApp();
+
+        // THEN the request to end goes to the program, once, and the process
+        // is still here: the program's own way out stores the open edit and
+        // closes the project before it ends
+        QCOMPARE(exitRequested.count(), 1);
+        QVERIFY(thread.requireUpdate());
+    }
+
+    void exitAppDoesNotEndTheProcess()
+    {
+        // A child calls exitApp and then ends with a status of its own; before,
+        // exitApp ended the process at once with status 0.
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            CheckUpdateThread thread;
-            thread.exitApp();
+            {
+                CheckUpdateThread thread;
+                thread.exitApp();
+            }
             ::_exit(42);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(WEXITSTATUS(status), 42);
     }
 };
 

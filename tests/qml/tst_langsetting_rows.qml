@@ -4,7 +4,7 @@ import "qrc:/"
 
 // A language row of the dialog shows what its list model says about the
 // language, by role name: the model is told about a download here directly,
-// as the dialog's download threads tell it.
+// as the list's own downloads tell it.
 Item {
     id: root
     width: 800
