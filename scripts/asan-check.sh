@@ -13,7 +13,7 @@ build="${ASAN_BUILD_DIR:-$here/build-asan}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(tst_guardedvalue
-           tst_intake tst_recognitionrun tst_ocrimgmodel tst_projectload_background tst_projectwrites
+           tst_intake tst_intakecancel tst_recognitionrun tst_conversionsession tst_ocrimgmodel tst_projectload_background tst_projectwrites
            tst_export_thread
            tst_downloadfilethread tst_languagedownloads tst_downloadcleanup
            tst_httpclient tst_checkupdate)
