@@ -39,7 +39,6 @@ Window {
 
     // The window's roads, taken by its components.
     function addImages(files) { convert.addImages(files) }
-    function reconvert(item) { convert.reconvert(item) }
     function filterDropUrls(urls) { return convert.filterDropUrls(urls) }
     function handleDrop(urls) { return convert.handleDrop(urls) }
     function safeDownloadUrl(text) { return updateCheck.safeDownloadUrl(text) }
@@ -239,7 +238,7 @@ Window {
                             id: centerPane
                             SplitView.minimumWidth: 400
                             SplitView.preferredWidth: 400
-                            onReconvertRequested: win.reconvert(item)
+                            onReconvertRequested: convert.reconvert(item)
                         }
 
                         MainResultPane {
