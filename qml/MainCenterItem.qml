@@ -7,8 +7,10 @@ Item {
     id: root
 
     property var item: null
-    property var win: null
     property real imgScale: 1.0
+
+    // "Re-convert" was pressed for the item.
+    signal reconvertRequested(var item)
 
     // The slider's value for a scale: whole percent above 100 %, 0 below.
     function sliderValueFor(scale) {
@@ -102,7 +104,7 @@ Item {
             fixWidth: 100
             fixHeight: 28
             visible: root.item ? !root.item.isRunning : false
-            onPressed: if (root.win) root.win.reconvert(root.item)
+            onPressed: root.reconvertRequested(root.item)
         }
 
         Text {

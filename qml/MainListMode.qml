@@ -8,6 +8,9 @@ Item {
     id: root
 
     property var win: null
+    // The window's form stack, which opens the field editor, the settings
+    // and their boxes; without one they are made on the window directly.
+    property var forms: null
     property int currentRow: -1
 
     readonly property alias lineList: lineList
@@ -23,6 +26,12 @@ Item {
         return root.win ? (root.win.contentItem ? root.win.contentItem : root.win) : root
     }
 
+    function openForm(url, props) {
+        if (root.forms)
+            return root.forms.open(url, props)
+        return Qt.createComponent(url).createObject(formParent(), props)
+    }
+
     // The fields of item sid as plain values: [{text, conf}, ...], in one
     // call into the model.
     function fieldsOf(sid) {
@@ -33,7 +42,7 @@ Item {
         var item = imgmodel.item(sid)
         if (!item)
             return null
-        var form = Qt.createComponent("qrc:/ListModeItemEdit.qml").createObject(formParent(), {curitem: item})
+        var form = openForm("qrc:/ListModeItemEdit.qml", {curitem: item})
         form.onClosed = function () {
             form.destroy()
             imgmodel.invokeDataChanged(sid, sid)
@@ -42,7 +51,7 @@ Item {
     }
 
     function openSettings() {
-        return Qt.createComponent("qrc:/ListModeSetting.qml").createObject(formParent(), {onOk: settingsOk})
+        return openForm("qrc:/ListModeSetting.qml", {onOk: settingsOk})
     }
 
     // OK of the list-mode settings. A new spacing rebuilds every image's
@@ -50,7 +59,9 @@ Item {
     function settingsOk(spacing, width, form) {
         if (spacing !== imgmodel.fieldCspan) {
             // The box sits beside the form, not inside it: Yes closes the form.
-            var box = Qt.createComponent("qrc:/MessageBox.qml").createObject(form.parent, {popContentImplicitWidth: 400})
+            var box = root.forms
+                    ? root.forms.box({popContentImplicitWidth: 400})
+                    : Qt.createComponent("qrc:/MessageBox.qml").createObject(form.parent, {popContentImplicitWidth: 400})
             box.question("", qsTr("IDS_LISTMODE_WILL_CLEAR_MODIFIES"), function () {
                 imgmodel.fieldWidth = width
                 imgmodel.fieldCspan = spacing

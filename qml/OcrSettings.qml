@@ -18,6 +18,9 @@ MySettingForm {
     property var otherlangs: []
     property var onStart: null
     property var onClosed: null
+    // The window's form stack, which opens the language dialog above this
+    // form; null when the form stands alone.
+    property var forms: null
     // Where the language dialog comes from.
     property url langSettingUrl: "qrc:/LangSetting.qml"
     // The open file dialog, while there is one.
@@ -131,22 +134,32 @@ MySettingForm {
     // Opens the language dialog with this form's choice; its confirmed
     // choice comes back here.
     function openLangSetting() {
-        var component = Qt.createComponent(langSettingUrl)
-        if (component.status !== Component.Ready) {
-            var box = messageBoxComponent.createObject(form.win)
-            box.critical("", component.errorString())
-            return null
-        }
-        var dialog = component.createObject(form.win, {
+        var props = {
             mainlang: form.mainlang,
             otherlangs: form.otherlangs ? form.otherlangs.slice() : []
-        })
+        }
+        var dialog = forms ? forms.open(langSettingUrl, props) : createOnWindow(langSettingUrl, props)
+        if (!dialog)
+            return null
         dialog.finished.connect(function() {
             form.mainlang = dialog.mainlang
             form.otherlangs = dialog.otherlangs ? dialog.otherlangs.slice() : []
             dialog.close()
         })
         return dialog
+    }
+
+    // Without the window's form stack (the form on its own) the dialog is
+    // made on the window directly; a dialog that cannot be loaded is
+    // reported in a box.
+    function createOnWindow(url, props) {
+        var component = Qt.createComponent(url)
+        if (component.status !== Component.Ready) {
+            var box = messageBoxComponent.createObject(form.win)
+            box.critical("", component.errorString())
+            return null
+        }
+        return component.createObject(form.win, props)
     }
 
     onOkPressed: start()

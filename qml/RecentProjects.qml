@@ -11,6 +11,10 @@ MyPopup {
     readonly property alias projectList: projectList
     readonly property alias projectsModel: projectsModel
 
+    // The window's form stack, which opens the boxes; without one they are
+    // made on the parent directly.
+    property var forms: null
+
     winSize: Qt.size(620, 520)
 
     // A project was loaded into the list (the form closes right after).
@@ -23,6 +27,8 @@ MyPopup {
 
     // Boxes sit beside the popup, not inside it, since loading closes it.
     function messageBox() {
+        if (popup.forms)
+            return popup.forms.box({})
         return Qt.createComponent("qrc:/MessageBox.qml").createObject(popup.parent, {})
     }
 

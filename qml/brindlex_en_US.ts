@@ -42,6 +42,13 @@
 <context>
     <name>main</name>
     <message>
+        <source>IDS_CONFIRM_TO_DEL_IMAGE</source>
+        <translation>Confirm to delete image?</translation>
+    </message>
+</context>
+<context>
+    <name>MainHeader</name>
+    <message>
         <source>MENU_RECENTS</source>
         <translation>Recent Projects</translation>
     </message>
@@ -53,18 +60,9 @@
         <source>About</source>
         <translation>About</translation>
     </message>
-    <message>
-        <source>IDS_CONFIRM_TO_DEL_IMAGE</source>
-        <translation>Confirm to delete image?</translation>
-    </message>
-    <message>
-        <source>IDS_FILES_MODE_DESC</source>
-        <translation>Each image will be converted into a file separately.</translation>
-    </message>
-    <message>
-        <source>IDS_LIST_MODE_DESC</source>
-        <translation>All images are converted into a single list file.One image per line.</translation>
-    </message>
+</context>
+<context>
+    <name>MainImageList</name>
     <message>
         <source>Total: %1 / %2</source>
         <translation>Total: %1 / %2</translation>
@@ -80,6 +78,17 @@
     <message>
         <source>+ Add File</source>
         <translation>+ Add File</translation>
+    </message>
+</context>
+<context>
+    <name>WorkModeBar</name>
+    <message>
+        <source>IDS_FILES_MODE_DESC</source>
+        <translation>Each image will be converted into a file separately.</translation>
+    </message>
+    <message>
+        <source>IDS_LIST_MODE_DESC</source>
+        <translation>All images are converted into a single list file.One image per line.</translation>
     </message>
     <message>
         <source>Files Mode</source>

@@ -14,7 +14,7 @@ Item {
         when: windowShown
 
         function test_english_translation_is_installed() {
-            compare(qsTranslate("main", "MENU_RECENTS"), "Recent Projects")
+            compare(qsTranslate("MainHeader", "MENU_RECENTS"), "Recent Projects")
             compare(qsTranslate("MessageBox", "NO"), "NO")
             compare(qsTranslate("main", "NO_SUCH_KEY"), "NO_SUCH_KEY")
         }

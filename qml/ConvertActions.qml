@@ -1,0 +1,122 @@
+import QtQuick 2.9
+import HandleImgUrlsThread 1.0
+
+// The roads into a conversion: new files (from the button, Ctrl+O, the
+// empty window or a drop) and one image again ("Re-convert"). Both open
+// the convert settings form; its "Start" hands the files to the intake or
+// recognises the image again.
+QtObject {
+    id: actions
+
+    // The window (the settings form keeps its file dialog's folder there).
+    property var win: null
+    property var forms: null
+
+    // Extensions a drop may bring; the file dialog offers its own list.
+    readonly property var dropExtensions: ["jpg", "jpeg", "png", "pdf", "jpe", "jfif",
+                                           "jif", "jfi", "bmp", "tiff"]
+
+    // The intake of new files begins (no image is current meanwhile) and has
+    // handed its images to the list.
+    signal intakeStarting()
+    signal intakeFinished()
+
+    // The URLs of a drop that name a file type the program reads, as text.
+    function filterDropUrls(urls) {
+        var kept = []
+        if (!urls)
+            return kept
+        for (var i = 0; i < urls.length; ++i) {
+            var url = urls[i].toString()
+            var m = /\.(\w+)$/.exec(url)
+            if (m && dropExtensions.indexOf(m[1].toLowerCase()) >= 0)
+                kept.push(url)
+        }
+        return kept
+    }
+
+    // What a drop on the empty window does; true when the form was opened.
+    function handleDrop(urls) {
+        var kept = filterDropUrls(urls)
+        if (kept.length === 0)
+            return false
+        addImages(kept)
+        return true
+    }
+
+    // Loads the convert settings form with props.
+    function openOcrSettings(props) {
+        var all = {}
+        for (var key in props)
+            all[key] = props[key]
+        all.win = win
+        all.forms = forms
+        forms.openSettings(all)
+    }
+
+    // The form for new files with the model's settings; without files it
+    // asks for them first.
+    function addImages(files) {
+        openOcrSettings({
+            fileUrls: files ? files : [],
+            bPageDewarp: imgmodel.pageDewarp,
+            bDetectTables: imgmodel.detectTables,
+            mainlang: imgmodel.mainlang,
+            otherlangs: imgmodel.otherlangs,
+            onStart: startIntake
+        })
+    }
+
+    // "Start" of the form opened by addImages: the form stays open under its
+    // busy mask until the intake has handed the images to the list.
+    function startIntake(form) {
+        var thread = intakeComponent.createObject(win, {
+            imgmodel: imgmodel,
+            vfileurls: form.fileUrls,
+            pageDewarp: form.bPageDewarp,
+            detectTables: form.bDetectTables
+        })
+        thread.finished.connect(function() {
+            actions.intakeFinished()
+            form.close()
+            thread.destroy()
+        })
+        intakeStarting()
+        imgmodel.pageDewarp = form.bPageDewarp
+        imgmodel.detectTables = form.bDetectTables
+        imgmodel.mainlang = form.mainlang
+        imgmodel.otherlangs = form.otherlangs
+        imgmodel.saveLangSettings()
+        form.setRunning(true)
+        thread.start()
+    }
+
+    // Recognises one image again with the form's settings; the model's
+    // settings and the saved language choice stay as they are.
+    function reconvert(item) {
+        if (!item)
+            return
+        openOcrSettings({
+            fileUrls: [item.src],
+            bPageDewarp: item.pageDewarp,
+            bDetectTables: item.detectTables,
+            mainlang: item.mainlang,
+            otherlangs: item.otherlangs,
+            onStart: function(form) { actions.startReconvert(item, form) }
+        })
+    }
+
+    // "Start" of the form opened by reconvert.
+    function startReconvert(item, form) {
+        item.pageDewarp = form.bPageDewarp
+        item.detectTables = form.bDetectTables
+        item.mainlang = form.mainlang
+        item.otherlangs = form.otherlangs
+        item.start()
+        form.close()
+    }
+
+    property Component intakeComponent: Component {
+        HandleImgUrlsThread {}
+    }
+}

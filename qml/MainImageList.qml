@@ -1,0 +1,126 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.1
+
+// The image list pane: the count of finished and failed images, the notice
+// of a project that could not be written, the images, and "+ Add File".
+ColumnLayout {
+    id: pane
+
+    // The window's current image: its row (-1 for none) and its item.
+    property int currentIndex: -1
+    property var currentItem: null
+
+    // A row was clicked; the user wants another current image.
+    signal activated(int index)
+    signal currentRequested(int index)
+    signal deleteRequested(int row)
+    signal addRequested()
+
+    objectName: "listPane"
+    clip: true
+    spacing: 5
+
+    // The list's keys: Up, Down, Page Up, Page Down, Home and End move the
+    // current image; Delete asks to delete it (not while it runs, as the
+    // list shows no delete button then). Returns true when handled.
+    function handleKey(key) {
+        if (imgmodel.total <= 0)
+            return false
+        var last = imgmodel.total - 1
+        var page = Math.max(1, Math.floor(imageList.height / 125))
+        var cur = currentIndex
+        var next = cur
+        switch (key) {
+        case Qt.Key_Up: next = cur < 0 ? 0 : cur - 1; break
+        case Qt.Key_Down: next = cur + 1; break
+        case Qt.Key_PageUp: next = cur < 0 ? 0 : cur - page; break
+        case Qt.Key_PageDown: next = cur + page; break
+        case Qt.Key_Home: next = 0; break
+        case Qt.Key_End: next = last; break
+        case Qt.Key_Delete:
+            if (currentItem && !currentItem.isRunning)
+                deleteRequested(currentIndex)
+            return true
+        default:
+            return false
+        }
+        currentRequested(Math.max(0, Math.min(last, next)))
+        return true
+    }
+
+    Text {
+        objectName: "totalText"
+        Layout.fillWidth: true
+        Layout.leftMargin: 5
+        Layout.topMargin: 5
+        text: qsTr("Total: %1 / %2").arg(imgmodel.totalFinished).arg(imgmodel.total)
+              + (imgmodel.totalErr !== 0 ? qsTr(", Error: %1").arg(imgmodel.totalErr) : "")
+        font.pixelSize: FONTSIZE_DEF
+        font.family: FONTFAMILY_MAIN
+        font.italic: true
+        color: TEXTCOLOR_MAIN
+        elide: Text.ElideRight
+    }
+
+    // Shown while something could not be written into the project; a click
+    // writes it again.
+    Text {
+        objectName: "projectNotSavedNotice"
+        Layout.fillWidth: true
+        Layout.leftMargin: 5
+        visible: imgmodel.saveErr !== ""
+        text: qsTr("IDS_PROJECT_NOT_SAVED").arg(imgmodel.totalUnsaved).arg(imgmodel.saveErr)
+        font.pixelSize: FONTSIZE_DEF
+        font.family: FONTFAMILY_MAIN
+        color: "#D93025"
+        wrapMode: Text.Wrap
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: imgmodel.retrySaves()
+        }
+    }
+
+    ListView {
+        id: imageList
+        objectName: "imageList"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        spacing: 5
+        model: imgmodel
+        currentIndex: pane.currentIndex
+        highlightFollowsCurrentItem: false
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+
+        delegate: MainImageRow {
+            width: imageList.width - 12
+            row: index
+            // A row's index follows the rows that come or go before it; a
+            // row that goes takes its delegate with it.
+            item: imgmodel.item(index)
+            selected: index === pane.currentIndex
+            onActivated: pane.activated(index)
+            onDeleteRequested: pane.deleteRequested(index)
+        }
+    }
+
+    SimpleButton {
+        objectName: "addFileButton"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.bottomMargin: 5
+        text: qsTr("+ Add File")
+        fixWidth: 100
+        fixHeight: 28
+        onPressed: pane.addRequested()
+
+        MyToolTip {
+            text: qsTr("Add files (Ctrl+O)")
+        }
+    }
+}

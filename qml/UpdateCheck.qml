@@ -1,0 +1,53 @@
+import QtQuick 2.9
+import CheckUpdateThread 1.0
+
+// The update check of this start: asks the update service once; when it
+// answers that this version is obsolete, a box says so, opens the download
+// address it named and ends the program.
+QtObject {
+    id: check
+
+    // Where the box opens.
+    property var forms: null
+    // The check while it runs or its answer is shown.
+    property var thread: null
+
+    function start() {
+        var t = threadComponent.createObject(check)
+        t.finished.connect(function() { check.updateCheckFinished(t) })
+        thread = t
+        t.start()
+    }
+
+    // The address the update service named, when it is a web address; the
+    // answer comes from the network and is handed to the system's opener,
+    // which would also start local files and other schemes.
+    function safeDownloadUrl(text) {
+        var url = String(text).trim()
+        if (!/^https?:\/\/[^\s]+$/i.test(url))
+            return ""
+        return url
+    }
+
+    // The answer: nothing to do for a current version; an obsolete one is
+    // told in a box whose OK opens the download address and ends the program.
+    function updateCheckFinished(t) {
+        if (!t.requireUpdate) {
+            thread = null
+            t.destroy()
+            return
+        }
+        var box = forms.box({objectName: "obsoleteBox"})
+        box.information("", "This version of Brindlex software has become obsolete. Please download the latest version to install on your computer.",
+                        function() {
+                            var url = check.safeDownloadUrl(t.downloadUrl)
+                            if (url.length > 0)
+                                Qt.openUrlExternally(url)
+                            t.exitApp()
+                        })
+    }
+
+    property Component threadComponent: Component {
+        CheckUpdateThread {}
+    }
+}
