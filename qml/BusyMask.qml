@@ -2,7 +2,8 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2
 
 // Dims its parent and shows a busy indicator while `running`; with
-// `acceptMouse` it also swallows all mouse input meanwhile.
+// `acceptMouse` it also swallows all mouse input meanwhile. A cancellable
+// mask shows a Cancel button that emits cancelRequested().
 Rectangle {
     id: root
 
@@ -10,6 +11,9 @@ Rectangle {
     property bool acceptMouse: true
     // An optional line under the indicator (progress of a long wait).
     property string text: ""
+    property bool cancellable: false
+
+    signal cancelRequested()
 
     anchors.fill: parent
     z: 999
@@ -47,5 +51,15 @@ Rectangle {
         color: "white"
         font.pixelSize: FONTSIZE_TITLE
         font.family: FONTFAMILY_MAIN
+    }
+
+    SimpleButton {
+        objectName: "busyCancelButton"
+        anchors.top: indicator.bottom
+        anchors.topMargin: root.text.length > 0 ? 50 : 20
+        anchors.horizontalCenter: indicator.horizontalCenter
+        visible: root.cancellable && root.running
+        text: qsTr("Cancel")
+        onPressed: root.cancelRequested()
     }
 }

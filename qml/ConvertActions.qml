@@ -12,27 +12,20 @@ QtObject {
     property var win: null
     property var forms: null
 
-    // Extensions a drop may bring; the file dialog offers its own list.
-    readonly property var dropExtensions: ["jpg", "jpeg", "png", "pdf", "jpe", "jfif",
-                                           "jif", "jfi", "bmp", "tiff"]
-
     // The intake of new files begins (no image is current meanwhile) and has
     // handed its images to the list.
     signal intakeStarting()
     signal intakeFinished()
 
-    // The URLs of a drop that name a file type the program reads, as text.
+    // The URLs of a drop that name a file the program reads, as text: the
+    // same rule as the file dialog's and the converter's.
     function filterDropUrls(urls) {
-        var kept = []
+        var texts = []
         if (!urls)
-            return kept
-        for (var i = 0; i < urls.length; ++i) {
-            var url = urls[i].toString()
-            var m = /\.(\w+)$/.exec(url)
-            if (m && dropExtensions.indexOf(m[1].toLowerCase()) >= 0)
-                kept.push(url)
-        }
-        return kept
+            return texts
+        for (var i = 0; i < urls.length; ++i)
+            texts.push(urls[i].toString())
+        return imgmodel.acceptedUrls(texts)
     }
 
     // What a drop on the empty window does; true when the form was opened.
@@ -76,9 +69,17 @@ QtObject {
             pageDewarp: form.bPageDewarp,
             detectTables: form.bDetectTables
         })
+        // A Cancel under the busy mask stops the intake; nothing reaches the
+        // list and the form stays open with its choice.
+        var cancel = function() { thread.cancel() }
+        form.cancelRequested.connect(cancel)
         thread.finished.connect(function() {
+            form.cancelRequested.disconnect(cancel)
             actions.intakeFinished()
-            form.close()
+            if (thread.cancelled)
+                form.setRunning(false)
+            else
+                form.close()
             thread.destroy()
         })
         intakeStarting()
@@ -108,11 +109,8 @@ QtObject {
 
     // "Start" of the form opened by reconvert.
     function startReconvert(item, form) {
-        item.pageDewarp = form.bPageDewarp
-        item.detectTables = form.bDetectTables
-        item.mainlang = form.mainlang
-        item.otherlangs = form.otherlangs
-        item.start()
+        imgmodel.reconvert(imgmodel.rowOf(item), form.bPageDewarp, form.bDetectTables,
+                           form.mainlang, form.otherlangs)
         form.close()
     }
 

@@ -82,9 +82,7 @@ Item {
                 // edit to store: every switch of the image comes here.
                 if (plain === rememberedPlain || !root.itemListed())
                     return false
-                var html = textEdit.text
-                root.item.htmlResult = html
-                root.item.updateHtml2ProjectDb(html)
+                imgmodel.setEditedHtml(imgmodel.rowOf(root.item), textEdit.text)
                 rememberedPlain = plain
                 return true
             }

@@ -63,6 +63,17 @@ ColumnLayout {
         elide: Text.ElideRight
     }
 
+    // Stops the recognition of every queued and running image; each image
+    // goes back to what it was before.
+    SimpleButton {
+        objectName: "cancelRunsButton"
+        Layout.leftMargin: 5
+        visible: imgmodel.busy && !imgmodel.loading
+        text: qsTr("Cancel")
+        vPadding: 4
+        onPressed: imgmodel.cancelRuns()
+    }
+
     // Shown while something could not be written into the project; a click
     // writes it again.
     Text {

@@ -89,6 +89,7 @@ Item {
                     objectName: "rowBusyMask"
                     running: true
                     acceptMouse: false
+                    text: root.item && root.item.isQueued ? qsTr("Queued") : ""
                 }
             }
         }

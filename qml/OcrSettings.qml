@@ -83,20 +83,6 @@ MySettingForm {
         return lines.join("\n")
     }
 
-    // The file types the program reads (those a drop takes, and tif), each
-    // in any letter case: "*.[pP][nN][gG]".
-    readonly property var readableExtensions: ["jpg", "jpeg", "jpe", "jfif", "jif", "jfi",
-                                               "png", "bmp", "tif", "tiff", "pdf"]
-    function caselessPattern(ext) {
-        var out = "*."
-        for (var i = 0; i < ext.length; ++i)
-            out += "[" + ext[i].toLowerCase() + ext[i].toUpperCase() + "]"
-        return out
-    }
-    function nameFilter() {
-        return "Support Files(" + readableExtensions.map(caselessPattern).join(" ") + ")"
-    }
-
     // The folder of the last chosen files (kept by the window for the
     // session), else the desktop, else the home folder.
     function dialogFolder() {
@@ -189,7 +175,7 @@ MySettingForm {
             selectExisting: true
             selectMultiple: true
             selectFolder: false
-            nameFilters: [form.nameFilter()]
+            nameFilters: imgmodel.fileDialogFilters()
             onAccepted: form.fileDialogAccepted()
             onRejected: form.fileDialogRejected()
         }
@@ -242,8 +228,13 @@ MySettingForm {
         }
     }
 
+    // Cancel under the busy mask: whoever started the work stops it.
+    signal cancelRequested()
+
     BusyMask {
         id: busyMask
         objectName: "settingsBusyMask"
+        cancellable: true
+        onCancelRequested: form.cancelRequested()
     }
 }

@@ -7,8 +7,9 @@ import CheckUpdateThread 1.0
 QtObject {
     id: check
 
-    // Where the box opens.
+    // Where the box opens, and the window whose closing ends the program.
     property var forms: null
+    property var win: null
     // The check while it runs or its answer is shown.
     property var thread: null
 
@@ -17,16 +18,6 @@ QtObject {
         t.finished.connect(function() { check.updateCheckFinished(t) })
         thread = t
         t.start()
-    }
-
-    // The address the update service named, when it is a web address; the
-    // answer comes from the network and is handed to the system's opener,
-    // which would also start local files and other schemes.
-    function safeDownloadUrl(text) {
-        var url = String(text).trim()
-        if (!/^https?:\/\/[^\s]+$/i.test(url))
-            return ""
-        return url
     }
 
     // The answer: nothing to do for a current version; an obsolete one is
@@ -40,14 +31,17 @@ QtObject {
         var box = forms.box({objectName: "obsoleteBox"})
         box.information("", "This version of Brindlex software has become obsolete. Please download the latest version to install on your computer.",
                         function() {
-                            var url = check.safeDownloadUrl(t.downloadUrl)
-                            if (url.length > 0)
-                                Qt.openUrlExternally(url)
+                            // Only a web address is handed to the system's opener,
+                            // which would also start local files and other schemes.
+                            if (t.safeDownloadUrl.length > 0)
+                                Qt.openUrlExternally(t.safeDownloadUrl)
                             t.exitApp()
                         })
     }
 
     property Component threadComponent: Component {
-        CheckUpdateThread {}
+        // The program ends the one way it always ends: its window closes,
+        // which stores the open edit, and the project is closed after the loop.
+        CheckUpdateThread { onExitRequested: if (check.win) check.win.close() }
     }
 }

@@ -41,7 +41,6 @@ Window {
     function addImages(files) { convert.addImages(files) }
     function filterDropUrls(urls) { return convert.filterDropUrls(urls) }
     function handleDrop(urls) { return convert.handleDrop(urls) }
-    function safeDownloadUrl(text) { return updateCheck.safeDownloadUrl(text) }
     function createForm(url, props) { return formStack.open(url, props) }
     function popupOpen() { return formStack.isOpen() }
     function focusLost() { return formStack.focusLost() }
@@ -153,7 +152,9 @@ Window {
 
     UpdateCheck {
         id: updateCheck
+        objectName: "updateCheck"
         forms: formStack
+        win: win
     }
 
     CustomWin {

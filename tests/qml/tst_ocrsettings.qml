@@ -104,8 +104,9 @@ Item {
             verify(form.fileDialog !== null)
             compare(form.fileDialog.title, "Choose file to convert")
             // (the window's tests check which names the filter takes)
-            compare(form.fileDialog.nameFilters, [form.nameFilter()])
-            verify(form.nameFilter().indexOf("*.[pP][nN][gG]") > 0)
+            compare(form.fileDialog.nameFilters, imgmodel.fileDialogFilters())
+            verify(form.fileDialog.nameFilters[0].indexOf("*.png *.PNG") > 0)
+            compare(form.fileDialog.nameFilters[1], "All files (*)")
             verify(form.fileDialog.selectMultiple)
             verify(!form.fileDialog.selectFolder)
             // WHEN it is cancelled THEN the form closes

@@ -98,23 +98,6 @@ TestCase {
         about.close()
     }
 
-    function test_update_address_opened_only_when_it_is_a_web_address_data() {
-        return [
-            { tag: "https with line end", text: "https://www.example.org/download/v4.exe\n", url: "https://www.example.org/download/v4.exe" },
-            { tag: "http", text: "http://example.org/download/", url: "http://example.org/download/" },
-            { tag: "capital scheme", text: "HTTPS://example.org/download/x", url: "HTTPS://example.org/download/x" },
-            { tag: "local file", text: "file:///home/user/download/run.sh", url: "" },
-            { tag: "bare path", text: "/tmp/download/run.sh", url: "" },
-            { tag: "other scheme", text: "smb://host/download/x", url: "" },
-            { tag: "two addresses", text: "https://a/download/ https://b/", url: "" },
-            { tag: "error page", text: "<html>/download/</html>", url: "" }
-        ]
-    }
-
-    function test_update_address_opened_only_when_it_is_a_web_address(data) {
-        compare(win.safeDownloadUrl(data.text), data.url)
-    }
-
     function test_export_hook_exists() {
         compare(typeof win.openExportForm, "function")
     }

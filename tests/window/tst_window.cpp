@@ -158,7 +158,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("text and png") << QStringList{"notes.txt", "page.png"} << QStringList{"page.png"};
         QTest::newRow("text only") << QStringList{"notes.txt"} << QStringList{};
-        QTest::newRow("tif refused") << QStringList{"scan.tif"} << QStringList{};
+        QTest::newRow("tif accepted") << QStringList{"scan.tif", "scan2.TIF"} << QStringList{"scan.tif", "scan2.TIF"};
         QTest::newRow("tiff accepted") << QStringList{"scan.tiff"} << QStringList{"scan.tiff"};
         QTest::newRow("upper-case extensions") << QStringList{"A.JPG", "b.Pdf"} << QStringList{"A.JPG", "b.Pdf"};
         QTest::newRow("rarer jpeg names") << QStringList{"a.jpe", "b.jfif", "c.jif", "d.jfi", "e.bmp"}
@@ -476,11 +476,12 @@ private slots:
 
     void folderWithAnImageNameFailsVisibly()
     {
-        // GIVEN a folder whose name ends in ".png" (a drop keeps it)
+        // GIVEN a folder whose name ends in ".png" (a drop leaves it out, as
+        // it is no file; the convert form may still be handed it)
         const QString dir = h->filesDir() + QStringLiteral("/album.png");
         QVERIFY(QDir().mkpath(dir));
         const QString url = QUrl::fromLocalFile(dir).toString();
-        QCOMPARE(call(win, "filterDropUrls", QStringList{url}).toStringList(), QStringList{url});
+        QCOMPARE(call(win, "filterDropUrls", QStringList{url}).toStringList(), QStringList{});
         const int before = h->model->total();
         // WHEN it is added
         addThroughForm({url});

@@ -116,11 +116,28 @@ int childMain(int argc, char* argv[])
                  text ? qPrintable(text->property("text").toString().right(200)) : "");
         return 6;
     }
-    if (qgetenv("WINDOW_EDITS_ROAD") == "close") {
+    const QByteArray road = qgetenv("WINDOW_EDITS_ROAD");
+    if (road == "close") {
         auto* close = findItem(win, "closeButton");
         QTimer::singleShot(0, win, [win, close] {
             clickOn(close);
         });
+    } else if (road == "obsolete") {
+        // The service now answers that this version is obsolete (the parent
+        // says so with a flag file); the check is asked again and its box's
+        // OK pressed.
+        std::printf("edited\n");
+        std::fflush(stdout);
+        const QString flag = QString::fromLocal8Bit(qgetenv("WINDOW_EDITS_FLAG"));
+        if (!QTest::qWaitFor([&] { return QFile::exists(flag); }, 60000))
+            return 7;
+        auto* check = win->findChild<QObject*>(QStringLiteral("updateCheck"));
+        if (!check || !QMetaObject::invokeMethod(check, "start"))
+            return 8;
+        if (!QTest::qWaitFor([&] { return findItem(win, "obsoleteBox") != nullptr; }, 60000))
+            return 9;
+        QQuickItem* ok = findItem(findItem(win, "obsoleteBox"), "okButton");
+        QTimer::singleShot(0, win, [ok] { clickOn(ok); });
     } else {
         std::printf("edited\n");
         std::fflush(stdout);
@@ -253,6 +270,7 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::newRow("close button") << "close";
         QTest::newRow("termination signal") << "signal";
+        QTest::newRow("obsolete version") << "obsolete";
     }
 
     void editSurvivesTheEndOfTheProgram()
@@ -268,6 +286,8 @@ private slots:
         env.insert("WINDOW_EDITS_URL", url);
         env.insert("WINDOW_EDITS_WORD", word);
         env.insert("WINDOW_EDITS_ROAD", road);
+        const QString flag = h->tmpPath() + QStringLiteral("/obsolete-answer");
+        env.insert("WINDOW_EDITS_FLAG", flag);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -282,8 +302,21 @@ private slots:
             }, 180000));
             QVERIFY2(out.contains("edited"), out.constData());
             ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+        } else if (road == QLatin1String("obsolete")) {
+            QByteArray out;
+            QVERIFY(QTest::qWaitFor([&] {
+                child.waitForReadyRead(100);
+                out += child.readAllStandardOutput();
+                return out.contains("edited") || child.state() == QProcess::NotRunning;
+            }, 180000));
+            QVERIFY2(out.contains("edited"), out.constData());
+            // Not a web address: the box's OK opens nothing, only ends the program.
+            *h->updateAnswer = "file:///nowhere/download/new-version.exe";
+            QFile flagFile(flag);
+            QVERIFY(flagFile.open(QIODevice::WriteOnly));
         }
         QVERIFY(child.waitForFinished(180000));
+        *h->updateAnswer = QByteArray();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
 

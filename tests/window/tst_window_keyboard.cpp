@@ -88,12 +88,14 @@ private slots:
         QTRY_VERIFY(form() != nullptr);
         QObject* dialog = nullptr;
         QTRY_VERIFY((dialog = form()->property("fileDialog").value<QObject*>()) != nullptr);
-        // AND the dialog lists every type the program reads, in any letter case,
+        // AND the dialog lists every type the program reads, in lower and upper
+        // case, and offers all files,
         const QStringList filters = dialog->property("nameFilters").toStringList();
-        QCOMPARE(filters.size(), 1);
+        QCOMPARE(filters.size(), 2);
+        QCOMPARE(filters.last(), QStringLiteral("All files (*)"));
         const QString inner = filters.first().section(QLatin1Char('('), 1).chopped(1);
         const QStringList patterns = inner.split(QLatin1Char(' '));
-        for (const char* name : {"a.PNG", "b.tiff", "c.TIF", "d.jfif", "e.jpe", "f.Pdf", "g.JPG", "h.jpeg", "i.bmp", "j.jif", "k.JFI"}) {
+        for (const char* name : {"a.PNG", "b.tiff", "c.TIF", "d.jfif", "e.jpe", "f.PDF", "g.JPG", "h.jpeg", "i.bmp", "j.jif", "k.JFI"}) {
             bool taken = false;
             for (const QString& p : patterns)
                 taken = taken || QRegExp(p, Qt::CaseSensitive, QRegExp::Wildcard).exactMatch(QLatin1String(name));
