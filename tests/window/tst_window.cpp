@@ -7,6 +7,10 @@
 
 #include "WindowHarness.h"
 
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
 namespace {
 
 const int kRecognitionTimeout = 120000;
@@ -510,9 +514,63 @@ private slots:
                  QStringLiteral("This version of Brindlex software has become obsolete. Please download "
                                 "the latest version to install on your computer."));
         QVERIFY(findItem(box, "okButton")->isVisible());
-        // (OK would end the process; the window is dropped instead.)
+        // (OK closes that window, which ends the program; the window is dropped instead.)
         *h->updateAnswer = QByteArray();
         delete second;
+    }
+
+    void cancelUnderTheIntakeMaskKeepsTheList()
+    {
+        // GIVEN a 100-page document chosen in the convert settings form
+        const QString pdf = h->filesDir() + QStringLiteral("/report-100.pdf");
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(96);
+            QPainter p(&writer);
+            for (int n = 1; n <= 100; ++n) {
+                if (n > 1)
+                    writer.newPage();
+                for (int line = 0; line < 40; ++line)
+                    p.drawText(40, 40 + 20 * line, QStringLiteral("Page %1 line %2 of a long report").arg(n).arg(line));
+            }
+        }
+        const int before = h->model->total();
+        call(win, "addImages", QStringList{QUrl::fromLocalFile(pdf).toString()});
+        QTRY_VERIFY(form() != nullptr && form()->isVisible());
+        // WHEN Start is pressed and then the mask's Cancel
+        QMetaObject::invokeMethod(form(), "start");
+        QQuickItem* cancel = nullptr;
+        QTRY_VERIFY((cancel = findItem(form(), "busyCancelButton")) && cancel->isVisible());
+        clickOn(cancel);
+        // THEN the intake stops, nothing joins the list and the form stays open with its file
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->property("running").toBool(), 30000);
+        QCOMPARE(h->model->total(), before);
+        QVERIFY(form()->isVisible());
+        QCOMPARE(form()->property("fileUrls").toList().size(), 1);
+        closeFormIfOpen();
+    }
+
+    void cancelStopsTheRecognition()
+    {
+        // GIVEN long pages being recognised
+        QStringList lines;
+        for (int i = 0; i < 30; ++i)
+            lines << QStringLiteral("Line %1 of a page that takes a while to read").arg(i);
+        const int before = h->model->total();
+        addThroughForm({h->textPage("slow-1.png", lines, 2400), h->textPage("slow-2.png", lines, 2400)});
+        QQuickItem* cancel = nullptr;
+        QTRY_VERIFY((cancel = findItem(win, "cancelRunsButton")) && cancel->isVisible());
+        // WHEN the list's Cancel is pressed
+        clickOn(cancel);
+        // THEN nothing is recognised any more, the new images show as
+        // cancelled, and Export is possible again
+        QTRY_VERIFY(!h->model->busy());
+        QTRY_VERIFY(!cancel->isVisible());
+        for (int row = before; row < h->model->total(); ++row)
+            QVERIFY(h->model->item(row)->state() == OcrImgItem::Cancelled
+                    || h->model->item(row)->state() == OcrImgItem::Done);
+        QCOMPARE(h->model->totalFinished(), h->model->total());
     }
 };
 
