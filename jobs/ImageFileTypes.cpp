@@ -1,6 +1,8 @@
 #include "ImageFileTypes.h"
 
+#include <QFileInfo>
 #include <QUrl>
+
 
 namespace ImageFileTypes {
 
@@ -71,8 +73,13 @@ QStringList acceptedUrls(const QStringList& urls)
 {
     QStringList out;
     for (const QString& u : urls) {
-        if (!isOtherAddress(u) && isAccepted(u))
-            out << u;
+        if (isOtherAddress(u) || !isAccepted(u))
+            continue;
+        // A folder named like an image ("album.png") is no image.
+        const QUrl url(u);
+        if (QFileInfo(url.isLocalFile() ? url.toLocalFile() : u).isDir())
+            continue;
+        out << u;
     }
     return out;
 }

@@ -11,6 +11,7 @@ Item {
     property var item: null
     property bool selected: false
     readonly property bool running: item ? item.isRunning : false
+    readonly property bool queued: item ? item.isQueued : false
     readonly property bool hovered: rowMouse.containsMouse || deleteMouse.containsMouse
 
     signal activated()
@@ -83,14 +84,30 @@ Item {
 
         Loader {
             anchors.fill: parent
-            active: root.running
+            active: root.running && !root.queued
             sourceComponent: Component {
                 BusyMask {
                     objectName: "rowBusyMask"
                     running: true
                     acceptMouse: false
-                    text: root.item && root.item.isQueued ? qsTr("Queued") : ""
                 }
+            }
+        }
+
+        // A queued image waits for a worker: dimmed, with a word, and no
+        // spinner that would suggest it is being read.
+        Rectangle {
+            objectName: "queuedMark"
+            anchors.fill: parent
+            visible: root.queued
+            color: Qt.rgba(0, 0, 0, 0.2)
+
+            Text {
+                anchors.centerIn: parent
+                text: qsTr("Queued")
+                color: "white"
+                font.pixelSize: FONTSIZE_TITLE
+                font.family: FONTFAMILY_MAIN
             }
         }
 
@@ -139,7 +156,9 @@ Item {
             anchors.margins: 4
             width: 18
             height: 18
-            visible: root.hovered && !root.running
+            // A queued image may be deleted (its run is dropped); one being
+            // recognised may not.
+            visible: root.hovered && (!root.running || root.queued)
             source: "qrc:/qrc/delete_img.png"
 
             MouseArea {

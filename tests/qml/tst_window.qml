@@ -26,7 +26,7 @@ TestCase {
         return [
             { tag: "text and png", urls: ["file:///d/notes.txt", "file:///d/page.png"], kept: ["file:///d/page.png"] },
             { tag: "text only", urls: ["file:///d/notes.txt"], kept: [] },
-            { tag: "tif refused", urls: ["file:///d/scan.tif"], kept: [] },
+            { tag: "tif accepted", urls: ["file:///d/scan.tif"], kept: ["file:///d/scan.tif"] },
             { tag: "tiff accepted", urls: ["file:///d/scan.tiff"], kept: ["file:///d/scan.tiff"] },
             { tag: "capitals", urls: ["file:///d/A.JPG", "file:///d/B.PdF"], kept: ["file:///d/A.JPG", "file:///d/B.PdF"] },
             { tag: "jpeg family and bmp", urls: ["file:///a.jpe", "file:///b.jfif", "file:///c.jif", "file:///d.jfi", "file:///e.bmp", "file:///f.jpeg"],
@@ -43,7 +43,7 @@ TestCase {
     }
 
     function test_drop_of_unsupported_files_opens_nothing() {
-        verify(!win.handleDrop(["file:///d/notes.txt", "file:///d/scan.tif"]))
+        verify(!win.handleDrop(["file:///d/notes.txt", "file:///d/anim.gif"]))
         compare(findChild(win, "settingsLayer").status, 0)
     }
 

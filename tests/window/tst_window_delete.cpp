@@ -122,7 +122,9 @@ private slots:
         gate->entered.acquire();
         const QString src = h->model->item(0)->src();
         reconvertThroughTheWindow(0);
-        QCOMPARE(h->model->totalFinished(), 3);   // queued, not running: the delete button shows
+        // queued, not running: the row says so, and its delete button shows
+        QVERIFY(h->model->item(0)->isQueued());
+        QCOMPARE(h->model->totalFinished(), 2);
         // WHEN it is deleted through the window and the worker is let go
         deleteThroughTheWindow(0);
         QCOMPARE(h->model->total(), 2);
