@@ -11,7 +11,7 @@ Item {
     property var item: null
     property bool selected: false
     readonly property bool running: item ? item.isRunning : false
-    readonly property bool queued: item ? item.isQueued : false
+    readonly property bool queued: item ? item.isQueued === true : false
     readonly property bool hovered: rowMouse.containsMouse || deleteMouse.containsMouse
 
     signal activated()
