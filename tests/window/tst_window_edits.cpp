@@ -293,7 +293,8 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(child.waitForStarted());
         // WHEN the user typed a word and the program ends that way
-        if (road == QLatin1String("signal")) {
+        if (road != QLatin1String("close")) {
+            // The child says when the word is typed.
             QByteArray out;
             QVERIFY(QTest::qWaitFor([&] {
                 child.waitForReadyRead(100);
@@ -301,15 +302,10 @@ private slots:
                 return out.contains("edited") || child.state() == QProcess::NotRunning;
             }, 180000));
             QVERIFY2(out.contains("edited"), out.constData());
+        }
+        if (road == QLatin1String("signal")) {
             ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
         } else if (road == QLatin1String("obsolete")) {
-            QByteArray out;
-            QVERIFY(QTest::qWaitFor([&] {
-                child.waitForReadyRead(100);
-                out += child.readAllStandardOutput();
-                return out.contains("edited") || child.state() == QProcess::NotRunning;
-            }, 180000));
-            QVERIFY2(out.contains("edited"), out.constData());
             // Not a web address: the box's OK opens nothing, only ends the program.
             *h->updateAnswer = "file:///nowhere/download/new-version.exe";
             QFile flagFile(flag);
