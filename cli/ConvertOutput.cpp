@@ -85,6 +85,7 @@ bool ConvertOutput::start(QString* error)
         // their folder, which is sure to be writable once it exists.
         const QString target = cleanTarget(m_options.output);
         parent = m_options.merge ? QFileInfo(target).absolutePath() : target;
+        m_madeFolder = !QFileInfo::exists(parent) ? parent : QString();
         if (!QDir().mkpath(parent)) {
             *error = QStringLiteral("cannot create the folder %1").arg(parent);
             return false;
@@ -119,11 +120,18 @@ void ConvertOutput::exportFinished()
     else
         ok = placeResult(&error);
     m_staging.reset(); // removes whatever is left of the staged output
+    // Pages without text get no file: a folder made for them alone goes again.
+    if (!m_madeFolder.isEmpty() && (!ok || m_outcome.filesWritten == 0))
+        QDir().rmdir(m_madeFolder);
     emit finished(ok, error);
 }
 
 bool ConvertOutput::placeResult(QString* error)
 {
+    // Only pages without text (failed or unreadable inputs): nothing to put
+    // in place, and no empty file or text; the run reports the failures.
+    if (m_outcome.filesWritten == 0)
+        return true;
     const QFileInfo staged = stagedEntry(m_staging->path());
     if (!staged.exists()) {
         *error = QStringLiteral("the export wrote nothing");

@@ -25,7 +25,8 @@
 //
 // OUTPUT is one file with --merge and in list mode, a folder that gets one
 // file per source otherwise (files of the same name are replaced), and "-"
-// sends merged text to standard output.
+// sends merged text to standard output. Pages without text (failed or
+// unreadable inputs) get no file and no part of the text.
 class ConvertOutput : public QObject
 {
     Q_OBJECT
@@ -60,4 +61,6 @@ private:
     // Written by the worker, read once it has finished.
     ExportOutcome m_outcome;
     bool m_discard = false;
+    // The output folder start() created, to go again when nothing is put in it.
+    QString m_madeFolder;
 };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -48,6 +49,32 @@ bool moveReplacing(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// True when the page's HTML and fields hold no visible character.
+bool holdsNoText(const ExportPage& page)
+{
+    for (const OcrImgItemField& field : page.fields) {
+        if (!field.text.trimmed().isEmpty())
+            return false;
+    }
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>|&nbsp;|&#160;"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString text = page.html;
+    text.remove(markup);
+    return text.trimmed().isEmpty();
+}
+
+// The merged file's name: the user's (made safe, the extension added when
+// it lacks it) or the export's own.
+QString mergedFileName(const QString& chosen, const QString& ownName, const QString& extension)
+{
+    QString name = chosen.trimmed();
+    if (name.isEmpty())
+        return ownName + QLatin1Char('.') + extension;
+    if (!name.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+        name += QLatin1Char('.') + extension;
+    return toSafeFileName(name);
+}
+
 ExportOutcome failed(const QString& text)
 {
     ExportOutcome outcome;
@@ -73,10 +100,30 @@ QString ExportJob::uniqueFileName(const QString& folder, const QString& name)
     const QString base = dot >= 0 ? name.left(dot) : name;
     const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
     for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1(%2).%3").arg(base).arg(n).arg(suffix);
+        // One arg() call: a safe name holds "%xx", which a chained arg() would fill.
+        const QString candidate = QStringLiteral("%1(%2).%3").arg(base, QString::number(n), suffix);
         if (!QFileInfo::exists(dir.filePath(candidate)))
             return candidate;
     }
+}
+
+QString ExportOutcome::summary() const
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("ExportJob", text); };
+    QString text;
+    if (merged && filesWritten > 0)
+        text = pagesWritten == 1
+                   ? tr("Exported 1 page into %1.").arg(QFileInfo(resultPath).fileName())
+                   : tr("Exported %1 pages into %2.").arg(QString::number(pagesWritten), QFileInfo(resultPath).fileName());
+    else
+        text = filesWritten == 1 ? tr("Exported 1 file.") : tr("Exported %1 files.").arg(filesWritten);
+    if (!skipped.isEmpty()) {
+        QStringList names;
+        for (const ExportSkip& skip : skipped)
+            names << QStringLiteral("%1 (%2)").arg(skip.name, skip.reason);
+        text += QLatin1Char(' ') + tr("Skipped %1: %2.").arg(QString::number(skipped.size()), names.join(QStringLiteral(", ")));
+    }
+    return text;
 }
 
 QString ExportJob::exportName()
@@ -94,12 +141,33 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
     const QString folder = m_request.folder;
     const QString name = exportName();
     const bool merged = m_request.mergeAll;
+
+    ExportOutcome outcome;
+    outcome.merged = merged;
+    QList<ExportPage> pages;
+    for (const ExportPage& page : m_pages) {
+        if (!page.noTextReason.isEmpty())
+            outcome.skipped << ExportSkip{sourceFileName(page.src), page.noTextReason};
+        else if (holdsNoText(page))
+            outcome.skipped << ExportSkip{sourceFileName(page.src), QStringLiteral("no text")};
+        else
+            pages << page;
+    }
     if (folder.isEmpty()) {
         // Without a folder the names below would point at the root folder.
         return failed(createFailed(name + QLatin1Char('.') + extension, QStringLiteral("No folder was chosen.")));
     }
+    if (pages.isEmpty()) {
+        // Nothing to write: no empty file, no empty folder.
+        outcome.resultFolder = folder;
+        return outcome;
+    }
     const QString exportDir = QDir(folder).filePath(name);
-    const QString mergedPath = exportDir + QLatin1Char('.') + extension;
+    // A name the user chose never replaces a file that is there already.
+    const QString mergedName = m_request.mergedName.trimmed().isEmpty()
+                                   ? mergedFileName(QString(), name, extension)
+                                   : uniqueFileName(folder, mergedFileName(m_request.mergedName, name, extension));
+    const QString mergedPath = QDir(folder).filePath(mergedName);
     auto keyOf = [this](const ExportPage& page) { return m_request.mergePdf ? page.orgSrc : page.src; };
     auto fileNameOf = [&extension](const QString& key) {
         return toSafeFileName(sourceFileName(key) + QLatin1Char('.') + extension);
@@ -111,13 +179,12 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
     QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".brindlex_export-XXXXXX")));
     if (!staging.isValid()) {
         const QString firstPath =
-            merged ? mergedPath : QDir(exportDir).filePath(fileNameOf(keyOf(m_pages.first())));
+            merged ? mergedPath : QDir(exportDir).filePath(fileNameOf(keyOf(pages.first())));
         return failed(createFailed(firstPath, staging.errorString()));
     }
     const QString stagedDir = QDir(staging.path()).filePath(name);
-    const QString stagedMerged = stagedDir + QLatin1Char('.') + extension;
+    const QString stagedMerged = QDir(staging.path()).filePath(mergedName);
 
-    ExportOutcome outcome;
     auto cancelled = [&outcome, &cancel] {
         if (!cancel.load())
             return false;
@@ -145,10 +212,10 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
         return failed(createFailed(exportDir, QStringLiteral("The folder could not be created.")));
     }
 
-    const int total = m_pages.size();
+    const int total = pages.size();
     QString openKey;
     int fileIndex = 0;
-    for (const ExportPage& page : m_pages) {
+    for (const ExportPage& page : pages) {
         if (cancelled())
             return outcome;
         if (progress)
@@ -173,12 +240,14 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
                     return handlerFailed(createFailed(QDir(exportDir).filePath(fileName), handler->errorText()));
                 openKey = key;
                 fileIndex = 0;
+                ++outcome.filesWritten;
             }
         }
         handler->writeItem(page, fileIndex);
         if (handler->hasError())
             return handlerFailed(handler->errorText());
         ++fileIndex;
+        ++outcome.pagesWritten;
     }
     if (cancelled())
         return outcome;
@@ -197,6 +266,7 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
             return failed(createFailed(mergedPath, lastSystemError()));
         outcome.resultPath = mergedPath;
         outcome.resultFolder = folder;
+        outcome.filesWritten = 1;
     } else {
         if (!QFileInfo::exists(exportDir)) {
             if (!moveReplacing(stagedDir, exportDir))
@@ -212,6 +282,7 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
         outcome.resultPath = exportDir;
         outcome.resultFolder = exportDir;
     }
-    qCDebug(lcExport) << "exported" << outcome.started << "pages to" << outcome.resultPath;
+    qCDebug(lcExport) << "exported" << outcome.pagesWritten << "pages in" << outcome.filesWritten << "files to"
+                      << outcome.resultPath << "skipping" << outcome.skipped.size();
     return outcome;
 }

@@ -9,6 +9,15 @@
 #include <atomic>
 #include <functional>
 
+// A page the export left out, and why (ExportPage::noTextReason, or "no
+// text" for a recognised page without a word).
+struct ExportSkip
+{
+    // The page's file name as the user knows it ("a.png", "doc.pdf-page2.png").
+    QString name;
+    QString reason;
+};
+
 // How an export ended.
 struct ExportOutcome
 {
@@ -26,6 +35,18 @@ struct ExportOutcome
     QString resultFolder;
     // Pages handed to the handler.
     int started = 0;
+    // Files written: the one merged file, or one per source (or per PDF
+    // page) in the export folder; 0 when every page was skipped.
+    int filesWritten = 0;
+    // The pages went into one file (pagesWritten of them).
+    bool merged = false;
+    int pagesWritten = 0;
+    // Pages without text: no file and no section of a merged file.
+    QList<ExportSkip> skipped;
+
+    // The closing message: "Exported 3 files." and, when pages were left
+    // out, "Skipped 1: a.png (recognition failed)." (translatable).
+    QString summary() const;
 };
 
 // One export: writes page values through the handler of the requested
@@ -37,6 +58,14 @@ struct ExportOutcome
 // leaves nothing under the final name. The cancel flag is polled before
 // every page and before every file is opened or finished; a cancelled
 // export removes what it wrote.
+//
+// A page without text (not recognised, failed, or recognised without a
+// word) is left out: it gets no file of its own and no part of a merged
+// file, and the outcome names it. An export of only such pages writes
+// nothing and ends done with no file.
+//
+// The merged file is named mergedName (the extension added when it lacks
+// it) when the request gives one.
 //
 // The job holds values only; it runs on any thread.
 class ExportJob

@@ -14,6 +14,10 @@ QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
         page.orgSrc = item->orgSrc();
         page.html = item->htmlResult();
         page.fields = item->fields();
+        if (item->isRunning())
+            page.noTextReason = QStringLiteral("not recognised");
+        else if (!item->isSuc())
+            page.noTextReason = QStringLiteral("recognition failed");
         pages << page;
     }
     return pages;

@@ -31,6 +31,9 @@ struct ExportRequest
     // The file extension, when it is an accepted alias of the format's own
     // ("htm", "xls"); empty for the format's own extension.
     QString extensionAlias;
+    // The merged file's name chosen by the user ("report" or "report.txt");
+    // empty for the export's own dated name.
+    QString mergedName;
 
     QString extension() const
     {

@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // A folder URL from QML, or a plain path.
@@ -163,6 +165,33 @@ void ExportThread::setTotalFinished(int value)
         emit totalFinishedChanged();
 }
 
+QString ExportThread::mergedName() const
+{
+    return m_mergedName.get();
+}
+
+void ExportThread::setMergedName(const QString& value)
+{
+    if (m_mergedName.set(value))
+        emit mergedNameChanged();
+}
+
+QVariantList ExportThread::rows() const
+{
+    return m_rows.get();
+}
+
+void ExportThread::setRows(const QVariantList& value)
+{
+    if (m_rows.set(value))
+        emit rowsChanged();
+}
+
+QVariantMap ExportThread::result() const
+{
+    return m_result.get();
+}
+
 QString ExportThread::extensionOf(const QString& typeInfo)
 {
     return parseExportType(typeInfo).extension;
@@ -178,6 +207,8 @@ void ExportThread::run()
     setHasErr(false);
     setCancelled(false);
     setTotalFinished(0);
+    if (m_result.set(QVariantMap()))
+        emit resultChanged();
 
     const ExportTypeText type = parseExportType(typeInfo());
     if (!type.format) {
@@ -191,16 +222,45 @@ void ExportThread::run()
     request.folder = localPathOf(saveUrl());
     request.mergeAll = mergeAll();
     request.mergePdf = mergePdf();
+    request.mergedName = mergedName();
 
-    const ExportJob job(request, pages());
+    // The chosen rows in list order; the copy holds every row of the list.
+    QList<ExportPage> all = pages();
+    const QVariantList chosen = rows();
+    if (!chosen.isEmpty()) {
+        QList<int> indexes;
+        for (const QVariant& row : chosen)
+            indexes << row.toInt();
+        std::sort(indexes.begin(), indexes.end());
+        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+        QList<ExportPage> picked;
+        for (int i : indexes) {
+            if (i >= 0 && i < all.size())
+                picked << all.at(i);
+        }
+        all = picked;
+    }
+
+    const ExportJob job(request, all);
     const ExportOutcome outcome = job.run(m_cancel, [this](int cur, int total) {
         emit progressUpdate(cur, total, QString());
         setTotalFinished(cur + 1);
     });
     switch (outcome.status) {
-    case ExportOutcome::Status::Done:
+    case ExportOutcome::Status::Done: {
+        QVariantList skipped;
+        for (const ExportSkip& skip : outcome.skipped)
+            skipped << QVariantMap{{QStringLiteral("name"), skip.name}, {QStringLiteral("reason"), skip.reason}};
+        if (m_result.set(QVariantMap{{QStringLiteral("summary"), outcome.summary()},
+                                     {QStringLiteral("filesWritten"), outcome.filesWritten},
+                                     {QStringLiteral("pagesWritten"), outcome.pagesWritten},
+                                     {QStringLiteral("merged"), outcome.merged},
+                                     {QStringLiteral("resultPath"), outcome.resultPath},
+                                     {QStringLiteral("skipped"), skipped}}))
+            emit resultChanged();
         setOpenUrl(QUrl::fromLocalFile(outcome.resultFolder).toString());
         break;
+    }
     case ExportOutcome::Status::Failed:
         fail(outcome.error);
         break;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QThread>
 #include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <mutex>
@@ -16,8 +18,9 @@
 // of the image list through the handler of the chosen type, into one merged
 // file or one file per source inside a new export folder (ExportJob).
 // QML sets the properties, connects progressUpdate and finished, and calls
-// start(); the outcome is in hasErr, lastErr, cancelled, totalFinished and
-// openUrl (the folder to show).
+// start(); the outcome is in hasErr, lastErr, cancelled, totalFinished,
+// openUrl (the folder to show) and result (what was written and what was
+// left out, with the closing message).
 //
 // Setting `model` copies the list's pages (source, HTML, fields) there and
 // then, on the setting thread (the main thread); the export works on that
@@ -39,6 +42,14 @@ class ExportThread : public QThread
     // Set when the export stopped because cancel() was called; its partial
     // output is gone and hasErr stays false.
     Q_PROPERTY(bool cancelled READ cancelled NOTIFY cancelledChanged)
+    // The merged file's name chosen by the user; empty for the dated name.
+    Q_PROPERTY(QString mergedName READ mergedName WRITE setMergedName NOTIFY mergedNameChanged)
+    // The rows of the list to export, in any order; empty for every row.
+    Q_PROPERTY(QVariantList rows READ rows WRITE setRows NOTIFY rowsChanged)
+    // What a finished export wrote and left out: {summary (the closing
+    // message), filesWritten, pagesWritten, merged, resultPath, skipped:
+    // [{name, reason}]}; empty until an export is done.
+    Q_PROPERTY(QVariantMap result READ result NOTIFY resultChanged)
 
 public:
     explicit ExportThread(QObject* parent = nullptr);
@@ -63,6 +74,11 @@ public:
     int totalFinished() const;
     void setTotalFinished(int value);
     bool cancelled() const;
+    QString mergedName() const;
+    void setMergedName(const QString& value);
+    QVariantList rows() const;
+    void setRows(const QVariantList& value);
+    QVariantMap result() const;
 
     // The pages to export, for callers that hold them rather than a list
     // model; replaces the copy setting `model` took.
@@ -89,6 +105,9 @@ signals:
     void lastErrChanged();
     void totalFinishedChanged();
     void cancelledChanged();
+    void mergedNameChanged();
+    void rowsChanged();
+    void resultChanged();
     void progressUpdate(int cur, int total, QString status);
 
 protected:
@@ -115,4 +134,7 @@ private:
     GuardedValue<bool> m_hasErr{false};
     GuardedValue<QString> m_lastErr;
     GuardedValue<int> m_totalFinished{0};
+    GuardedValue<QString> m_mergedName;
+    GuardedValue<QVariantList> m_rows;
+    GuardedValue<QVariantMap> m_result;
 };

@@ -4,10 +4,11 @@
 
 #include <QTextDocument>
 
-// Writes the plain text of each item's recognition HTML as the rich-text
-// engine lays it out (table cells on lines of their own, non-breaking
-// spaces as spaces), UTF-8 without a byte-order mark, one empty line
-// between items.
+// Writes the plain text of each item's recognition HTML as the window shows
+// it: laid out by the rich-text engine (table cells on lines of their own,
+// non-breaking spaces as spaces), without the space the engine's HTML puts
+// at the start of every line after a break; UTF-8 without a byte-order
+// mark, one empty line between items.
 class TxtExportHandler : public HtmlExportHandler
 {
 public:

@@ -155,6 +155,74 @@ private slots:
         QVERIFY(!run.out.contains("img2text-convert"));
     }
 
+    // "-o -" of a page of several lines: every line starts as the window
+    // shows it, without a leading space.
+    void linesOnStandardOutputStartWithoutASpace()
+    {
+        const QString page = m_profile->textPagePath(QStringLiteral("lines.png"),
+                                                     {QStringLiteral("Delta first line"),
+                                                      QStringLiteral("Echo second line"),
+                                                      QStringLiteral("Foxtrot third line")});
+        const ConvertRun run = runConvert({page, QStringLiteral("-o"), QStringLiteral("-")});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 3, run.out.constData());
+        for (const QString& line : lines)
+            QVERIFY2(!line.at(0).isSpace(), qPrintable(QStringLiteral("'%1'").arg(line)));
+        QVERIFY2(inOrder(QString::fromUtf8(run.out), {QStringLiteral("Delta"), QStringLiteral("Echo"),
+                                                       QStringLiteral("Foxtrot")}),
+                 run.out.constData());
+    }
+
+    // An input that cannot be read or is missing gets no output file; the
+    // readable one next to it does.
+    void inputsWithoutTextGetNoOutput_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("expected"); // entries of the output folder
+        QTest::newRow("one file per source")
+            << QStringList{QStringLiteral("-o"), QStringLiteral("{out}/out")} << QStringList{QStringLiteral("out")};
+        QTest::newRow("merged") << QStringList{QStringLiteral("--merge"), QStringLiteral("-o"), QStringLiteral("{out}/all.txt")}
+                                << QStringList{QStringLiteral("all.txt")};
+    }
+
+    void inputsWithoutTextGetNoOutput()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, expected);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString outDir = m_profile->homePath() + QStringLiteral("/bad-") + tag;
+        QDir().mkpath(outDir);
+        // GIVEN an unreadable image, a missing one and a readable one
+        const QString broken = m_profile->homePath() + QStringLiteral("/broken.png");
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture at all");
+        f.close();
+        const QString missing = m_profile->homePath() + QStringLiteral("/missing.png");
+        const QString good = m_inputs + QStringLiteral("/a.png");
+        QStringList bad = {broken, missing, QStringLiteral("-q")};
+        for (QString o : options)
+            bad << o.replace(QStringLiteral("{out}"), outDir);
+        // WHEN only the bad ones are converted
+        const ConvertRun badRun = runConvert(bad);
+        // THEN the run fails and leaves no output at all
+        QVERIFY2(badRun.status != 0, qPrintable(badRun.err));
+        QCOMPARE(entries(outDir), QStringList());
+        // WHEN the good one comes with them
+        const ConvertRun run = runConvert(QStringList{good} + bad);
+        QVERIFY2(run.status != 0, qPrintable(run.err));
+        // THEN only the good one is written
+        QCOMPARE(entries(outDir), expected);
+        if (expected.first() == QLatin1String("out"))
+            QCOMPARE(entries(outDir + QStringLiteral("/out")), QStringList{QStringLiteral("a.png.txt")});
+        const QString text = readBack(outDir + QLatin1Char('/') + (expected.first() == QLatin1String("out")
+                                                                       ? QStringLiteral("out/a.png.txt")
+                                                                       : expected.first()));
+        QVERIFY2(text.contains(QLatin1String("Alpha")), qPrintable(text));
+        QVERIFY2(!text.startsWith(QLatin1String("\n")), qPrintable(text));
+    }
+
     // An output that cannot be written fails the run with the reason; the
     // pages themselves were recognised.
     void unwritableOutputFails()

@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace exporttest {
@@ -168,12 +169,18 @@ struct ExportRun
     QString openUrl;
     int totalFinished = 0;
     QList<QList<QVariant>> progress;
+    // What was written and what was left out (ExportThread::result).
+    QVariantMap result;
 };
 
+// setup, when given, sets more of the thread before it starts.
 inline ExportRun runExport(OcrImgModel* model, const QString& folder, const QString& typeInfo,
-                           bool mergeAll, bool mergePdf = true)
+                           bool mergeAll, bool mergePdf = true,
+                           const std::function<void(ExportThread&)>& setup = {})
 {
     ExportThread thread;
+    if (setup)
+        setup(thread);
     thread.setModel(QVariant::fromValue<QObject*>(model));
     thread.setSaveUrl(fileUrl(folder));
     thread.setTypeInfo(typeInfo);
@@ -187,6 +194,7 @@ inline ExportRun runExport(OcrImgModel* model, const QString& folder, const QStr
     run.lastErr = thread.lastErr();
     run.openUrl = thread.openUrl();
     run.totalFinished = thread.totalFinished();
+    run.result = thread.result();
     for (const QList<QVariant>& args : progress)
         run.progress << args;
     return run;

@@ -65,6 +65,26 @@ private slots:
         QCOMPARE(out, QByteArray("one two\nthree\n\nfour"));
     }
 
+    // GIVEN a page of three lines as the engine writes its HTML (words joined
+    // by non-breaking spaces, every line after a break starting with one)
+    // WHEN it is exported as plain text
+    // THEN each line starts as the window shows it, without a space
+    void txtLinesStartAsTheWindowShowsThem()
+    {
+        TesseractResults results;
+        results.push_back(std::make_unique<TesseractBlockResult>(std::vector<TesseractWord>{
+            word("First", 10, 10), word("line", 130, 10), word("Second", 10, 60), word("line", 150, 60),
+            word("Third", 10, 110)}));
+        OcrImgItem* item = makeItem("/a.png", "");
+        setResults(item, std::move(results));
+        QVERIFY(item->htmlResult().contains(QLatin1String("<br/>&nbsp;")));
+        TxtExportHandler txt;
+        const QByteArray out = writeAll(txt, {item}, "txt");
+        QCOMPARE(out, QByteArray("First line\nSecond line\nThird"));
+        QCOMPARE(TxtExportHandler::plainText("<div>a&nbsp;b<br/>&nbsp;c<BR>\u00a0d</div>"),
+                 QStringLiteral("a b\nc\nd"));
+    }
+
     void txtTableCellsOnLinesOfTheirOwn()
     {
         TxtExportHandler txt;

@@ -20,6 +20,24 @@ using namespace exporttest;
 
 namespace {
 
+// GIVEN a list with a recognised page, one whose recognition failed, one
+// never recognised and another recognised page
+QList<OcrImgItem*> pagesWithoutText()
+{
+    QList<OcrImgItem*> list;
+    list << makeItem("/in/a.png", "<div>alpha</div>");
+    OcrImgItem* failed = makeItem("/in/b.png", "");
+    failed->setIsSuc(false);
+    failed->setErrStr(QStringLiteral("not an image that can be read"));
+    list << failed;
+    OcrImgItem* waiting = makeItem("/in/c.png", "");
+    waiting->setIsRunning(true);
+    waiting->setIsSuc(false);
+    list << waiting;
+    list << makeItem("/in/d.png", "<div>delta</div>");
+    return list;
+}
+
 // A TXT handler that stops before its first page until the test lets it
 // go on: the export is then certainly running while the test acts.
 class GatedTxtHandler : public TxtExportHandler
@@ -269,6 +287,112 @@ private slots:
             QCOMPARE(QString::fromUtf8(readAll(dir + QLatin1Char('/') + files[i])), contents[i]);
     }
 
+    void pagesWithoutTextAreSkippedAndNamed_data()
+    {
+        QTest::addColumn<bool>("merged");
+        QTest::newRow("one file per image") << false;
+        QTest::newRow("merged") << true;
+    }
+
+    void pagesWithoutTextAreSkippedAndNamed()
+    {
+        QFETCH(bool, merged);
+        resetModel(pagesWithoutText());
+        const QString folder = newFolder();
+        // WHEN they are exported as TXT
+        const ExportRun run = runExport(model.get(), folder, QStringLiteral("Text Files(*.txt)"), merged);
+        QVERIFY2(!run.hasErr, qPrintable(run.lastErr));
+        // THEN only the pages with text are written
+        const QString skippedText =
+            QStringLiteral("Skipped 2: b.png (recognition failed), c.png (not recognised).");
+        if (merged) {
+            const QStringList names = namesIn(folder);
+            QCOMPARE(names.size(), 1);
+            QCOMPARE(readAll(folder + QLatin1Char('/') + names.first()), QByteArray("alpha\n\ndelta"));
+            QCOMPARE(run.result.value("summary").toString(),
+                     QStringLiteral("Exported 2 pages into %1. ").arg(names.first()) + skippedText);
+        } else {
+            const QString dir = exportDirIn(folder);
+            QCOMPARE(namesIn(dir), (QStringList{"a.png.txt", "d.png.txt"}));
+            // AND the closing message counts the files and names the pages left out
+            QCOMPARE(run.result.value("summary").toString(), QStringLiteral("Exported 2 files. ") + skippedText);
+        }
+        QCOMPARE(run.result.value("filesWritten").toInt(), merged ? 1 : 2);
+        QCOMPARE(run.result.value("pagesWritten").toInt(), 2);
+        const QVariantList skipped = run.result.value("skipped").toList();
+        QCOMPARE(skipped.size(), 2);
+        QCOMPARE(skipped.at(0).toMap().value("name").toString(), QStringLiteral("b.png"));
+        QCOMPARE(skipped.at(0).toMap().value("reason").toString(), QStringLiteral("recognition failed"));
+    }
+
+    void onlyPagesWithoutTextWriteNothing_data()
+    {
+        QTest::addColumn<bool>("merged");
+        QTest::newRow("one file per image") << false;
+        QTest::newRow("merged") << true;
+    }
+
+    void onlyPagesWithoutTextWriteNothing()
+    {
+        QFETCH(bool, merged);
+        // GIVEN a failed page and a recognised page without a word
+        OcrImgItem* failed = makeItem("/in/b.png", "");
+        failed->setIsSuc(false);
+        resetModel({failed, makeItem("/in/blank.png", "<div></div>")});
+        const QString folder = newFolder();
+        // WHEN they are exported
+        const ExportRun run = runExport(model.get(), folder, QStringLiteral("Text Files(*.txt)"), merged);
+        // THEN nothing is written, not even an empty folder, and the message says why
+        QVERIFY2(!run.hasErr, qPrintable(run.lastErr));
+        QCOMPARE(namesIn(folder), QStringList());
+        QCOMPARE(run.result.value("summary").toString(),
+                 QStringLiteral("Exported 0 files. Skipped 2: b.png (recognition failed), blank.png (no text)."));
+    }
+
+    void mergedFileTakesTheChosenName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("without extension") << "report" << QStringList{"report(1).txt", "report.txt"};
+        QTest::newRow("with extension") << "Notes.TXT" << QStringList{"Notes(1).TXT", "Notes.TXT"};
+        QTest::newRow("unsafe characters") << "a:b" << QStringList{"a%3ab(1).txt", "a%3ab.txt"};
+    }
+
+    void mergedFileTakesTheChosenName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, names);
+        // GIVEN two pages
+        resetModel({makeItem("/in/a.png", "<div>alpha</div>"), makeItem("/in/b.png", "<div>bravo</div>")});
+        const QString folder = newFolder();
+        // WHEN they are merged twice under the chosen name
+        const auto named = [&chosen](ExportThread& t) { t.setMergedName(chosen); };
+        const ExportRun first = runExport(model.get(), folder, QStringLiteral("Text Files(*.txt)"), true, true, named);
+        const ExportRun second = runExport(model.get(), folder, QStringLiteral("Text Files(*.txt)"), true, true, named);
+        // THEN the file has that name, and the second export does not replace the first
+        QVERIFY2(!first.hasErr && !second.hasErr, qPrintable(first.lastErr + second.lastErr));
+        QCOMPARE(namesIn(folder), names);
+        QCOMPARE(QFileInfo(first.result.value("resultPath").toString()).fileName(), names.last());
+        QCOMPARE(readAll(first.result.value("resultPath").toString()), QByteArray("alpha\n\nbravo"));
+    }
+
+    void selectedRowsOnly()
+    {
+        // GIVEN four pages
+        QList<OcrImgItem*> list;
+        for (int i = 0; i < 4; ++i)
+            list << makeItem(QStringLiteral("/in/p%1.png").arg(i), QStringLiteral("<div>w%1</div>").arg(i));
+        resetModel(list);
+        const QString folder = newFolder();
+        // WHEN rows 3 and 1 are exported
+        const ExportRun run = runExport(model.get(), folder, QStringLiteral("Text Files(*.txt)"), false, true,
+                                        [](ExportThread& t) { t.setRows({3, 1}); });
+        // THEN only their files are written
+        QVERIFY2(!run.hasErr, qPrintable(run.lastErr));
+        QCOMPARE(namesIn(exportDirIn(folder)), (QStringList{"p1.png.txt", "p3.png.txt"}));
+        QCOMPARE(run.result.value("summary").toString(), QStringLiteral("Exported 2 files."));
+    }
+
     void uniqueNameRule()
     {
         const QString folder = newFolder();
@@ -280,6 +404,10 @@ private slots:
         QFile(folder + "/scan.png(1).docx").open(QIODevice::WriteOnly);
         QCOMPARE(ExportThread::uniqueFileName(folder, QStringLiteral("scan.png.docx")),
                  QStringLiteral("scan.png(2).docx"));
+        // A safe name's "%xx" stays as it is.
+        QFile(folder + "/b%3ac.png.txt").open(QIODevice::WriteOnly);
+        QCOMPARE(ExportThread::uniqueFileName(folder, QStringLiteral("b%3ac.png.txt")),
+                 QStringLiteral("b%3ac.png(1).txt"));
     }
 
     void progressAndCount()
