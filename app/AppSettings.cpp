@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlEngine>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -38,4 +39,24 @@ QString AppSettings::fileDialogFolder(const QString& lastFolder) const
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir() && desktop != QDir::homePath())
         return QUrl::fromLocalFile(desktop).toString();
     return QUrl::fromLocalFile(QDir::homePath()).toString();
+}
+
+QString AppSettings::settingsPath()
+{
+    return appDir(true).filePath(QStringLiteral("settings.ini"));
+}
+
+QString AppSettings::exportFolder() const
+{
+    return QSettings(settingsPath(), QSettings::IniFormat).value(QStringLiteral("export/folder")).toString();
+}
+
+void AppSettings::setExportFolder(const QString& url)
+{
+    if (url == exportFolder())
+        return;
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("export/folder"), url);
+    settings.sync();
+    emit exportFolderChanged();
 }

@@ -7,7 +7,7 @@ class QQmlEngine;
 class QJSEngine;
 
 // The configuration settings QML needs (the maker's addresses and the
-// promotion line), offered as the singleton "AppSettings" 1.0:
+// promotion line) and the choices the window remembers, offered as the singleton "AppSettings" 1.0:
 //   import AppSettings 1.0 ... AppSettings.helpUrl
 class AppSettings : public QObject
 {
@@ -19,6 +19,10 @@ class AppSettings : public QObject
     Q_PROPERTY(QString promotionText READ promotionText CONSTANT)
     // The update web page: the service's check page without the quiet flag.
     Q_PROPERTY(QString updatePageUrl READ updatePageUrl CONSTANT)
+    // The folder (a URL) the last export went to; kept in the application
+    // folder's "settings.ini", so it holds for the session and after a
+    // restart. Empty until the first export folder is chosen.
+    Q_PROPERTY(QString exportFolder READ exportFolder WRITE setExportFolder NOTIFY exportFolderChanged)
 
 public:
     using QObject::QObject;
@@ -29,10 +33,17 @@ public:
     QString promotionUrl() const;
     QString promotionText() const;
     QString updatePageUrl() const;
+    QString exportFolder() const;
+    void setExportFolder(const QString& url);
+    // The settings file.
+    static QString settingsPath();
 
     // The folder the file dialog opens in, as a URL: lastFolder (a URL)
     // when it still exists, else the desktop folder, else the home folder.
     Q_INVOKABLE QString fileDialogFolder(const QString& lastFolder) const;
 
     static void registerQmlSingleton();
+
+signals:
+    void exportFolderChanged();
 };

@@ -1,7 +1,11 @@
 #include "ImageFileTypes.h"
 
+#include <QCollator>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <algorithm>
 
 
 namespace ImageFileTypes {
@@ -80,6 +84,33 @@ QStringList acceptedUrls(const QStringList& urls)
         if (QFileInfo(url.isLocalFile() ? url.toLocalFile() : u).isDir())
             continue;
         out << u;
+    }
+    return out;
+}
+
+QStringList withFolderContents(const QStringList& urls)
+{
+    QStringList out;
+    for (const QString& u : urls) {
+        if (isOtherAddress(u)) {
+            out << u;
+            continue;
+        }
+        const QUrl url(u);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : u;
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            out << u;
+            continue;
+        }
+        QStringList names = QDir(path).entryList(QDir::Files | QDir::Readable);
+        QCollator order;
+        order.setNumericMode(true);
+        order.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(names.begin(), names.end(),
+                         [&order](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+        for (const QString& name : names)
+            out << QUrl::fromLocalFile(QDir(path).filePath(name)).toString();
     }
     return out;
 }

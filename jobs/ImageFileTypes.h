@@ -33,6 +33,12 @@ bool isAccepted(const QString& pathOrUrl);
 // left out, since the intake reads local files only.
 QStringList acceptedUrls(const QStringList& urls);
 
+// urls with every local folder among them replaced by the file URLs of the
+// files directly in it, in name order (letter case aside, numbers by their
+// value: "page2" before "page10"); other entries stay as written. Which of
+// them the program takes is acceptedUrls' concern.
+QStringList withFolderContents(const QStringList& urls);
+
 // Name filters for a file dialog: "Support Files(...)" with every accepted
 // extension written out in lower and in upper case ("*.png *.PNG"), which
 // every dialog implementation matches, then "All files (*)".

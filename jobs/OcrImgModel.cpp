@@ -236,6 +236,18 @@ void OcrImgModel::setEditedHtml(int row, const QString& html)
     m_session->setEditedHtml(row, html);
 }
 
+bool OcrImgModel::isEditedHtml(const QString& html)
+{
+    // QTextDocument::toHtml() marks its documents with this meta element.
+    return html.contains(QLatin1String("name=\"qrichtext\""), Qt::CaseInsensitive);
+}
+
+bool OcrImgModel::isEdited(int row) const
+{
+    const OcrImgItem* it = m_session->item(row);
+    return it && isEditedHtml(it->htmlResult());
+}
+
 void OcrImgModel::cancelRuns()
 {
     m_session->cancelAll();
@@ -302,7 +314,7 @@ void OcrImgModel::retrySaves()
 
 QStringList OcrImgModel::acceptedUrls(const QStringList& urls) const
 {
-    return ImageFileTypes::acceptedUrls(urls);
+    return ImageFileTypes::acceptedUrls(ImageFileTypes::withFolderContents(urls));
 }
 
 QStringList OcrImgModel::fileDialogFilters() const

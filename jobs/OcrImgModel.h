@@ -104,6 +104,11 @@ public:
                                const QVariantList& otherlangs);
     // The user's edit of image row's text, stored at once.
     Q_INVOKABLE void setEditedHtml(int row, const QString& html);
+    // True when image row's text is the user's edit rather than the
+    // recognition's: an edit is stored as the editor's rich-text document,
+    // which the recognition never writes, so this holds after a restart too.
+    Q_INVOKABLE bool isEdited(int row) const;
+    static bool isEditedHtml(const QString& html);
     // Stops every queued and running recognition.
     Q_INVOKABLE void cancelRuns();
     Q_INVOKABLE void refreshFields(bool refreshAll);
@@ -123,6 +128,8 @@ public:
     // The files of urls the program takes (images and PDF documents), and
     // the file dialog's filters: one rule for the drop, the dialog and the
     // converter.
+    // A folder among urls stands for the images and PDF documents in it
+    // (not below it), in name order.
     Q_INVOKABLE QStringList acceptedUrls(const QStringList& urls) const;
     Q_INVOKABLE QStringList fileDialogFilters() const;
 

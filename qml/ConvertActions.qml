@@ -12,8 +12,7 @@ QtObject {
     property var win: null
     property var forms: null
 
-    // The intake of new files begins (no image is current meanwhile) and has
-    // handed its images to the list.
+    // The intake of new files begins and has handed its images to the list.
     signal intakeStarting()
     signal intakeFinished()
 
@@ -93,9 +92,28 @@ QtObject {
     }
 
     // Recognises one image again with the form's settings; the model's
-    // settings and the saved language choice stay as they are.
+    // settings and the saved language choice stay as they are. A text the
+    // user edited is replaced only after the user confirms it; the window's
+    // open edit is stored first, so that it counts too.
     function reconvert(item) {
         if (!item)
+            return
+        if (win && typeof win.commitEdits === "function")
+            win.commitEdits()
+        var row = imgmodel.rowOf(item)
+        if (row >= 0 && imgmodel.isEdited(row)) {
+            forms.box({objectName: "confirmReconvertBox"}).question(
+                "", qsTr("The text of this image was edited. Re-convert replaces the edited text "
+                         + "with a new recognition. Re-convert anyway?"),
+                function() { actions.openReconvert(item) })
+            return
+        }
+        openReconvert(item)
+    }
+
+    // The convert settings form for one image again.
+    function openReconvert(item) {
+        if (imgmodel.rowOf(item) < 0)
             return
         openOcrSettings({
             fileUrls: [item.src],

@@ -2,11 +2,15 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2
 import QtQuick.Dialogs 1.2
 import ExportThread 1.0
+import AppSettings 1.0
 
-// The export form. It first asks for a folder; then it offers the export
-// types of the work mode and the merge and split switches. "Save" runs an
-// ExportThread behind a progress mask and reports the outcome in a message
-// box; closing the box ends the form (and after a success shows the folder).
+// The export form. It first asks for a folder (starting in the folder of the
+// last export, kept across restarts); then it offers the export types of the
+// work mode, the merge and split switches, a name for the merged file and
+// "selected images only". "Save" runs an ExportThread behind a progress
+// mask and reports the outcome in a message box: the files written and the
+// pages left out without text, with the reason; closing the box ends the
+// form (and after a success shows the folder).
 // The mask's Cancel stops the export, which then leaves nothing behind; a
 // cancelled export ends the form without a message.
 MySettingForm {
@@ -14,6 +18,8 @@ MySettingForm {
 
     property bool listMode: false
     property string saveUrl: ""
+    // The rows selected in the image list (the current one included).
+    property var selectedRows: []
     property var onClosed: null
     // Where the folder comes from: a component whose object has open(), the
     // chosen folder's URL in `fileUrl` and the signals accepted() and
@@ -33,10 +39,13 @@ MySettingForm {
     readonly property alias typeBox: typeBox
     readonly property alias mergeSwitch: mergeSwitch
     readonly property alias splitSwitch: splitSwitch
+    readonly property alias mergedNameField: mergedNameField
+    readonly property alias selectedOnlySwitch: selectedOnlySwitch
+    readonly property bool merged: mergeSwitch.checked || listMode
 
     objectName: "exportSetting"
     visible: false
-    winSize: Qt.size(500, 430)
+    winSize: Qt.size(500, 540)
     title: qsTr("IDS_TITLE_READY_TO_EXPORT")
     closeText: qsTr("Cancel")
     okText: qsTr("Save")
@@ -59,6 +68,9 @@ MySettingForm {
     function chooseFolder() {
         dropChooser()
         chooser = folderChooser.createObject(form)
+        var last = saveUrl.length > 0 ? saveUrl : AppSettings.exportFolder
+        if (last.length > 0 && chooser.folder !== undefined)
+            chooser.folder = last
         chooser.accepted.connect(function() { form.folderChosen(chooser.fileUrl.toString()) })
         chooser.rejected.connect(form.folderRejected)
         chooser.open()
@@ -66,6 +78,7 @@ MySettingForm {
 
     function folderChosen(url) {
         saveUrl = url
+        AppSettings.exportFolder = url
         visible = true
         dropChooser()
     }
@@ -93,8 +106,10 @@ MySettingForm {
         // Setting the model copies the pages to export there and then.
         thread = exportThreadComponent.createObject(form, {
             model: imgmodel,
-            mergeAll: mergeSwitch.checked || listMode,
+            mergeAll: form.merged,
             mergePdf: !splitSwitch.checked,
+            mergedName: form.merged ? mergedNameField.text : "",
+            rows: selectedOnlySwitch.checked ? form.selectedRows : [],
             saveUrl: saveUrl,
             typeInfo: typeBox.currentText
         })
@@ -136,7 +151,7 @@ MySettingForm {
         }
         box.okText = qsTr("View Result")
         box.cancel = viewResult
-        box.suc("", qsTr("Successfully exported %1 items.").arg(thread.totalFinished), viewResult)
+        box.suc("", shownText(thread.result.summary), viewResult)
     }
 
     function finish() {
@@ -217,6 +232,34 @@ MySettingForm {
                 height: 30
                 checked: form.listMode
                 enabled: !form.listMode
+            }
+        }
+
+        MySettingForm_Item {
+            objectName: "mergedNameRow"
+            title: qsTr("File name:")
+            opItem: TextField {
+                id: mergedNameField
+                objectName: "mergedNameField"
+                width: 280
+                height: 36
+                enabled: form.merged
+                selectByMouse: true
+                placeholderText: "brindlex_export_yyyyMMdd-hhmmss"
+            }
+        }
+
+        MySettingForm_Item {
+            objectName: "selectedOnlyRow"
+            title: qsTr("Selected images only:")
+            detail: qsTr("%1 of %2 images selected").arg(form.selectedRows.length).arg(imgmodel.total)
+            opItem: Switch {
+                id: selectedOnlySwitch
+                objectName: "selectedOnlySwitch"
+                width: 80
+                height: 30
+                checked: false
+                enabled: form.selectedRows.length > 0
             }
         }
 

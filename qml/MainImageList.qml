@@ -11,6 +11,13 @@ ColumnLayout {
     property int currentIndex: -1
     property var currentItem: null
 
+    // The items selected beside the current one (Ctrl and Shift with a
+    // click); items, not rows, so that rows coming and going keep them. A
+    // plain click or a move by the keys selects the current image alone.
+    property var selectedItems: []
+    // Where a Shift range starts: the item clicked last without Shift.
+    property var anchorItem: null
+
     // A row was clicked; the user wants another current image.
     signal activated(int index)
     signal currentRequested(int index)
@@ -20,6 +27,74 @@ ColumnLayout {
     objectName: "listPane"
     clip: true
     spacing: 5
+
+    function isSelected(item) {
+        return !!item && selectedItems.indexOf(item) >= 0
+    }
+
+    // The selected rows, the current one included, in list order.
+    function selectedRows() {
+        var rows = []
+        for (var i = 0; i < imgmodel.total; ++i) {
+            var it = imgmodel.item(i)
+            if (i === currentIndex || isSelected(it))
+                rows.push(i)
+        }
+        return rows
+    }
+
+    function selectOnly(item) {
+        selectedItems = item ? [item] : []
+        anchorItem = item
+    }
+
+    // A click with Ctrl toggles the row in the selection (an added row
+    // becomes current); with Shift the rows from the anchor to this one
+    // become the selection and this row current.
+    function pressRow(index, modifiers) {
+        var it = imgmodel.item(index)
+        if (!it)
+            return
+        if (!(modifiers & (Qt.ControlModifier | Qt.ShiftModifier))) {
+            selectOnly(it)
+            return
+        }
+        var sel = selectedItems.slice()
+        if (currentItem && sel.indexOf(currentItem) < 0)
+            sel.push(currentItem)
+        if (modifiers & Qt.ShiftModifier) {
+            var from = imgmodel.rowOf(anchorItem ? anchorItem : currentItem)
+            if (from < 0)
+                from = index
+            var range = []
+            for (var i = Math.min(from, index); i <= Math.max(from, index); ++i)
+                range.push(imgmodel.item(i))
+            if (modifiers & Qt.ControlModifier) {
+                for (var j = 0; j < range.length; ++j) {
+                    if (sel.indexOf(range[j]) < 0)
+                        sel.push(range[j])
+                }
+                range = sel
+            }
+            selectedItems = range
+            activated(index)
+            return
+        }
+        var at = sel.indexOf(it)
+        if (at >= 0) {
+            sel.splice(at, 1)
+            selectedItems = sel
+        } else {
+            sel.push(it)
+            selectedItems = sel
+            anchorItem = it
+            activated(index)
+        }
+    }
+
+    // The current image moved some other way (a plain click, the keys, a
+    // new list): it is selected alone unless it is one of the selection.
+    onCurrentItemChanged: if (!isSelected(currentItem)) selectOnly(currentItem)
 
     // The list's keys: Up, Down, Page Up, Page Down, Home and End move the
     // current image; Delete asks to delete it (not while it runs, as the
@@ -45,7 +120,10 @@ ColumnLayout {
         default:
             return false
         }
+        selectedItems = []
         currentRequested(Math.max(0, Math.min(last, next)))
+        if (!isSelected(currentItem))
+            selectOnly(currentItem)
         return true
     }
 
@@ -116,7 +194,12 @@ ColumnLayout {
             // row that goes takes its delegate with it.
             item: imgmodel.item(index)
             selected: index === pane.currentIndex
-            onActivated: pane.activated(index)
+            marked: index !== pane.currentIndex && pane.isSelected(item)
+            onActivated: {
+                pane.selectOnly(item)
+                pane.activated(index)
+            }
+            onPressedWith: pane.pressRow(index, modifiers)
             onDeleteRequested: pane.deleteRequested(index)
         }
     }

@@ -1,7 +1,8 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2
 
-// One row of the image list: the number, the thumbnail in its frame, a busy
+// One row of the image list: the number, the thumbnail in its frame (lit
+// for the current row, tinted for the other selected rows), a busy
 // mask while the image is recognised, then its status mark, and a delete
 // button while the pointer is over a row that is not running.
 Item {
@@ -10,12 +11,17 @@ Item {
     property int row: -1
     property var item: null
     property bool selected: false
+    // One of several rows selected with Ctrl or Shift (not the current one).
+    property bool marked: false
     readonly property bool running: item ? item.isRunning : false
     readonly property bool queued: item ? item.isQueued === true : false
     readonly property bool hovered: rowMouse.containsMouse || deleteMouse.containsMouse
 
     signal activated()
     signal deleteRequested()
+    // A press with Ctrl or Shift held (the list extends its selection), or
+    // a plain press on the current row (the list selects it alone).
+    signal pressedWith(int modifiers)
 
     height: 120
 
@@ -23,7 +29,14 @@ Item {
         id: rowMouse
         anchors.fill: parent
         hoverEnabled: true
-        onPressed: if (!root.selected) root.activated()
+        onPressed: {
+            if (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier))
+                root.pressedWith(mouse.modifiers)
+            else if (!root.selected)
+                root.activated()
+            else
+                root.pressedWith(Qt.NoModifier)
+        }
     }
 
     Text {
@@ -68,7 +81,8 @@ Item {
         height: width
         radius: 5
         border.width: 2
-        border.color: (root.selected || root.hovered) ? "#4984F9" : "#E0E2E5"
+        border.color: (root.selected || root.hovered) ? "#4984F9" : root.marked ? "#9DBDFB" : "#E0E2E5"
+        color: root.marked ? "#EAF1FE" : "white"
 
         // Decoded off the main thread and only as large as it is shown.
         Image {

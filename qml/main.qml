@@ -40,7 +40,7 @@ Window {
     // The window's roads, taken by its components.
     function addImages(files) { convert.addImages(files) }
     function filterDropUrls(urls) { return convert.filterDropUrls(urls) }
-    function handleDrop(urls) { return convert.handleDrop(urls) }
+    function handleDrop(urls) { return !popupOpen() && convert.handleDrop(urls) }
     function createForm(url, props) { return formStack.open(url, props) }
     function popupOpen() { return formStack.isOpen() }
     function focusLost() { return formStack.focusLost() }
@@ -91,8 +91,9 @@ Window {
     }
 
     // Opens the export form; listMode tells it which kind of export to offer.
+    // It also gets the rows selected in the list (the current one included).
     function openExportForm(listMode) {
-        var props = {listMode: listMode}
+        var props = {listMode: listMode, selectedRows: imageList.selectedRows()}
         for (var key in exportFormProps)
             props[key] = exportFormProps[key]
         return formStack.open("qrc:/ExportSetting.qml", props)
@@ -146,8 +147,9 @@ Window {
         id: convert
         win: win
         forms: formStack
-        onIntakeStarting: win.currentIndex = -1
-        onIntakeFinished: win.currentIndex = 0
+        // New images go to the end of the list: the current image stays
+        // current; the first image becomes current when there was none.
+        onIntakeFinished: if (win.currentIndex < 0 && imgmodel.total > 0) win.currentIndex = 0
     }
 
     UpdateCheck {
@@ -193,13 +195,13 @@ Window {
                     border.width: 1
                     radius: 2
 
+                    // Files and folders dropped anywhere on the body are
+                    // added, whether the list is empty or not; nothing is
+                    // taken while a form or box is open.
                     DropArea {
                         objectName: "dropArea"
-                        width: parent.width * 0.85
-                        height: parent.height * 0.8
-                        anchors.centerIn: parent
-                        visible: imgmodel.total <= 0
-                        enabled: visible
+                        anchors.fill: parent
+                        onEntered: if (win.popupOpen()) drag.accepted = false
                         onDropped: {
                             if (drop.hasUrls && win.handleDrop(drop.urls))
                                 drop.acceptProposedAction()
@@ -207,7 +209,11 @@ Window {
 
                         MainInit {
                             objectName: "mainInit"
-                            anchors.fill: parent
+                            width: parent.width * 0.85
+                            height: parent.height * 0.8
+                            anchors.centerIn: parent
+                            visible: imgmodel.total <= 0
+                            enabled: visible
                             onClicked: win.addImages()
                         }
                     }

@@ -468,14 +468,54 @@ private slots:
                      QStringLiteral("Total: 2 / 2"));
     }
 
-    void dropsAreIgnoredInTheWorkingState()
+    void dropOnTheListAddsImagesAndKeepsTheCurrent()
     {
-        // GIVEN images in the list
+        // GIVEN images in the list, the second one current
+        QVERIFY(h->model->total() > 1);
+        waitAllFinished();
+        win->setProperty("currentIndex", 1);
+        OcrImgItem* current = h->model->item(1);
+        const int before = h->model->total();
+        // WHEN an image is dropped on the list
+        const QString late = h->textPage("late.png", {"late"});
+        dropUrls(win, settledCentreOf(findItem(win, "imageList")), {QUrl(late)});
+        // THEN the convert settings form opens with it, and its Start adds it
+        QTRY_VERIFY(form() != nullptr);
+        QCOMPARE(form()->property("fileUrls").toList().size(), 1);
+        QCOMPARE(form()->property("fileUrls").toList().first().toString(), late);
+        QTRY_VERIFY(form()->isVisible());
+        QMetaObject::invokeMethod(form(), "start");
+        QTRY_VERIFY_WITH_TIMEOUT(form() == nullptr, 30000);
+        QCOMPARE(h->model->total(), before + 1);
+        QCOMPARE(h->model->item(before)->src(), late);
+        // AND the image that was current stays current
+        QCOMPARE(win->property("currentIndex").toInt(), 1);
+        QCOMPARE(h->model->item(1), current);
+        waitAllFinished();
+        QCOMPARE(win->property("currentIndex").toInt(), 1);
+    }
+
+    void droppedFolderAddsItsImagesInNameOrder()
+    {
+        // GIVEN a folder of images, a PDF, a text file and a subfolder
+        const QString dir = h->filesDir() + QStringLiteral("/scans");
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/inner")));
+        for (const char* name : {"p10.png", "p2.png", "Notes.txt", "a.PDF", "B.jpg", "inner/deep.png"}) {
+            QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
         QVERIFY(h->model->total() > 0);
-        // WHEN an image is dropped THEN no form opens
-        dropUrls(win, QPoint(win->width() / 2, win->height() / 2), {QUrl(h->textPage("late.png", {"late"}))});
-        QTest::qWait(100);
-        QVERIFY(form() == nullptr);
+        // WHEN the folder is dropped on the list
+        dropUrls(win, settledCentreOf(findItem(win, "imageList")), {QUrl::fromLocalFile(dir)});
+        // THEN the form lists its images and PDF documents in name order
+        QTRY_VERIFY(form() != nullptr);
+        QStringList shown;
+        for (const QVariant& url : form()->property("fileUrls").toList())
+            shown << QUrl(url.toString()).fileName();
+        QCOMPARE(shown, (QStringList{"a.PDF", "B.jpg", "p2.png", "p10.png"}));
+        QTRY_VERIFY(form()->isVisible());
+        closeFormIfOpen();
     }
 
     void folderWithAnImageNameFailsVisibly()

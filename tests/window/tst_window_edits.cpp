@@ -247,7 +247,8 @@ private slots:
         } else if (road == QLatin1String("reconvert")) {
             QTRY_VERIFY(findItem(win, "reconvertButton") && findItem(win, "reconvertButton")->isVisible());
             clickOn(findItem(win, "reconvertButton"));
-            QTRY_VERIFY(form(win) != nullptr);
+            // An edited text is re-converted only after a question.
+            QTRY_VERIFY(findItem(win, "confirmReconvertBox") != nullptr);
         } else if (road == QLatin1String("delete")) {
             QQuickItem* other = rowFrame(win, 1);
             QTest::mouseMove(win, settledCentreOf(other));
@@ -259,9 +260,64 @@ private slots:
         // THEN the edit is in the item and in the project file at once
         QVERIFY2(stored().contains(QLatin1String(word)), qPrintable(stored().right(300)));
         QCOMPARE(h->model->item(0)->htmlResult(), stored());
-        if (QQuickItem* box = findItem(win, "confirmDeleteBox"))
-            clickOn(findItem(box, "noButton"));
-        QTRY_VERIFY(findItem(win, "confirmDeleteBox") == nullptr);
+        for (const char* name : {"confirmDeleteBox", "confirmReconvertBox"}) {
+            if (QQuickItem* box = findItem(win, name))
+                clickOn(findItem(box, "noButton"));
+            QTRY_VERIFY(findItem(win, name) == nullptr);
+        }
+        closeForms();
+    }
+
+    // Re-convert of an edited text asks first; No keeps the edit, Yes opens
+    // the convert settings form, and only its Start replaces the text. An
+    // image whose text was not edited goes to the form at once.
+    void reconvertAsksBeforeReplacingAnEdit()
+    {
+        // GIVEN the first image with a word typed into its text
+        selectFirstInFilesMode();
+        QVERIFY(typeAtEnd(win, "Reconsidered"));
+        QQuickItem* button = findItem(win, "reconvertButton");
+        QTRY_VERIFY(button && button->isVisible());
+        // WHEN Re-convert is pressed THEN a question comes, not the form
+        clickOn(button);
+        QTRY_VERIFY(findItem(win, "confirmReconvertBox") != nullptr);
+        QQuickItem* box = findItem(win, "confirmReconvertBox");
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY(form(win) == nullptr);
+        QVERIFY(stored().contains(QLatin1String("Reconsidered")));
+        QVERIFY(h->model->isEdited(0));
+        // WHEN the user answers No THEN nothing happens to the edit
+        QTRY_VERIFY(findItem(box, "yesButton")->x() != findItem(box, "noButton")->x());
+        clickOn(findItem(box, "noButton"));
+        QTRY_VERIFY(findItem(win, "confirmReconvertBox") == nullptr);
+        QTest::qWait(100);
+        QVERIFY(form(win) == nullptr);
+        QVERIFY(h->model->item(0)->htmlResult().contains(QLatin1String("Reconsidered")));
+        QVERIFY(stored().contains(QLatin1String("Reconsidered")));
+        // WHEN Re-convert is pressed again and the user answers Yes
+        button = findItem(win, "reconvertButton");
+        QTRY_VERIFY(button && button->isVisible());
+        clickOn(button);
+        QTRY_VERIFY(findItem(win, "confirmReconvertBox") != nullptr);
+        box = findItem(win, "confirmReconvertBox");
+        QTRY_VERIFY(findItem(box, "yesButton")->x() != findItem(box, "noButton")->x());
+        clickOn(findItem(box, "yesButton"));
+        // THEN the convert settings form opens, and its Start recognises again
+        QTRY_VERIFY(form(win) != nullptr && form(win)->isVisible());
+        QVERIFY(h->model->item(0)->htmlResult().contains(QLatin1String("Reconsidered")));
+        QMetaObject::invokeMethod(form(win), "start");
+        QTRY_VERIFY_WITH_TIMEOUT(!h->model->item(0)->isRunning()
+                                     && !h->model->item(0)->htmlResult().contains(QLatin1String("Reconsidered")),
+                                 kRecognitionTimeout);
+        QVERIFY(h->model->item(0)->isSuc());
+        QVERIFY(!h->model->isEdited(0));
+        // AND a text that was not edited goes to the form without a question
+        QTRY_VERIFY(form(win) == nullptr);
+        button = findItem(win, "reconvertButton");
+        QTRY_VERIFY(button && button->isVisible());
+        clickOn(button);
+        QTRY_VERIFY(form(win) != nullptr);
+        QVERIFY(findItem(win, "confirmReconvertBox") == nullptr);
         closeForms();
     }
 

@@ -10,6 +10,7 @@
 
 #include "WindowHarness.h"
 
+#include "AppSettings.h"
 #include "ExportHandlerRegistry.h"
 #include "TxtExportHandler.h"
 
@@ -34,12 +35,16 @@ QtObject {
     id: seam
     property string nextFolder: ""
     property string opened: ""
+    // The folder the last chooser opened in.
+    property string openedAt: ""
     property Component chooser: Component {
         QtObject {
             signal accepted()
             signal rejected()
             property url fileUrl
+            property url folder
             function open() {
+                seam.openedAt = folder.toString()
                 Qt.callLater(function() {
                     if (seam.nextFolder.length > 0) {
                         fileUrl = seam.nextFolder
@@ -168,6 +173,28 @@ void screenshot(QQuickWindow* window, const QString& name)
     const QImage image = window->grabWindow();
     QVERIFY2(!image.isNull(), "the window could not be grabbed");
     QVERIFY(image.save(dir + QLatin1Char('/') + name));
+}
+
+// The list row of the image at index (its thumbnail frame).
+QQuickItem* rowFrame(QQuickWindow* win, int index)
+{
+    QQuickItem* list = findItem(win, "imageList");
+    QQuickItem* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!content)
+        return nullptr;
+    for (QQuickItem* row : content->childItems()) {
+        if (row->property("row").toInt() == index && row->isVisible())
+            return findItem(row, "thumbnailFrame");
+    }
+    return nullptr;
+}
+
+// A click on the row at index with modifiers held, as a user makes it.
+void clickRow(QQuickWindow* win, int index, Qt::KeyboardModifiers modifiers)
+{
+    QQuickItem* frame = rowFrame(win, index);
+    QVERIFY(frame);
+    QTest::mouseClick(win, Qt::LeftButton, modifiers, settledCentreOf(frame));
 }
 
 } // namespace
@@ -356,9 +383,12 @@ private slots:
         QString text;
         saveAndClose(form, text, type == 0 && !merge ? QStringLiteral("export-success.png") : QString());
         QVERIFY(!QTest::currentTestFailed());
-        // THEN the success box counted both items, and its button showed the
-        // folder that holds the result
-        QCOMPARE(text, QStringLiteral("Successfully exported 2 items."));
+        // THEN the success box counted what was written, and its button
+        // showed the folder that holds the result
+        QVERIFY2(QRegularExpression(merge ? QStringLiteral("^Exported 2 pages into brindlex_export_\\d{8}-\\d{6}\\.\\w+\\.$")
+                                          : QStringLiteral("^Exported 2 files\\.$"))
+                     .match(text).hasMatch(),
+                 qPrintable(text));
         const QStringList written = filesBelow(folder);
         QCOMPARE(written.size(), files.size());
         const QString stamp = QStringLiteral("brindlex_export_\\d{8}-\\d{6}");
@@ -425,7 +455,108 @@ private slots:
         QString text;
         saveAndClose(form, text);
         QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(text, QStringLiteral("Successfully exported 2 items."));
+        // (a new form: one file per image)
+        QCOMPARE(text, QStringLiteral("Exported 2 files."));
+    }
+
+    // The export folder is remembered: the next export's chooser opens in
+    // it, and a program started again (a new settings object) reads it.
+    void formRemembersTheFolder()
+    {
+        // GIVEN an export into a folder
+        setMode(false);
+        const QString folder = newFolder();
+        QQuickItem* form = nullptr;
+        openFormWithFolder(folder, form);
+        QVERIFY(form);
+        QString text;
+        saveAndClose(form, text);
+        QVERIFY(!QTest::currentTestFailed());
+        // WHEN Export is pressed again
+        seam->setProperty("openedAt", QString());
+        openFormWithFolder(QString(), form);
+        // THEN the chooser opens in that folder
+        QTRY_COMPARE(seam->property("openedAt").toString(), QUrl::fromLocalFile(folder).toString());
+        QTRY_VERIFY(exportForm() == nullptr);
+        // AND the folder is kept for the next start of the program
+        AppSettings restarted;
+        QCOMPARE(restarted.exportFolder(), QUrl::fromLocalFile(folder).toString());
+    }
+
+    // A merged export is written under the name typed into the form.
+    void mergedExportTakesTheTypedName()
+    {
+        setMode(false);
+        const QString folder = newFolder();
+        QQuickItem* form = nullptr;
+        openFormWithFolder(folder, form);
+        QVERIFY(form);
+        QQuickItem* name = findItem(form, "mergedNameField");
+        QVERIFY(name);
+        QVERIFY(!name->isEnabled());
+        findItem(form, "mergeSwitch")->setProperty("checked", true);
+        QTRY_VERIFY(name->isEnabled());
+        // WHEN the user types a name and saves
+        clickOn(name);
+        QTRY_VERIFY(name->hasActiveFocus());
+        for (char c : QByteArray("May invoices"))
+            QTest::keyClick(win, c);
+        QCOMPARE(name->property("text").toString(), QStringLiteral("May invoices"));
+        QString text;
+        saveAndClose(form, text);
+        QVERIFY(!QTest::currentTestFailed());
+        // THEN the one file has that name and the box names it
+        QCOMPARE(filesBelow(folder), QStringList{QStringLiteral("May invoices.txt")});
+        QCOMPARE(text, QStringLiteral("Exported 2 pages into May invoices.txt."));
+        QVERIFY(exportedText(folder + QStringLiteral("/May invoices.txt")).contains(QLatin1String("Charlie")));
+    }
+
+    // Rows selected with Ctrl and Shift in the list; "selected images only"
+    // exports those.
+    void selectedImagesOnly()
+    {
+        setMode(false);
+        // GIVEN the first image current
+        win->setProperty("currentIndex", 0);
+        QTRY_VERIFY(rowFrame(win, 1) != nullptr);
+        QQuickItem* list = findItem(win, "listPane");
+        auto selected = [list] {
+            QVariant rows;
+            QMetaObject::invokeMethod(list, "selectedRows", Q_RETURN_ARG(QVariant, rows));
+            return rows.toList();
+        };
+        QCOMPARE(selected(), (QVariantList{0}));
+        // WHEN the second is Ctrl-clicked THEN both are selected and it is current
+        clickRow(win, 1, Qt::ControlModifier);
+        QTRY_COMPARE(selected(), (QVariantList{0, 1}));
+        QCOMPARE(win->property("currentIndex").toInt(), 1);
+        // WHEN the first is Ctrl-clicked again THEN it leaves the selection
+        clickRow(win, 0, Qt::ControlModifier);
+        QTRY_COMPARE(selected(), (QVariantList{1}));
+        // WHEN the first is Shift-clicked THEN the range from the second is selected
+        clickRow(win, 0, Qt::ShiftModifier);
+        QTRY_COMPARE(selected(), (QVariantList{0, 1}));
+        QCOMPARE(win->property("currentIndex").toInt(), 0);
+        // WHEN a plain click selects the second alone
+        clickRow(win, 1, Qt::NoModifier);
+        QTRY_COMPARE(selected(), (QVariantList{1}));
+        // AND the export of the selected images only is saved
+        const QString folder = newFolder();
+        QQuickItem* form = nullptr;
+        openFormWithFolder(folder, form);
+        QVERIFY(form);
+        QQuickItem* only = findItem(form, "selectedOnlySwitch");
+        QVERIFY(only->isEnabled());
+        clickOn(only);
+        QTRY_VERIFY(only->property("checked").toBool());
+        QString text;
+        saveAndClose(form, text);
+        QVERIFY(!QTest::currentTestFailed());
+        // THEN only the selected image was written
+        QCOMPARE(text, QStringLiteral("Exported 1 file."));
+        const QStringList written = filesBelow(folder);
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(written.first().endsWith(QLatin1String("/charlie.png.txt")), qPrintable(written.first()));
     }
 
     void unwritableFolderShowsTheError()
