@@ -1,6 +1,5 @@
 #include "ImageFileTypes.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -32,6 +31,49 @@ bool isOtherAddress(const QString& text)
             return false;
     }
     return scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) != 0;
+}
+
+// Names as a file manager orders them: letter case aside, and a run of
+// digits by its value ("page2" before "page10"); the locale's collation is
+// not used, since without ICU it knows no numbers.
+int nameOrder(const QString& a, const QString& b)
+{
+    int i = 0;
+    int j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            int ei = i;
+            int ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            // Leading zeros aside, the longer run is the larger number.
+            QStringRef da = a.midRef(i, ei - i);
+            QStringRef db = b.midRef(j, ej - j);
+            while (da.size() > 1 && da.at(0) == QLatin1Char('0'))
+                da = da.mid(1);
+            while (db.size() > 1 && db.at(0) == QLatin1Char('0'))
+                db = db.mid(1);
+            if (da.size() != db.size())
+                return da.size() < db.size() ? -1 : 1;
+            const int c = da.compare(db);
+            if (c != 0)
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a.at(i).toCaseFolded();
+        const QChar cb = b.at(j).toCaseFolded();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
 }
 
 } // namespace
@@ -103,12 +145,9 @@ QStringList withFolderContents(const QStringList& urls)
             out << u;
             continue;
         }
-        QStringList names = QDir(path).entryList(QDir::Files | QDir::Readable);
-        QCollator order;
-        order.setNumericMode(true);
-        order.setCaseSensitivity(Qt::CaseInsensitive);
+        QStringList names = QDir(path).entryList(QDir::Files | QDir::Readable, QDir::Name);
         std::stable_sort(names.begin(), names.end(),
-                         [&order](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
+                         [](const QString& a, const QString& b) { return nameOrder(a, b) < 0; });
         for (const QString& name : names)
             out << QUrl::fromLocalFile(QDir(path).filePath(name)).toString();
     }

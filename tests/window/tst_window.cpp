@@ -390,8 +390,14 @@ private slots:
         win->setProperty("currentIndex", 0);
         QTRY_VERIFY(findItem(win, "reconvertButton") && findItem(win, "reconvertButton")->isVisible());
         OcrImgItem* item = h->model->item(0);
-        // WHEN it is re-converted with dewarping on
+        // WHEN it is re-converted with dewarping on (its text was edited
+        // above, so the question comes first and is answered Yes)
+        QVERIFY(h->model->isEdited(0));
         clickOn(findItem(win, "reconvertButton"));
+        QTRY_VERIFY(findItem(win, "confirmReconvertBox") != nullptr);
+        QQuickItem* box = findItem(win, "confirmReconvertBox");
+        QTRY_VERIFY(findItem(box, "yesButton")->x() != findItem(box, "noButton")->x());
+        clickOn(findItem(box, "yesButton"));
         QTRY_VERIFY(form() != nullptr);
         QTRY_VERIFY(form()->isVisible());
         QCOMPARE(form()->property("fileUrls").toList().size(), 1);
