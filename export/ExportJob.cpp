@@ -144,9 +144,16 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
 
     ExportOutcome outcome;
     outcome.merged = merged;
+    // A spreadsheet keeps one row per image, an empty one included, so that
+    // its rows line up with the list.
+    const bool rowPerImage = m_request.format == ExportFormat::CsvUtf8
+                             || m_request.format == ExportFormat::CsvLocale
+                             || m_request.format == ExportFormat::Xlsx;
     QList<ExportPage> pages;
     for (const ExportPage& page : m_pages) {
-        if (!page.noTextReason.isEmpty())
+        if (rowPerImage)
+            pages << page;
+        else if (!page.noTextReason.isEmpty())
             outcome.skipped << ExportSkip{sourceFileName(page.src), page.noTextReason};
         else if (holdsNoText(page))
             outcome.skipped << ExportSkip{sourceFileName(page.src), QStringLiteral("no text")};

@@ -62,7 +62,8 @@ struct ExportOutcome
 // A page without text (not recognised, failed, or recognised without a
 // word) is left out: it gets no file of its own and no part of a merged
 // file, and the outcome names it. An export of only such pages writes
-// nothing and ends done with no file.
+// nothing and ends done with no file. Spreadsheets (CSV, XLSX) keep one row
+// per image, an empty one included, so that their rows match the list.
 //
 // The merged file is named mergedName (the extension added when it lacks
 // it) when the request gives one.
