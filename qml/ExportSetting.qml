@@ -251,8 +251,8 @@ MySettingForm {
 
         MySettingForm_Item {
             objectName: "selectedOnlyRow"
-            title: qsTr("Selected images only:")
-            detail: qsTr("%1 of %2 images selected").arg(form.selectedRows.length).arg(imgmodel.total)
+            title: qsTr("Selected:")
+            detail: qsTr("Export only the selected images (%1 of %2)").arg(form.selectedRows.length).arg(imgmodel.total)
             opItem: Switch {
                 id: selectedOnlySwitch
                 objectName: "selectedOnlySwitch"

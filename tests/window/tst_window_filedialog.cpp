@@ -4,7 +4,8 @@
 // dialog's controls, as a user does: a double click enters a folder, the
 // files of the accepted types are listed (a text file beside them is not),
 // three are selected with Ctrl and Shift, and "Open" hands them to the
-// convert settings form, whose Start adds them to the list.
+// convert settings form, whose Start adds them to the list. A path typed
+// into the dialog's path field opens that file too.
 //
 // Run under Xvfb with QT_QPA_PLATFORMTHEME empty; with IMG2TEXT_ARTIFACTS
 // set it saves a screenshot of the dialog listing the files.
@@ -186,6 +187,52 @@ private slots:
             QVERIFY2(h->model->item(i)->isSuc(), qPrintable(h->model->item(i)->errStr()));
         // AND the window keeps the folder for the next dialog
         QCOMPARE(QUrl(win->property("lastFileFolder").toString()).toLocalFile(), folder);
+    }
+
+    // A path typed into the dialog's path field and Return open that file.
+    void opensATypedPath()
+    {
+        // GIVEN a drawn page and the dialog opened by "+ Add File"
+        const QString page = h->textPagePath(QStringLiteral("typed.png"), {QStringLiteral("Typed path page")});
+        const int before = h->model->total();
+        QVERIFY(before > 0);
+        clickOn(findItem(win, "addFileButton"));
+        QTRY_VERIFY(form() != nullptr);
+        QObject* dialog = nullptr;
+        QTRY_VERIFY((dialog = form()->property("fileDialog").value<QObject*>()) != nullptr);
+        QQuickItem* content = dialog->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        QTRY_VERIFY(content->window() != nullptr && content->window()->isExposed());
+        QQuickWindow* dialogWindow = content->window();
+        // AND it opens in the folder of the files chosen last
+        QTRY_COMPARE(QUrl(dialog->property("folder").toUrl()).toLocalFile(), h->homePath() + QStringLiteral("/Scans"));
+        // WHEN the path field (the text field showing the folder) gets the page's path and Return
+        QList<QQuickItem*> items;
+        collectItems(content, items);
+        QQuickItem* pathField = nullptr;
+        for (QQuickItem* item : items) {
+            if (item->isVisible() && QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("TextField"))
+                && item->property("text").toString() == h->homePath() + QStringLiteral("/Scans"))
+                pathField = item;
+        }
+        QVERIFY(pathField);
+        clickOn(pathField);
+        QTest::keyClick(dialogWindow, Qt::Key_A, Qt::ControlModifier);
+        for (const char c : page.toLocal8Bit())
+            QTest::keyClick(dialogWindow, c);
+        QCOMPARE(pathField->property("text").toString(), page);
+        // The press accepts the dialog, whose window goes with it: a release
+        // sent to that window would reach a deleted object.
+        QTest::keyPress(dialogWindow, Qt::Key_Return);
+        // THEN the form shows that file, and its Start adds it
+        QTRY_VERIFY(form() && form()->isVisible());
+        const QVariantList urls = form()->property("fileUrls").toList();
+        QCOMPARE(urls.size(), 1);
+        QCOMPARE(QUrl(urls.first().toString()).toLocalFile(), page);
+        QMetaObject::invokeMethod(form(), "start");
+        QTRY_VERIFY_WITH_TIMEOUT(h->model->total() == before + 1 && h->model->totalFinished() == before + 1,
+                                 kRecognitionTimeout);
+        QVERIFY(h->model->item(before)->isSuc());
     }
 };
 
