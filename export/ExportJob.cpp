@@ -110,13 +110,15 @@ QString ExportJob::uniqueFileName(const QString& folder, const QString& name)
 QString ExportOutcome::summary() const
 {
     const auto tr = [](const char* text) { return QCoreApplication::translate("ExportJob", text); };
+    // The window's own success sentence counts the pages written; a merged
+    // export also names its one file, which the user may have named.
     QString text;
-    if (merged && filesWritten > 0)
-        text = pagesWritten == 1
-                   ? tr("Exported 1 page into %1.").arg(QFileInfo(resultPath).fileName())
-                   : tr("Exported %1 pages into %2.").arg(QString::number(pagesWritten), QFileInfo(resultPath).fileName());
+    if (pagesWritten == 0)
+        text = tr("Nothing was exported.");
     else
-        text = filesWritten == 1 ? tr("Exported 1 file.") : tr("Exported %1 files.").arg(filesWritten);
+        text = tr("Successfully exported %1 items.").arg(pagesWritten);
+    if (merged && filesWritten > 0)
+        text += QLatin1Char(' ') + tr("File: %1.").arg(QFileInfo(resultPath).fileName());
     if (!skipped.isEmpty()) {
         QStringList names;
         for (const ExportSkip& skip : skipped)

@@ -44,7 +44,7 @@ struct ExportOutcome
     // Pages without text: no file and no section of a merged file.
     QList<ExportSkip> skipped;
 
-    // The closing message: "Exported 3 files." and, when pages were left
+    // The closing message: "Successfully exported 3 items." and, when pages were left
     // out, "Skipped 1: a.png (recognition failed)." (translatable).
     QString summary() const;
 };

@@ -310,12 +310,12 @@ private slots:
             QCOMPARE(names.size(), 1);
             QCOMPARE(readAll(folder + QLatin1Char('/') + names.first()), QByteArray("alpha\n\ndelta"));
             QCOMPARE(run.result.value("summary").toString(),
-                     QStringLiteral("Exported 2 pages into %1. ").arg(names.first()) + skippedText);
+                     QStringLiteral("Successfully exported 2 items. File: %1. ").arg(names.first()) + skippedText);
         } else {
             const QString dir = exportDirIn(folder);
             QCOMPARE(namesIn(dir), (QStringList{"a.png.txt", "d.png.txt"}));
             // AND the closing message counts the files and names the pages left out
-            QCOMPARE(run.result.value("summary").toString(), QStringLiteral("Exported 2 files. ") + skippedText);
+            QCOMPARE(run.result.value("summary").toString(), QStringLiteral("Successfully exported 2 items. ") + skippedText);
         }
         QCOMPARE(run.result.value("filesWritten").toInt(), merged ? 1 : 2);
         QCOMPARE(run.result.value("pagesWritten").toInt(), 2);
@@ -346,7 +346,7 @@ private slots:
         QVERIFY2(!run.hasErr, qPrintable(run.lastErr));
         QCOMPARE(namesIn(folder), QStringList());
         QCOMPARE(run.result.value("summary").toString(),
-                 QStringLiteral("Exported 0 files. Skipped 2: b.png (recognition failed), blank.png (no text)."));
+                 QStringLiteral("Nothing was exported. Skipped 2: b.png (recognition failed), blank.png (no text)."));
     }
 
     void mergedFileTakesTheChosenName_data()
@@ -390,7 +390,7 @@ private slots:
         // THEN only their files are written
         QVERIFY2(!run.hasErr, qPrintable(run.lastErr));
         QCOMPARE(namesIn(exportDirIn(folder)), (QStringList{"p1.png.txt", "p3.png.txt"}));
-        QCOMPARE(run.result.value("summary").toString(), QStringLiteral("Exported 2 files."));
+        QCOMPARE(run.result.value("summary").toString(), QStringLiteral("Successfully exported 2 items."));
     }
 
     void uniqueNameRule()

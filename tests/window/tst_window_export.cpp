@@ -385,8 +385,8 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         // THEN the success box counted what was written, and its button
         // showed the folder that holds the result
-        QVERIFY2(QRegularExpression(merge ? QStringLiteral("^Exported 2 pages into brindlex_export_\\d{8}-\\d{6}\\.\\w+\\.$")
-                                          : QStringLiteral("^Exported 2 files\\.$"))
+        QVERIFY2(QRegularExpression(merge ? QStringLiteral("^Successfully exported 2 items\\. File: brindlex_export_\\d{8}-\\d{6}\\.\\w+\\.$")
+                                          : QStringLiteral("^Successfully exported 2 items\\.$"))
                      .match(text).hasMatch(),
                  qPrintable(text));
         const QStringList written = filesBelow(folder);
@@ -456,7 +456,7 @@ private slots:
         saveAndClose(form, text);
         QVERIFY(!QTest::currentTestFailed());
         // (a new form: one file per image)
-        QCOMPARE(text, QStringLiteral("Exported 2 files."));
+        QCOMPARE(text, QStringLiteral("Successfully exported 2 items."));
     }
 
     // The export folder is remembered: the next export's chooser opens in
@@ -507,7 +507,7 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         // THEN the one file has that name and the box names it
         QCOMPARE(filesBelow(folder), QStringList{QStringLiteral("May invoices.txt")});
-        QCOMPARE(text, QStringLiteral("Exported 2 pages into May invoices.txt."));
+        QCOMPARE(text, QStringLiteral("Successfully exported 2 items. File: May invoices.txt."));
         QVERIFY(exportedText(folder + QStringLiteral("/May invoices.txt")).contains(QLatin1String("Charlie")));
     }
 
@@ -553,7 +553,7 @@ private slots:
         saveAndClose(form, text);
         QVERIFY(!QTest::currentTestFailed());
         // THEN only the selected image was written
-        QCOMPARE(text, QStringLiteral("Exported 1 file."));
+        QCOMPARE(text, QStringLiteral("Successfully exported 1 items."));
         const QStringList written = filesBelow(folder);
         QCOMPARE(written.size(), 1);
         QVERIFY2(written.first().endsWith(QLatin1String("/charlie.png.txt")), qPrintable(written.first()));
