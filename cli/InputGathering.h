@@ -12,7 +12,8 @@ class QIODevice;
 // Turns the INPUT arguments into image records for the image list, in the
 // order given: a file is taken as it is (a PDF document becomes one record
 // per page, rendered by the intake's pdf2img); a folder contributes its
-// images and PDF documents, recursively, in file-name order; "-" reads one
+// images and PDF documents, recursively, in file-name order, followed by a
+// failed record for each entry whose name cannot be opened; "-" reads one
 // path per line from stdinList. A path that does not exist becomes a failed
 // record, so it is reported with the other failures. When *cancel becomes
 // true, a running PDF rendering is stopped, the page folders made so far are
@@ -24,5 +25,16 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
 // The paths a folder contributes: files the program takes in
 // (ImageFileTypes::isAccepted: the image types and PDF documents, any letter
 // case), hidden entries and linked folders left out, each folder's entries in
-// file-name order, sub-folders where their names fall.
-QStringList folderFiles(const QString& folder);
+// file-name order, sub-folders where their names fall. Entries whose names
+// cannot be opened through Qt (unrepresentableEntries) are added to
+// *unrepresentable, when given, from the folder and its sub-folders.
+QStringList folderFiles(const QString& folder, QStringList* unrepresentable = nullptr);
+
+// The sub-folders and the files the program would take in (by extension)
+// directly in folder whose names are not valid in the locale's encoding:
+// Qt decodes a file name from that encoding, such a name does not come back
+// to the same bytes, and QDir never lists it. Each is given as the folder's
+// path, "/" and the name with its invalid bytes shown as \xNN, in byte
+// order. A folder's gathering reports them as failed records ("skipped: the
+// name is not valid in the system's encoding ...") so none vanishes silently.
+QStringList unrepresentableEntries(const QString& folder);
