@@ -6,8 +6,8 @@
 // What one run of the command-line converter was asked to do.
 struct ConvertOptions
 {
-    QStringList inputs;      // paths as given; "-" reads a list of paths from stdin
-    QString output;          // -o: a file (merged, list mode), a folder (one file per source), "-" for stdout
+    QStringList inputs;      // paths as given; "-" reads stdin: an image or PDF, else a list of paths
+    QString output;          // -o: a file (merged, list mode, one input), a folder (one file per source), "-" for stdout
     QString format;          // txt, html, docx, csv or xlsx (aliases htm, xls folded)
     QString mainlang;        // first language of --lang
     QStringList otherlangs;  // the rest, in order
@@ -27,10 +27,12 @@ struct ConvertOptions
 };
 
 // Outcome of reading the command line.
-enum class ParseOutcome { Run, Help, Version, UsageError };
+enum class ParseOutcome { Run, Help, Version, ListLangs, UsageError };
 
 // Reads the arguments (the program name first). On a usage error, *error
-// names what is wrong; for Help and Version, *text is what to print.
+// names what is wrong; for Help and Version, *text is what to print. For
+// ListLangs, options->tessdata holds --tessdata (the caller lists the
+// languages, which needs the folders).
 ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* options,
                                  QString* error, QString* text);
 

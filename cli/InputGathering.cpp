@@ -2,11 +2,13 @@
 
 #include "HandleImgUrlsThread.h"
 #include "ImageFileTypes.h"
+#include "Platform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QUrl>
 
@@ -38,13 +40,75 @@ QStringList readPathList(QIODevice* device)
     return paths;
 }
 
-ImgUrlInputItem missingInput(const QString& path)
+// The copies of images read from standard input, removed at the end.
+QStringList& stdinCopies()
+{
+    static QStringList copies;
+    return copies;
+}
+
+// The type of an image or document by its first bytes; empty for anything
+// else (a list of paths is text and starts with none of these).
+QString suffixOfContent(const QByteArray& head)
+{
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (head.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("jpg");
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return QStringLiteral("tif");
+    // "BM", the file size, then four reserved bytes that are zero.
+    if (head.size() >= 10 && head.startsWith("BM") && head.mid(6, 4) == QByteArray(4, '\0'))
+        return QStringLiteral("bmp");
+    if (head.startsWith("%PDF-"))
+        return QStringLiteral("pdf");
+    return QString();
+}
+
+ImgUrlInputItem failedInput(const QString& path, const QString& error)
 {
     ImgUrlInputItem rec;
     rec.src = rec.orgSrc = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
     rec.hasErr = true;
-    rec.errStr = QStringLiteral("no such file or folder: %1").arg(path);
+    rec.errStr = error;
     return rec;
+}
+
+// Copies an image on standard input into a file of the private temporary
+// folder, named "stdin-" and a unique part, with the extension of its type
+// (the intake goes by extension). Empty, with *error, when that fails.
+QString copyStdinImage(QIODevice* device, const QString& suffix, QString* error)
+{
+    const QString folder = platform::privateTempDir(error);
+    if (folder.isEmpty())
+        return QString();
+    QTemporaryFile copy(folder + QStringLiteral("/stdin-XXXXXX.") + suffix);
+    copy.setAutoRemove(false);
+    if (!copy.open()) {
+        *error = copy.errorString();
+        return QString();
+    }
+    stdinCopies() << copy.fileName();
+    for (;;) {
+        const QByteArray chunk = device->read(1024 * 1024);
+        if (chunk.isEmpty())
+            break;
+        if (copy.write(chunk) != chunk.size()) {
+            *error = copy.errorString();
+            return QString();
+        }
+    }
+    copy.close();
+    if (copy.error() != QFileDevice::NoError) {
+        *error = copy.errorString();
+        return QString();
+    }
+    return copy.fileName();
+}
+
+ImgUrlInputItem missingInput(const QString& path)
+{
+    return failedInput(path, QStringLiteral("no such file or folder: %1").arg(path));
 }
 
 // An entry of a folder that cannot be opened by its name, reported with the
@@ -159,18 +223,31 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
                                     bool pageDewarp, bool detectTables, const std::atomic<bool>* cancel)
 {
     QStringList paths;
+    QList<ImgUrlInputItem> records;
     bool stdinRead = false;
     for (const QString& input : inputs) {
-        if (input == QLatin1String("-")) {
-            if (!stdinRead)
-                paths << readPathList(stdinList);
-            stdinRead = true;
-        } else {
+        if (input != QLatin1String("-")) {
             paths << input;
+            continue;
         }
+        if (stdinRead)
+            continue;
+        stdinRead = true;
+        const QString suffix =
+            stdinList && stdinList->isOpen() ? suffixOfContent(stdinList->peek(16)) : QString();
+        if (suffix.isEmpty()) {
+            paths << readPathList(stdinList);
+            continue;
+        }
+        QString error;
+        const QString copy = copyStdinImage(stdinList, suffix, &error);
+        if (copy.isEmpty())
+            records << failedInput(QStringLiteral("-"),
+                                   QStringLiteral("cannot keep the image from standard input: %1").arg(error));
+        else
+            paths << copy;
     }
 
-    QList<ImgUrlInputItem> records;
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     for (const QString& path : qAsConst(paths)) {
         const QFileInfo info(path);
@@ -197,4 +274,16 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
         return {};
     }
     return records;
+}
+
+QStringList stdinImageFiles()
+{
+    return stdinCopies();
+}
+
+void removeStdinImageFiles()
+{
+    for (const QString& path : qAsConst(stdinCopies()))
+        QFile::remove(path);
+    stdinCopies().clear();
 }

@@ -13,14 +13,23 @@ class QIODevice;
 // order given: a file is taken as it is (a PDF document becomes one record
 // per page, rendered by the intake's pdf2img); a folder contributes its
 // images and PDF documents, recursively, in file-name order, followed by a
-// failed record for each entry whose name cannot be opened; "-" reads one
-// path per line from stdinList. A path that does not exist becomes a failed
+// failed record for each entry whose name cannot be opened; "-" reads
+// stdinList: an image or PDF document when its first bytes are one of the
+// types the program reads (PNG, JPEG, TIFF, BMP, PDF), copied into the
+// private temporary folder and taken from there (stdinImageFiles), else one
+// path per line. A path that does not exist becomes a failed
 // record, so it is reported with the other failures. When *cancel becomes
 // true, a running PDF rendering is stopped, the page folders made so far are
 // removed and the result is empty.
 QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinList,
                                     bool pageDewarp, bool detectTables,
                                     const std::atomic<bool>* cancel = nullptr);
+
+// The copies of standard input's image made by gatherInputs, and their
+// removal (the program removes them before it ends; a project that keeps
+// such a page keeps its text, not the image).
+QStringList stdinImageFiles();
+void removeStdinImageFiles();
 
 // The paths a folder contributes: files the program takes in
 // (ImageFileTypes::isAccepted: the image types and PDF documents, any letter
