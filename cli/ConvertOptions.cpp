@@ -166,7 +166,8 @@ bool chooseFormat(const Parser& ps, ConvertOptions* o, QString* error)
     return true;
 }
 
-// -o FILE with a single INPUT that is not a folder (a file, or "-") names
+// -o FILE with a single INPUT that is not a folder (a file, or "-" left
+// for standard input to fill) names
 // the one file to write, whatever its extension; an OUTPUT that is a folder
 // or ends with "/" stays a folder of one file per source.
 bool writesOneFile(const ConvertOptions& o)
@@ -245,7 +246,7 @@ bool checkCombinations(ConvertOptions* o, QString* error)
 } // namespace
 
 ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o, QString* error,
-                                 QString* text)
+                                 QString* text, const InputExpander& expandInputs)
 {
     Parser ps;
     if (!ps.p.parse(arguments)) {
@@ -301,6 +302,8 @@ ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o
         *error = QStringLiteral("--tessdata: no folder %1").arg(o->tessdata);
         return ParseOutcome::UsageError;
     }
+    if (expandInputs && !expandInputs(&o->inputs, error))
+        return ParseOutcome::UsageError;
     if (!chooseFormat(ps, o, error) || !checkCombinations(o, error))
         return ParseOutcome::UsageError;
     return ParseOutcome::Run;

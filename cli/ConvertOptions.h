@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What one run of the command-line converter was asked to do.
 struct ConvertOptions
 {
@@ -33,8 +35,14 @@ enum class ParseOutcome { Run, Help, Version, ListLangs, UsageError };
 // names what is wrong; for Help and Version, *text is what to print. For
 // ListLangs, options->tessdata holds --tessdata (the caller lists the
 // languages, which needs the folders).
+// expandInputs, when given, turns the INPUT list into the files meant
+// before the rules between the options are checked (the program replaces
+// "-" by what standard input holds, so that one image there counts as one
+// input); false from it, with its *error, is a usage error.
+using InputExpander = std::function<bool(QStringList* inputs, QString* error)>;
 ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* options,
-                                 QString* error, QString* text);
+                                 QString* error, QString* text,
+                                 const InputExpander& expandInputs = InputExpander());
 
 // Exit statuses of the converter.
 enum ExitStatus {

@@ -222,31 +222,11 @@ QStringList folderFiles(const QString& folder, QStringList* unrepresentable)
 QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinList,
                                     bool pageDewarp, bool detectTables, const std::atomic<bool>* cancel)
 {
-    QStringList paths;
+    QStringList paths = inputs;
     QList<ImgUrlInputItem> records;
-    bool stdinRead = false;
-    for (const QString& input : inputs) {
-        if (input != QLatin1String("-")) {
-            paths << input;
-            continue;
-        }
-        if (stdinRead)
-            continue;
-        stdinRead = true;
-        const QString suffix =
-            stdinList && stdinList->isOpen() ? suffixOfContent(stdinList->peek(16)) : QString();
-        if (suffix.isEmpty()) {
-            paths << readPathList(stdinList);
-            continue;
-        }
-        QString error;
-        const QString copy = copyStdinImage(stdinList, suffix, &error);
-        if (copy.isEmpty())
-            records << failedInput(QStringLiteral("-"),
-                                   QStringLiteral("cannot keep the image from standard input: %1").arg(error));
-        else
-            paths << copy;
-    }
+    QString error;
+    if (!expandStandardInput(&paths, stdinList, &error))
+        records << failedInput(QStringLiteral("-"), error);
 
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     for (const QString& path : qAsConst(paths)) {
@@ -274,6 +254,29 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
         return {};
     }
     return records;
+}
+
+bool expandStandardInput(QStringList* inputs, QIODevice* device, QString* error)
+{
+    const int at = inputs->indexOf(QStringLiteral("-"));
+    if (at < 0)
+        return true;
+    inputs->removeAll(QStringLiteral("-"));
+    const QString suffix = device && device->isOpen() ? suffixOfContent(device->peek(16)) : QString();
+    if (suffix.isEmpty()) {
+        const QStringList listed = readPathList(device);
+        for (int i = 0; i < listed.size(); ++i)
+            inputs->insert(at + i, listed.at(i));
+        return true;
+    }
+    QString reason;
+    const QString copy = copyStdinImage(device, suffix, &reason);
+    if (copy.isEmpty()) {
+        *error = QStringLiteral("cannot keep the image from standard input: %1").arg(reason);
+        return false;
+    }
+    inputs->insert(at, copy);
+    return true;
 }
 
 QStringList stdinImageFiles()

@@ -25,6 +25,13 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
                                     bool pageDewarp, bool detectTables,
                                     const std::atomic<bool>* cancel = nullptr);
 
+// Replaces the first "-" in *inputs by what standard input (device) holds,
+// as gatherInputs reads it: the path of the copy of an image or PDF
+// document, or the paths listed one per line; a further "-" is dropped
+// (standard input is read once). False, with *error, when the image could
+// not be copied.
+bool expandStandardInput(QStringList* inputs, QIODevice* device, QString* error);
+
 // The copies of standard input's image made by gatherInputs, and their
 // removal (the program removes them before it ends; a project that keeps
 // such a page keeps its text, not the image).

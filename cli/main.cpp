@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSet>
@@ -111,8 +112,24 @@ int main(int argc, char* argv[])
     ConvertOptions options;
     QString error;
     QString text;
-    switch (parseConvertOptions(QCoreApplication::arguments(), &options, &error, &text)) {
+    // "-" is what standard input holds: an image (one input) or a list of
+    // paths, read before the options' rules are checked.
+    QFile standardInput;
+    const auto readStandardInput = [&standardInput](QStringList* inputs, QString* why) {
+        if (!inputs->contains(QStringLiteral("-")))
+            return true;
+        standardInput.open(stdin, QIODevice::ReadOnly);
+        if (!expandStandardInput(inputs, &standardInput, why))
+            return false;
+        if (inputs->isEmpty()) {
+            *why = QStringLiteral("no input: standard input held neither an image nor paths");
+            return false;
+        }
+        return true;
+    };
+    switch (parseConvertOptions(QCoreApplication::arguments(), &options, &error, &text, readStandardInput)) {
     case ParseOutcome::UsageError:
+        removeStdinImageFiles();
         return usage(error);
     case ParseOutcome::Help:
     case ParseOutcome::Version:

@@ -239,6 +239,16 @@ private slots:
         QCOMPARE(stdinCopies(), QStringList());
     }
 
+    void listOfSeveralPathsStillFillsAFolder()
+    {
+        const QString out = m_profile->homePath() + QStringLiteral("/listed-out");
+        const ConvertRun run = runConvert({QStringLiteral("-"), QStringLiteral("-q"), QStringLiteral("-o"), out},
+                                          QFile::encodeName(m_page) + '\n' + QFile::encodeName(m_second) + '\n');
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY(QFileInfo(out).isDir());
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 2);
+    }
+
     // A name with bytes that are not UTF-8 cannot be opened through Qt's
     // paths: the converter lists it as skipped, with the reason.
     void unreadableNameIsListedAsSkipped()
