@@ -386,6 +386,27 @@ private slots:
         QCOMPARE(tempFiles(), tempBefore);
     }
 
+    void withoutTheEngineNothingIsInstalled()
+    {
+        // GIVEN a good file, but no engine program to check it with
+        const QByteArray data = installableLanguageData();
+        LoopbackHttpServer server([&](const Request&, Responder& r) { r.respond("HTTP/1.1 200 OK", {}, data); });
+        QVERIFY(server.listen());
+        auto thread = makeDownload(server);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_root->path()));
+
+        runToEnd(*thread);
+        qputenv("PATH", oldPath);
+
+        // THEN the file is not installed unchecked, and the reason is told
+        QVERIFY(thread->hasErr());
+        QCOMPARE(thread->lastErr(),
+                 QString("error: The downloaded file could not be checked (the program \"tesseract\" was not found)."));
+        QVERIFY(!QFile::exists(savePath()));
+        QVERIFY(!QFile::exists(tempFile(*thread)));
+    }
+
     void failureTextsNameTheLanguage()
     {
         // GIVEN a download given the language's name
