@@ -2,6 +2,8 @@
 
 #include "ProductInfo.h"
 
+#include <tesseract/baseapi.h>
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -40,10 +42,14 @@ const char kDescription[] =
     "Converts images and PDF documents to text with the same recognition as the window.\n"
     "\n"
     "INPUT is an image (jpg, jpeg, jpe, jfif, jif, jfi, png, bmp, tif, tiff, any letter case),\n"
-    "a PDF document, or a folder (taken recursively, in file-name order); \"-\" reads one\n"
-    "path per line from standard input.\n"
-    "OUTPUT is one file with --merge and in list mode (csv, xlsx), else a folder that gets\n"
-    "one file per source; \"-o -\" writes merged text to standard output.\n"
+    "a PDF document, or a folder (taken recursively, in file-name order). \"-\" reads standard\n"
+    "input: an image or PDF document when its first bytes are one (PNG, JPEG, TIFF, BMP, PDF),\n"
+    "otherwise one path per line.\n"
+    "OUTPUT is exactly the file named with --merge, in list mode (csv, xlsx) and with a single\n"
+    "INPUT that is not a folder, whatever the format; else (or when OUTPUT is a folder or ends\n"
+    "with \"/\") a folder that gets one file per source. \"-o -\" writes merged text to\n"
+    "standard output.\n"
+    "-q prints nothing but errors: no progress and none of the engine's own messages.\n"
     "\n"
     "Exit status: 0 every page recognised, 1 some pages or the output failed (each\n"
     "failure is printed with its reason), 2 usage error, 130 stopped by Ctrl+C.\n"
@@ -89,19 +95,23 @@ struct Parser
     QCommandLineOption json{QStringLiteral("json"),
                             QStringLiteral("One JSON object per page on standard output.")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
-                             QStringLiteral("No progress on standard error.")};
+                             QStringLiteral("Print errors only (no progress, no engine messages).")};
+    QCommandLineOption listLangs{QStringLiteral("list-langs"),
+                                 QStringLiteral("List the installed languages, one per line (with "
+                                                "--tessdata, that folder's too).")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Show this help.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
-                               QStringLiteral("Show the version.")};
+                               QStringLiteral("Show the version and the engine's.")};
 
     Parser()
     {
         p.setApplicationDescription(QString::fromLatin1(kDescription));
         p.addOptions({output, lang, tessdata, dewarp, tables, format, merge, splitPdf, listMode,
-                      fieldSpacing, jobs, project, json, quiet, help, version});
+                      fieldSpacing, jobs, project, json, quiet, listLangs, help, version});
         p.addPositionalArgument(QStringLiteral("INPUT"),
-                                QStringLiteral("Images, PDF documents, folders, or \"-\"."),
+                                QStringLiteral("Images, PDF documents, folders, or \"-\" (standard "
+                                               "input)."),
                                 QStringLiteral("INPUT..."));
     }
 };
@@ -156,6 +166,19 @@ bool chooseFormat(const Parser& ps, ConvertOptions* o, QString* error)
     return true;
 }
 
+// -o FILE with a single INPUT that is not a folder (a file, or "-" left
+// for standard input to fill) names
+// the one file to write, whatever its extension; an OUTPUT that is a folder
+// or ends with "/" stays a folder of one file per source.
+bool writesOneFile(const ConvertOptions& o)
+{
+    if (o.inputs.size() != 1 || o.output.isEmpty() || o.toStdout())
+        return false;
+    if (o.output.endsWith(QLatin1Char('/')) || QFileInfo(o.output).isDir())
+        return false;
+    return o.inputs.first() == QLatin1String("-") || !QFileInfo(o.inputs.first()).isDir();
+}
+
 // Rules between the options, each failing with what is wrong.
 bool checkCombinations(ConvertOptions* o, QString* error)
 {
@@ -191,11 +214,20 @@ bool checkCombinations(ConvertOptions* o, QString* error)
     }
     if (o->listMode)
         o->merge = true; // list mode always makes one sheet
+    if (!o->merge && !o->splitPdf && writesOneFile(*o))
+        o->merge = true; // one source, one file: exactly the one named
     if (!o->output.isEmpty() && !o->toStdout()) {
         const QFileInfo target(QDir::cleanPath(QFileInfo(o->output).absoluteFilePath()));
         if (o->merge && target.isDir()) {
             *error = QStringLiteral("%1 is a folder; --merge and list mode write one file").arg(o->output);
             return false;
+        }
+        for (const QString& input : qAsConst(o->inputs)) {
+            if (input != QLatin1String("-")
+                && QDir::cleanPath(QFileInfo(input).absoluteFilePath()) == target.filePath()) {
+                *error = QStringLiteral("%1 is an input; the output would replace it").arg(o->output);
+                return false;
+            }
         }
         if (!o->merge && target.exists() && !target.isDir()) {
             *error = QStringLiteral("%1 is a file; one file per source needs a folder (or --merge)")
@@ -214,7 +246,7 @@ bool checkCombinations(ConvertOptions* o, QString* error)
 } // namespace
 
 ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o, QString* error,
-                                 QString* text)
+                                 QString* text, const InputExpander& expandInputs)
 {
     Parser ps;
     if (!ps.p.parse(arguments)) {
@@ -226,8 +258,18 @@ ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o
         return ParseOutcome::Help;
     }
     if (ps.p.isSet(ps.version)) {
-        *text = QStringLiteral("img2text-convert %1\n").arg(QString::fromLatin1(kProductVersion));
+        *text = QStringLiteral("img2text-convert %1\nTesseract %2\n")
+                    .arg(QString::fromLatin1(kProductVersion),
+                         QString::fromLatin1(tesseract::TessBaseAPI::Version()));
         return ParseOutcome::Version;
+    }
+    if (ps.p.isSet(ps.listLangs)) {
+        o->tessdata = ps.p.value(ps.tessdata);
+        if (ps.p.isSet(ps.tessdata) && !QFileInfo(o->tessdata).isDir()) {
+            *error = QStringLiteral("--tessdata: no folder %1").arg(o->tessdata);
+            return ParseOutcome::UsageError;
+        }
+        return ParseOutcome::ListLangs;
     }
 
     o->inputs = ps.p.positionalArguments();
@@ -260,6 +302,8 @@ ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o
         *error = QStringLiteral("--tessdata: no folder %1").arg(o->tessdata);
         return ParseOutcome::UsageError;
     }
+    if (expandInputs && !expandInputs(&o->inputs, error))
+        return ParseOutcome::UsageError;
     if (!chooseFormat(ps, o, error) || !checkCombinations(o, error))
         return ParseOutcome::UsageError;
     return ParseOutcome::Run;

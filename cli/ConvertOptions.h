@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What one run of the command-line converter was asked to do.
 struct ConvertOptions
 {
-    QStringList inputs;      // paths as given; "-" reads a list of paths from stdin
-    QString output;          // -o: a file (merged, list mode), a folder (one file per source), "-" for stdout
+    QStringList inputs;      // paths as given; "-" reads stdin: an image or PDF, else a list of paths
+    QString output;          // -o: a file (merged, list mode, one input), a folder (one file per source), "-" for stdout
     QString format;          // txt, html, docx, csv or xlsx (aliases htm, xls folded)
     QString mainlang;        // first language of --lang
     QStringList otherlangs;  // the rest, in order
@@ -27,12 +29,20 @@ struct ConvertOptions
 };
 
 // Outcome of reading the command line.
-enum class ParseOutcome { Run, Help, Version, UsageError };
+enum class ParseOutcome { Run, Help, Version, ListLangs, UsageError };
 
 // Reads the arguments (the program name first). On a usage error, *error
-// names what is wrong; for Help and Version, *text is what to print.
+// names what is wrong; for Help and Version, *text is what to print. For
+// ListLangs, options->tessdata holds --tessdata (the caller lists the
+// languages, which needs the folders).
+// expandInputs, when given, turns the INPUT list into the files meant
+// before the rules between the options are checked (the program replaces
+// "-" by what standard input holds, so that one image there counts as one
+// input); false from it, with its *error, is a usage error.
+using InputExpander = std::function<bool(QStringList* inputs, QString* error)>;
 ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* options,
-                                 QString* error, QString* text);
+                                 QString* error, QString* text,
+                                 const InputExpander& expandInputs = InputExpander());
 
 // Exit statuses of the converter.
 enum ExitStatus {

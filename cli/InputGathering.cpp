@@ -2,11 +2,21 @@
 
 #include "HandleImgUrlsThread.h"
 #include "ImageFileTypes.h"
+#include "Platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QTemporaryFile>
+#include <QTextCodec>
 #include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,12 +40,87 @@ QStringList readPathList(QIODevice* device)
     return paths;
 }
 
-ImgUrlInputItem missingInput(const QString& path)
+// The copies of images read from standard input, removed at the end.
+QStringList& stdinCopies()
+{
+    static QStringList copies;
+    return copies;
+}
+
+// The type of an image or document by its first bytes; empty for anything
+// else (a list of paths is text and starts with none of these).
+QString suffixOfContent(const QByteArray& head)
+{
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (head.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("jpg");
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return QStringLiteral("tif");
+    // "BM", the file size, then four reserved bytes that are zero.
+    if (head.size() >= 10 && head.startsWith("BM") && head.mid(6, 4) == QByteArray(4, '\0'))
+        return QStringLiteral("bmp");
+    if (head.startsWith("%PDF-"))
+        return QStringLiteral("pdf");
+    return QString();
+}
+
+ImgUrlInputItem failedInput(const QString& path, const QString& error)
 {
     ImgUrlInputItem rec;
     rec.src = rec.orgSrc = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
     rec.hasErr = true;
-    rec.errStr = QStringLiteral("no such file or folder: %1").arg(path);
+    rec.errStr = error;
+    return rec;
+}
+
+// Copies an image on standard input into a file of the private temporary
+// folder, named "stdin-" and a unique part, with the extension of its type
+// (the intake goes by extension). Empty, with *error, when that fails.
+QString copyStdinImage(QIODevice* device, const QString& suffix, QString* error)
+{
+    const QString folder = platform::privateTempDir(error);
+    if (folder.isEmpty())
+        return QString();
+    QTemporaryFile copy(folder + QStringLiteral("/stdin-XXXXXX.") + suffix);
+    copy.setAutoRemove(false);
+    if (!copy.open()) {
+        *error = copy.errorString();
+        return QString();
+    }
+    stdinCopies() << copy.fileName();
+    for (;;) {
+        const QByteArray chunk = device->read(1024 * 1024);
+        if (chunk.isEmpty())
+            break;
+        if (copy.write(chunk) != chunk.size()) {
+            *error = copy.errorString();
+            return QString();
+        }
+    }
+    copy.close();
+    if (copy.error() != QFileDevice::NoError) {
+        *error = copy.errorString();
+        return QString();
+    }
+    return copy.fileName();
+}
+
+ImgUrlInputItem missingInput(const QString& path)
+{
+    return failedInput(path, QStringLiteral("no such file or folder: %1").arg(path));
+}
+
+// An entry of a folder that cannot be opened by its name, reported with the
+// other failures instead of vanishing from the run.
+ImgUrlInputItem skippedName(const QString& shownPath)
+{
+    ImgUrlInputItem rec;
+    rec.src = rec.orgSrc = QUrl::fromLocalFile(shownPath).toString();
+    rec.hasErr = true;
+    rec.errStr = QStringLiteral("skipped: the name is not valid in the system's encoding (%1); "
+                                "rename it to convert it: %2")
+                     .arg(QString::fromLatin1(QTextCodec::codecForLocale()->name()), shownPath);
     return rec;
 }
 
@@ -48,10 +133,77 @@ QList<ImgUrlInputItem> fileRecords(const QString& path, bool pageDewarp, bool de
     return HandleImgUrlsThread::collectInputs(QVariantList{url}, pageDewarp, detectTables, cancel);
 }
 
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// name with every byte that is not part of a valid UTF-8 sequence shown as
+// \xNN (every byte above 0x7f when the locale's encoding is another one).
+QString escapedName(const QByteArray& name)
+{
+    const bool utf8 = QTextCodec::codecForLocale()->mibEnum() == 106;
+    QString out;
+    int i = 0;
+    while (i < name.size()) {
+        const auto lead = static_cast<unsigned char>(name.at(i));
+        int length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                                     : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+        if (length > 1 && (!utf8 || i + length > name.size()))
+            length = 0;
+        if (length > 1) {
+            const QByteArray sequence = name.mid(i, length);
+            QTextCodec::ConverterState state;
+            const QString decoded = QTextCodec::codecForMib(106)->toUnicode(sequence.constData(), length, &state);
+            if (state.invalidChars > 0 || state.remainingChars > 0)
+                length = 0;
+            else
+                out += decoded;
+        } else if (length == 1) {
+            out += QLatin1Char(char(lead));
+        }
+        if (length == 0) {
+            out += QStringLiteral("\\x%1").arg(uint(lead), 2, 16, QLatin1Char('0'));
+            length = 1;
+        }
+        i += length;
+    }
+    return out;
+}
+
 } // namespace
 
-QStringList folderFiles(const QString& folder)
+QStringList unrepresentableEntries(const QString& folder)
 {
+    // Qt holds a path as text decoded from the locale's encoding; a name
+    // whose bytes are not valid there does not decode back to itself, and
+    // QDir leaves it out of its listings altogether. readdir sees it.
+    QStringList out;
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(encodedFolder.constData()));
+    if (!dir)
+        return out;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.') || QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        struct stat st {};
+        if (::lstat((encodedFolder + '/' + name).constData(), &st) != 0)
+            continue;
+        // Files of other types are no loss, as in a readable folder.
+        if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && ImageFileTypes::isAccepted(QFile::decodeName(name))))
+            names << name;
+    }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : qAsConst(names))
+        out << QDir(folder).absolutePath() + QLatin1Char('/') + escapedName(name);
+    return out;
+}
+
+QStringList folderFiles(const QString& folder, QStringList* unrepresentable)
+{
+    if (unrepresentable)
+        *unrepresentable << unrepresentableEntries(folder);
     QStringList out;
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -59,7 +211,7 @@ QStringList folderFiles(const QString& folder)
         if (entry.isDir()) {
             // A linked folder may lead back up the tree.
             if (!entry.isSymLink())
-                out << folderFiles(entry.absoluteFilePath());
+                out << folderFiles(entry.absoluteFilePath(), unrepresentable);
         } else if (ImageFileTypes::isAccepted(entry.fileName())) {
             out << entry.absoluteFilePath();
         }
@@ -70,28 +222,24 @@ QStringList folderFiles(const QString& folder)
 QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinList,
                                     bool pageDewarp, bool detectTables, const std::atomic<bool>* cancel)
 {
-    QStringList paths;
-    bool stdinRead = false;
-    for (const QString& input : inputs) {
-        if (input == QLatin1String("-")) {
-            if (!stdinRead)
-                paths << readPathList(stdinList);
-            stdinRead = true;
-        } else {
-            paths << input;
-        }
-    }
-
+    QStringList paths = inputs;
     QList<ImgUrlInputItem> records;
+    QString error;
+    if (!expandStandardInput(&paths, stdinList, &error))
+        records << failedInput(QStringLiteral("-"), error);
+
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     for (const QString& path : qAsConst(paths)) {
         const QFileInfo info(path);
         if (info.isDir()) {
-            for (const QString& file : folderFiles(path)) {
+            QStringList unrepresentable;
+            for (const QString& file : folderFiles(path, &unrepresentable)) {
                 if (cancelled())
                     break;
                 records << fileRecords(file, pageDewarp, detectTables, cancel);
             }
+            for (const QString& name : qAsConst(unrepresentable))
+                records << skippedName(name);
         } else if (info.exists()) {
             records << fileRecords(path, pageDewarp, detectTables, cancel);
         } else {
@@ -106,4 +254,39 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
         return {};
     }
     return records;
+}
+
+bool expandStandardInput(QStringList* inputs, QIODevice* device, QString* error)
+{
+    const int at = inputs->indexOf(QStringLiteral("-"));
+    if (at < 0)
+        return true;
+    inputs->removeAll(QStringLiteral("-"));
+    const QString suffix = device && device->isOpen() ? suffixOfContent(device->peek(16)) : QString();
+    if (suffix.isEmpty()) {
+        const QStringList listed = readPathList(device);
+        for (int i = 0; i < listed.size(); ++i)
+            inputs->insert(at + i, listed.at(i));
+        return true;
+    }
+    QString reason;
+    const QString copy = copyStdinImage(device, suffix, &reason);
+    if (copy.isEmpty()) {
+        *error = QStringLiteral("cannot keep the image from standard input: %1").arg(reason);
+        return false;
+    }
+    inputs->insert(at, copy);
+    return true;
+}
+
+QStringList stdinImageFiles()
+{
+    return stdinCopies();
+}
+
+void removeStdinImageFiles()
+{
+    for (const QString& path : qAsConst(stdinCopies()))
+        QFile::remove(path);
+    stdinCopies().clear();
 }

@@ -12,8 +12,12 @@ class QIODevice;
 // Turns the INPUT arguments into image records for the image list, in the
 // order given: a file is taken as it is (a PDF document becomes one record
 // per page, rendered by the intake's pdf2img); a folder contributes its
-// images and PDF documents, recursively, in file-name order; "-" reads one
-// path per line from stdinList. A path that does not exist becomes a failed
+// images and PDF documents, recursively, in file-name order, followed by a
+// failed record for each entry whose name cannot be opened; "-" reads
+// stdinList: an image or PDF document when its first bytes are one of the
+// types the program reads (PNG, JPEG, TIFF, BMP, PDF), copied into the
+// private temporary folder and taken from there (stdinImageFiles), else one
+// path per line. A path that does not exist becomes a failed
 // record, so it is reported with the other failures. When *cancel becomes
 // true, a running PDF rendering is stopped, the page folders made so far are
 // removed and the result is empty.
@@ -21,8 +25,32 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
                                     bool pageDewarp, bool detectTables,
                                     const std::atomic<bool>* cancel = nullptr);
 
+// Replaces the first "-" in *inputs by what standard input (device) holds,
+// as gatherInputs reads it: the path of the copy of an image or PDF
+// document, or the paths listed one per line; a further "-" is dropped
+// (standard input is read once). False, with *error, when the image could
+// not be copied.
+bool expandStandardInput(QStringList* inputs, QIODevice* device, QString* error);
+
+// The copies of standard input's image made by gatherInputs, and their
+// removal (the program removes them before it ends; a project that keeps
+// such a page keeps its text, not the image).
+QStringList stdinImageFiles();
+void removeStdinImageFiles();
+
 // The paths a folder contributes: files the program takes in
 // (ImageFileTypes::isAccepted: the image types and PDF documents, any letter
 // case), hidden entries and linked folders left out, each folder's entries in
-// file-name order, sub-folders where their names fall.
-QStringList folderFiles(const QString& folder);
+// file-name order, sub-folders where their names fall. Entries whose names
+// cannot be opened through Qt (unrepresentableEntries) are added to
+// *unrepresentable, when given, from the folder and its sub-folders.
+QStringList folderFiles(const QString& folder, QStringList* unrepresentable = nullptr);
+
+// The sub-folders and the files the program would take in (by extension)
+// directly in folder whose names are not valid in the locale's encoding:
+// Qt decodes a file name from that encoding, such a name does not come back
+// to the same bytes, and QDir never lists it. Each is given as the folder's
+// path, "/" and the name with its invalid bytes shown as \xNN, in byte
+// order. A folder's gathering reports them as failed records ("skipped: the
+// name is not valid in the system's encoding ...") so none vanishes silently.
+QStringList unrepresentableEntries(const QString& folder);

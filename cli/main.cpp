@@ -3,14 +3,22 @@
 
 #include "ConvertOptions.h"
 #include "ConvertSession.h"
+#include "InputGathering.h"
+#include "LanguageData.h"
 
 #include "Platform.h"
 #include "UnixSignalWatcher.h"
 
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +49,48 @@ void useThrowAwayProjectKey()
     qputenv("IMG2TEXT_PROJECT_KEY", key.toBase64());
 }
 
+// Quiet mode: the engine writes its own remarks and complaints ("Estimating
+// resolution as ...", "Failed loading language ...") to standard error
+// through one global setting, the file named by "debug_file", which any
+// engine object sets for all; its image library has a global severity. A
+// page that fails is still reported, by the converter, with its reason.
+void silenceEngineMessages()
+{
+    tesseract::TessBaseAPI engine;
+    engine.SetVariable("debug_file", "/dev/null");
+    setMsgSeverity(L_SEVERITY_NONE);
+    // The pipeline's own remarks for the curious; warnings stay.
+    QLoggingCategory::setFilterRules(QStringLiteral("img2text.*.debug=false\nimg2text.*.info=false"));
+}
+
+// The languages a run could use: the language data files in the folders the
+// converter searches (LanguageData) and the two the program carries.
+int listLanguages(const QString& tessdataOption)
+{
+    QSet<QString> keys{QStringLiteral("eng"), QStringLiteral("osd")};
+    for (const QString& folder : LanguageData::searchFolders(tessdataOption)) {
+        for (const QFileInfo& file :
+             QDir(folder).entryInfoList({QStringLiteral("*.traineddata")}, QDir::Files | QDir::Readable)) {
+            keys.insert(file.completeBaseName());
+        }
+    }
+    QStringList sorted(keys.begin(), keys.end());
+    sorted.sort();
+    for (const QString& key : qAsConst(sorted))
+        std::printf("%s\n", key.toLocal8Bit().constData());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Ends the process at once (worker threads may still be busy with abandoned
+// pages), after the copies of an image read from standard input are gone.
+[[noreturn]] void endNow(int status)
+{
+    removeStdinImageFiles();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    platform::terminateNow(status);
+}
+
 int usage(const QString& error)
 {
     std::fprintf(stderr, "img2text-convert: %s\nTry 'img2text-convert --help' for more information.\n",
@@ -62,16 +112,36 @@ int main(int argc, char* argv[])
     ConvertOptions options;
     QString error;
     QString text;
-    switch (parseConvertOptions(QCoreApplication::arguments(), &options, &error, &text)) {
+    // "-" is what standard input holds: an image (one input) or a list of
+    // paths, read before the options' rules are checked.
+    QFile standardInput;
+    const auto readStandardInput = [&standardInput](QStringList* inputs, QString* why) {
+        if (!inputs->contains(QStringLiteral("-")))
+            return true;
+        standardInput.open(stdin, QIODevice::ReadOnly);
+        if (!expandStandardInput(inputs, &standardInput, why))
+            return false;
+        if (inputs->isEmpty()) {
+            *why = QStringLiteral("no input: standard input held neither an image nor paths");
+            return false;
+        }
+        return true;
+    };
+    switch (parseConvertOptions(QCoreApplication::arguments(), &options, &error, &text, readStandardInput)) {
     case ParseOutcome::UsageError:
+        removeStdinImageFiles();
         return usage(error);
     case ParseOutcome::Help:
     case ParseOutcome::Version:
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
+    case ParseOutcome::ListLangs:
+        return listLanguages(options.tessdata);
     case ParseOutcome::Run:
         break;
     }
+    if (options.quiet)
+        silenceEngineMessages();
     if (options.project.isEmpty())
         useThrowAwayProjectKey();
 
@@ -79,18 +149,10 @@ int main(int argc, char* argv[])
     ConvertSession session(options);
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &session,
                      &ConvertSession::interrupt);
-    QObject::connect(&session, &ConvertSession::finished, &app, [](int status) {
-        // Worker threads may still be busy with abandoned pages and the
-        // project is closed: end at once, as the window does.
-        std::fflush(stdout);
-        std::fflush(stderr);
-        platform::terminateNow(status);
-    });
+    // The project is closed by then: end at once, as the window does.
+    QObject::connect(&session, &ConvertSession::finished, &app, [](int status) { endNow(status); });
     const int status = session.start();
-    if (status >= 0) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        platform::terminateNow(status);
-    }
+    if (status >= 0)
+        endNow(status);
     return QCoreApplication::exec();
 }

@@ -1,16 +1,22 @@
 #include "DownloadFileThread.h"
 
 #include "HttpClient.h"
+#include "LanguageFileCheck.h"
 #include "LanguagesLog.h"
 #include "Platform.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
 namespace {
+
+const char kDataSuffix[] = ".traineddata";
 
 [[noreturn]] void throwError(const QString& text)
 {
@@ -115,8 +121,8 @@ void DownloadFileThread::run()
 void DownloadFileThread::download(const QString& tempPath)
 {
     HttpClient client;
-    // A request that cannot be set up fails in performToFile with
-    // "CURL: Failed initialization", before any file is made.
+    // A request that cannot be set up fails in perform with
+    // "CURL: Failed initialization".
     client.setRequest(downloadUrl().toUtf8());
     client.setFailOnHttpError(true);
     // The client calls this also while nothing arrives, so a stop request ends
@@ -139,16 +145,40 @@ void DownloadFileThread::download(const QString& tempPath)
     if (m_stopRequested)
         client.setAbort(true);
 
-    // On failure the client removes the temporary file itself; from here on
-    // it goes when the download ends, installed or not.
-    client.performToFile(tempPath);
-    const auto removeTemp = qScopeGuard([&tempPath] { QFile::remove(tempPath); });
+    // The body goes into the temporary file, which goes when the download
+    // ends, installed or not; nothing is sent when it cannot be made.
+    QFile body(tempPath);
+    if (!body.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw HttpClient::FileCreateError(body.errorString().toStdString());
+    const auto removeTemp = qScopeGuard([&body] { body.remove(); });
+    try {
+        client.perform(&body);
+    } catch (const std::runtime_error&) {
+        // A successful answer whose connection ended before the announced
+        // length says so in bytes; every other failure keeps its own text.
+        body.close();
+        const qint64 announced = announcedLength(client);
+        if (!m_stopRequested && client.statusCode() >= 200 && client.statusCode() <= 299
+            && announced > 0 && announced <= m_maxFileBytes && body.error() == QFileDevice::NoError
+            && body.size() < announced)
+            throwError(cutShortText(body.size(), announced));
+        throw;
+    }
+    // A full disk shows only when the buffered data is flushed.
+    body.close();
+    if (body.error() != QFileDevice::NoError)
+        throwError(body.errorString());
     // Redirects are not followed, and a 3xx body is not the language file.
     if (client.statusCode() < 200 || client.statusCode() > 299)
         throwError(QStringLiteral("unexpected answer: HTTP %1 %2")
                        .arg(client.statusCode())
                        .arg(client.statusText())
                        .trimmed());
+    // The client stops at the announced length, so a body of another length
+    // was cut short (or the server miscounted): either way not the file.
+    const qint64 announced = announcedLength(client);
+    if (announced >= 0 && body.size() != announced)
+        throwError(cutShortText(body.size(), announced));
 
     const QByteArray expected = client.header("X-MD5SUM");
     if (!expected.isEmpty()
@@ -157,11 +187,77 @@ void DownloadFileThread::download(const QString& tempPath)
                != 0)
         throwError(QStringLiteral("invalid md5sum."));
 
+    install(tempPath);
+}
+
+qint64 DownloadFileThread::announcedLength(const HttpClient& client)
+{
+    const QByteArray text = client.header("Content-Length");
+    bool ok = false;
+    const qint64 length = text.toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
+QString DownloadFileThread::languageKey() const
+{
+    QString key = QFileInfo(savePath()).fileName();
+    if (key.endsWith(kDataSuffix))
+        key.chop(int(qstrlen(kDataSuffix)));
+    return key;
+}
+
+QString DownloadFileThread::languageLabel() const
+{
+    const QString name = m_languageName.get();
+    return name.isEmpty() ? languageKey() : name;
+}
+
+QString DownloadFileThread::cutShortText(qint64 received, qint64 announced) const
+{
+    if (received > announced)
+        return QStringLiteral("The download of %1 is longer than announced (%2 of %3 bytes).")
+            .arg(languageLabel())
+            .arg(received)
+            .arg(announced);
+    return QStringLiteral("The download of %1 was cut short (%2 of %3 bytes).")
+        .arg(languageLabel())
+        .arg(received)
+        .arg(announced);
+}
+
+void DownloadFileThread::install(const QString& tempPath)
+{
+    // The engine reads a language by its key from a folder: the file is
+    // checked under its own name in a private folder of its own, and only a
+    // file that loads is copied into place.
+    const QString key = languageKey();
+    QTemporaryDir staging(QDir(platform::privateTempDir()).filePath(QStringLiteral("langcheck-XXXXXX")));
+    if (!staging.isValid() || key.isEmpty())
+        throwError(QStringLiteral("The downloaded file could not be checked (%1).")
+                       .arg(key.isEmpty() ? QStringLiteral("no language name") : staging.errorString()));
+    const QString staged = staging.filePath(key + QLatin1String(kDataSuffix));
+    QFile file(tempPath);
+    if (!file.rename(staged))
+        throwError(QStringLiteral("The downloaded file could not be checked (%1).").arg(file.errorString()));
+    QString detail;
+    const auto result = LanguageFileCheck::check(staging.path(), key, [this] { return bool(m_stopRequested); },
+                                                 &detail);
+    qCDebug(lcLanguages).noquote() << "check of" << key << "from" << downloadUrl() << ":" << int(result) << detail;
+    switch (result) {
+    case LanguageFileCheck::Result::Loads:
+        break;
+    case LanguageFileCheck::Result::DoesNotLoad:
+        throwError(QStringLiteral("The downloaded file is not language data."));
+    case LanguageFileCheck::Result::CannotCheck:
+        throwError(QStringLiteral("The downloaded file could not be checked (%1).").arg(detail));
+    case LanguageFileCheck::Result::Stopped:
+        throwError(QStringLiteral("The download was stopped."));
+    }
+
     // QFile::copy refuses an existing target and writes through a temporary
     // file, so a partly copied language file never appears at savePath. The
     // copy takes the mode of its source: the user's alone, like the base
     // language files.
-    QFile file(tempPath);
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!file.copy(savePath()))
         fail(QStringLiteral("copy file failed. %1").arg(file.errorString()));

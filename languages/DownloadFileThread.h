@@ -7,10 +7,16 @@
 
 #include <atomic>
 
+class HttpClient;
+
 // Downloads one language data file: GET downloadUrl into a temporary file in
 // the private temporary folder, report progress, check the body against the
-// "X-MD5SUM" header when the service sends one, and copy the file to
-// savePath. A failure sets hasErr, then lastErr, leaves savePath alone and
+// length the server announced and the "X-MD5SUM" header when the service
+// sends one, check with the engine that the file loads as language data
+// (LanguageFileCheck), and copy the file to savePath. A body of another
+// length ("The download of <language> was cut short (<n> of <m> bytes).")
+// or one the engine does not load ("The downloaded file is not language
+// data.") is never installed. A failure sets hasErr, then lastErr, leaves savePath alone and
 // removes the temporary file: a part of a file is of no use, and the next
 // download of the same address starts afresh anyway.
 //
@@ -37,6 +43,10 @@ public:
     void setHasErr(bool hasErr);
     QString lastErr() const { return m_lastErr.get(); }
     void setLastErr(const QString& text);
+
+    // The language's name in the failure texts (the key, taken from
+    // savePath, when not set). Set before start().
+    void setLanguageName(const QString& name) { m_languageName.set(name); }
 
     // The largest file a download accepts (the largest language data files
     // are well below 200 MiB).
@@ -72,6 +82,13 @@ protected:
 
 private:
     void download(const QString& tempPath);
+    void install(const QString& tempPath);
+    // The key the engine loads the file by: savePath's name without ".traineddata".
+    QString languageKey() const;
+    QString languageLabel() const;
+    QString cutShortText(qint64 received, qint64 announced) const;
+    // The answer's Content-Length, -1 when it gave none.
+    static qint64 announcedLength(const HttpClient& client);
     void fail(const QString& text);
 
     // Set by QML on the main thread, read and written by run() on the worker.
@@ -79,6 +96,7 @@ private:
     GuardedValue<QString> m_savePath;
     GuardedValue<bool> m_hasErr;
     GuardedValue<QString> m_lastErr;
+    GuardedValue<QString> m_languageName;
     qint64 m_maxFileBytes = kMaxFileBytes; // set before start()
     // Set by stop() on any thread; the running transfer reads it from its
     // progress function and ends.

@@ -15,7 +15,8 @@ LanguageDownloads::~LanguageDownloads()
     stopAll();
 }
 
-bool LanguageDownloads::start(const QString& key, const QString& url, const QString& savePath)
+bool LanguageDownloads::start(const QString& key, const QString& url, const QString& savePath,
+                              const QString& name)
 {
     if (m_downloads.contains(key))
         return false;
@@ -23,6 +24,7 @@ bool LanguageDownloads::start(const QString& key, const QString& url, const QStr
     thread->setProperty("key", key);
     thread->setDownloadUrl(url);
     thread->setSavePath(savePath);
+    thread->setLanguageName(name);
     // Both signals come from the download's own thread and are queued to this
     // object's thread in the order they were sent, so a download's progress
     // always arrives before its end.

@@ -27,9 +27,11 @@ public:
     // Stops every running download and waits for its thread.
     ~LanguageDownloads() override;
 
-    // Starts the download of key's data file from url into savePath. False
-    // (and nothing happens) when this set already started one for key.
-    bool start(const QString& key, const QString& url, const QString& savePath);
+    // Starts the download of key's data file from url into savePath; name is
+    // the language's name in failure texts (the key when empty). False (and
+    // nothing happens) when this set already started one for key.
+    bool start(const QString& key, const QString& url, const QString& savePath,
+               const QString& name = QString());
     // Asks key's running download to stop; it ends as a failure ("ended")
     // once its transfer has noticed. Does not wait.
     Q_INVOKABLE void cancel(const QString& key);

@@ -23,7 +23,8 @@ OcrLangsModel::~OcrLangsModel()
 
 bool OcrLangsModel::startDownload(const QString& key)
 {
-    return m_downloadSet->start(key, m_langDb->autoDownloadUrl(key), m_langDb->langFilePath(key));
+    return m_downloadSet->start(key, m_langDb->autoDownloadUrl(key), m_langDb->langFilePath(key),
+                                m_langDb->engName(key));
 }
 
 void OcrLangsModel::stopDownloads()

@@ -14,10 +14,10 @@ PACKAGES=(
   # run
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
   qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtquick-dialogs
-  qml-module-qtgraphicaleffects tesseract-ocr-eng tesseract-ocr-osd mupdf-tools
+  qml-module-qtgraphicaleffects tesseract-ocr tesseract-ocr-eng tesseract-ocr-osd mupdf-tools
   fonts-dejavu-core
   # test and benchmark
-  qml-module-qttest xvfb xauth libgl1-mesa-dri tesseract-ocr imagemagick librsvg2-bin
+  qml-module-qttest xvfb xauth libgl1-mesa-dri imagemagick librsvg2-bin
   python3 python3-docx python3-openpyxl
   # reads the exported Word documents back (47 packages, 83 MB download)
   libreoffice-writer-nogui

@@ -16,6 +16,7 @@ private slots:
     {
         m_profile = std::make_unique<TestProfile>(QStringLiteral("usage"));
         m_page = m_profile->textPagePath(QStringLiteral("page.png"), {QStringLiteral("Hello")});
+        m_profile->plainFile(QStringLiteral("other.txt"), "a file that is there");
     }
 
     void usageErrors_data()
@@ -65,8 +66,11 @@ private slots:
             << QStringList{page, QStringLiteral("--merge"), QStringLiteral("-o"), m_profile->filesDir()}
             << QStringLiteral("is a folder; --merge and list mode write one file");
         QTest::newRow("one file per source into a file")
-            << QStringList{page, QStringLiteral("-o"), page}
+            << QStringList{page, page, QStringLiteral("-o"), m_profile->filesDir() + QStringLiteral("/other.txt")}
             << QStringLiteral("is a file; one file per source needs a folder (or --merge)");
+        QTest::newRow("output replacing an input")
+            << QStringList{page, QStringLiteral("-o"), page}
+            << QStringLiteral("is an input; the output would replace it");
         QTest::newRow("empty folder")
             << QStringList{m_profile->homePath() + QStringLiteral("/empty"), QStringLiteral("--json")}
             << QStringLiteral("no input: no images or PDF documents");

@@ -6,11 +6,17 @@
 #include "InputGathering.h"
 #include "Platform.h"
 
+#include <QImage>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestInputGathering : public QObject
 {
@@ -41,6 +47,41 @@ private slots:
         files.sort();
         expected.sort();
         QCOMPARE(files, expected);
+    }
+
+    void namesNotValidInTheEncodingAreListedAsSkipped()
+    {
+        // GIVEN a folder with a readable image, an image and a sub-folder whose
+        // names hold bytes that are not UTF-8 (made with raw byte names), and
+        // a text file of that kind, which the program would not take anyway
+        const QString dir = m_profile->homePath() + QStringLiteral("/in");
+        QVERIFY(QDir().mkpath(dir));
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(image.save(dir + QStringLiteral("/good.png")));
+        const QByteArray raw = QFile::encodeName(dir);
+        QVERIFY(QFile::copy(dir + QStringLiteral("/good.png"), dir + QStringLiteral("/tmp.png")));
+        QCOMPARE(::rename((raw + "/tmp.png").constData(), (raw + "/bad\xff\xfe-caf\xc3\xa9.png").constData()), 0);
+        QCOMPARE(::mkdir((raw + "/sub\xe9").constData(), 0700), 0);
+        const int fd = ::open((raw + "/notes\xff.txt").constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+
+        // WHEN the folder is gathered
+        const QList<ImgUrlInputItem> records = gatherInputs({dir}, nullptr, false, false);
+
+        // THEN the readable image is taken and the two names are failed
+        // records that say why, with the bytes shown; nothing else
+        QCOMPARE(records.size(), 3);
+        QVERIFY(!records[0].hasErr);
+        QVERIFY(records[0].src.endsWith(QStringLiteral("/good.png")));
+        const QString reason = QStringLiteral("skipped: the name is not valid in the system's encoding (%1); "
+                                              "rename it to convert it: ")
+                                   .arg(QString::fromLatin1(QTextCodec::codecForLocale()->name()));
+        QVERIFY(records[1].hasErr);
+        QCOMPARE(records[1].errStr, reason + dir + QStringLiteral("/bad\\xff\\xfe-caf\u00e9.png"));
+        QVERIFY(records[2].hasErr);
+        QCOMPARE(records[2].errStr, reason + dir + QStringLiteral("/sub\\xe9"));
     }
 
     void cancelWhileADocumentIsRenderedGivesNothing()

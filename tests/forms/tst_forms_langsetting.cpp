@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModel>
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <atomic>
 
@@ -22,11 +23,14 @@ using Responder = LoopbackHttpServer::Responder;
 
 namespace {
 
+// Only a file the engine loads is installed: the service hands out the
+// system's English language data.
 QByteArray languageFile()
 {
-    QByteArray data;
-    for (int i = 0; i < 64 * 1024; ++i)
-        data.append(char(i * 7 % 251));
+    static const QByteArray data = [] {
+        QFile file(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
     return data;
 }
 

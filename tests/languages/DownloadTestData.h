@@ -1,8 +1,9 @@
 #pragma once
 
-// What the download tests serve and read back: language data of a given
-// size whose bytes vary (so a cut or shifted copy never matches), and a
-// file's whole content.
+// What the download tests serve and read back: bytes of a given size that
+// vary (so a cut or shifted copy never matches) for downloads that never get
+// as far as being installed, a real language data file for those that do
+// (only a file the engine loads is installed), and a file's whole content.
 
 #include <QByteArray>
 #include <QFile>
@@ -21,4 +22,12 @@ inline QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A real language data file the system's engine carries: Debian's English
+// data, about 4 MB. Empty when it is not there.
+inline QByteArray installableLanguageData()
+{
+    static const QByteArray data = readAll(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata"));
+    return data;
 }

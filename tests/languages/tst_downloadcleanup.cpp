@@ -58,7 +58,11 @@ private slots:
         QTest::addColumn<QString>("errorStart");
         const QByteArray data = languageData(10000);
         QTest::newRow("closed half-way")
-            << "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + data.left(4000) << false << "error: CURL: ";
+            << "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + data.left(4000) << false
+            << "error: The download of fra was cut short (4000 of 10000 bytes).";
+        QTest::newRow("not language data")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + data << false
+            << "error: The downloaded file is not language data.";
         QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found")
                              << false << "error: CURL: ";
         QTest::newRow("500") << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")
@@ -70,8 +74,10 @@ private slots:
             << "HTTP/1.1 200 OK\r\nX-MD5SUM: 00112233445566778899aabbccddeeff\r\nContent-Length: 10000\r\n\r\n"
                    + data
             << false << "error: invalid md5sum.";
+        const QByteArray good = installableLanguageData();
         QTest::newRow("a file already at the target")
-            << "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + data << true << "copy file failed. ";
+            << "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(good.size()) + "\r\n\r\n" + good
+            << true << "copy file failed. ";
     }
 
     void failureRemovesTheTemporaryFile()

@@ -130,7 +130,8 @@ private slots:
     {
         QFETCH(int, md5Case);
         // GIVEN a service that answers with the language file
-        const QByteArray data = languageData(300 * 1024);
+        const QByteArray data = installableLanguageData();
+        QVERIFY(!data.isEmpty());
         QList<QByteArray> headers;
         if (md5Case == 1)
             headers << "X-MD5SUM: " + md5Hex(data);
@@ -164,14 +165,14 @@ private slots:
         // AND progress went up to 100 with well-formed status texts
         QTRY_VERIFY(!m_progress.isEmpty());
         QCOMPARE(m_progress.last().progress, 100);
-        const QRegularExpression status("^\\d+ (B|kB|M|G)/s - \\d+ (B|kB|M|G) of 300 kB$");
+        const QRegularExpression status("^\\d+ (B|kB|M|G)/s - \\d+ (B|kB|M|G) of 3 M$");
         QVERIFY2(status.match(m_progress.last().status).hasMatch(), qPrintable(m_progress.last().status));
     }
 
     void unknownTotalReportsZeroProgress()
     {
         // GIVEN an answer without a length, ended by closing the connection
-        const QByteArray data = languageData(64 * 1024);
+        const QByteArray data = installableLanguageData();
         LoopbackHttpServer server([&](const Request&, Responder& r) {
             r.respond("HTTP/1.1 200 OK", {"Connection: close"}, data, false);
         });
@@ -191,12 +192,12 @@ private slots:
 
     void slowAnswerStillInstalls()
     {
-        // GIVEN a service that sends the file in small pieces with pauses
-        const QByteArray data = languageData(48 * 1024);
+        // GIVEN a service that sends the file in pieces with pauses
+        const QByteArray data = installableLanguageData();
         LoopbackHttpServer server([&](const Request&, Responder& r) {
             r.write("HTTP/1.1 200 OK\r\nX-MD5SUM: " + md5Hex(data) + "\r\nContent-Length: "
                     + QByteArray::number(data.size()) + "\r\n\r\n");
-            r.trickle(data, 1024, 3);
+            r.trickle(data, 64 * 1024, 3);
         });
         QVERIFY(server.listen());
         auto thread = makeDownload(server);
@@ -230,7 +231,8 @@ private slots:
             << QByteArray("HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nmoved")
             << "error: unexpected answer: HTTP 301 Moved Permanently";
         QTest::newRow("closed half-way")
-            << "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + data.left(4000) << "error: CURL: ";
+            << "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + data.left(4000)
+            << "error: The download of fra was cut short (4000 of 10000 bytes).";
         QTest::newRow("garbage") << QByteArray("\x00\xff\x13 no HTTP here\r\n\r\n", 21) << "error: CURL: ";
         QTest::newRow("huge header")
             << "HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(400 * 1024, 'f') + "\r\nContent-Length: 10000\r\n\r\n" + data
@@ -284,9 +286,8 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("the file that was there");
         existing.close();
-        LoopbackHttpServer server([](const Request&, Responder& r) {
-            r.respond("HTTP/1.1 200 OK", {}, "new language data");
-        });
+        const QByteArray data = installableLanguageData();
+        LoopbackHttpServer server([&](const Request&, Responder& r) { r.respond("HTTP/1.1 200 OK", {}, data); });
         QVERIFY(server.listen());
         auto thread = makeDownload(server);
 
@@ -312,6 +313,113 @@ private slots:
         QVERIFY2(thread->lastErr().startsWith("create file failed. "), qPrintable(thread->lastErr()));
         QVERIFY(server.requests().isEmpty());
         QVERIFY(!QFile::exists(savePath()));
+    }
+
+    void brokenFileIsNeverInstalled_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("oldFileThere");
+        QTest::addColumn<QString>("error");
+        const QByteArray good = installableLanguageData();
+        const QByteArray length = "Content-Length: " + QByteArray::number(good.size()) + "\r\n";
+        const QByteArray html = "<!DOCTYPE html><html><body><h1>Service unavailable</h1>"
+                                "<p>Please try again later.</p></body></html>\n";
+        const QByteArray htmlAnswer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                                      + QByteArray::number(html.size()) + "\r\n\r\n" + html;
+        const QByteArray cutNoLength = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + good.left(good.size() / 2);
+        const QByteArray cutWithLength = "HTTP/1.1 200 OK\r\n" + length + "\r\n" + good.left(3000000);
+        const QByteArray announcedShort = "HTTP/1.1 200 OK\r\nContent-Length: 4000000\r\n\r\n" + good;
+        const QByteArray noise = languageData(good.size());
+        const QByteArray noiseWithDigest = "HTTP/1.1 200 OK\r\nX-MD5SUM: "
+                                           + md5Hex(noise) + "\r\n" + length + "\r\n" + noise;
+        const QString notData = QStringLiteral("error: The downloaded file is not language data.");
+        const QString cut = QStringLiteral("error: The download of fra was cut short (3000000 of %1 bytes).")
+                                .arg(good.size());
+        for (bool old : {false, true}) {
+            const char* suffix = old ? ", over an installed file" : "";
+            QTest::newRow(qPrintable(QString("HTML error page with 200%1").arg(suffix)))
+                << htmlAnswer << old << notData;
+            QTest::newRow(qPrintable(QString("cut short without a length%1").arg(suffix)))
+                << cutNoLength << old << notData;
+            QTest::newRow(qPrintable(QString("cut short before the announced length%1").arg(suffix)))
+                << cutWithLength << old << cut;
+            QTest::newRow(qPrintable(QString("announced length shorter than the file%1").arg(suffix)))
+                << announcedShort << old << notData;
+            QTest::newRow(qPrintable(QString("noise with a matching digest%1").arg(suffix)))
+                << noiseWithDigest << old << notData;
+        }
+    }
+
+    void brokenFileIsNeverInstalled()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, oldFileThere);
+        QFETCH(QString, error);
+        QVERIFY(!installableLanguageData().isEmpty());
+        // GIVEN a service whose successful answer is not a whole language file
+        // (and maybe an older file of the language installed)
+        if (oldFileThere) {
+            QVERIFY(QDir().mkpath(m_langDb->tdataPath()));
+            QFile existing(savePath());
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write("the file that was there");
+        }
+        LoopbackHttpServer server([&](const Request&, Responder& r) { r.write(answer); });
+        QVERIFY(server.listen());
+        auto thread = makeDownload(server);
+        const auto tempFiles = [] {
+            return QDir(platform::privateTempDir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        };
+        const QStringList tempBefore = tempFiles();
+
+        // WHEN the download runs
+        runToEnd(*thread);
+
+        // THEN it failed with the reason, installed nothing and left no working file
+        QVERIFY(thread->hasErr());
+        QCOMPARE(thread->lastErr(), error);
+        if (oldFileThere)
+            QCOMPARE(readAll(savePath()), QByteArray("the file that was there"));
+        else
+            QVERIFY(!QFile::exists(savePath()));
+        QVERIFY(!QFile::exists(tempFile(*thread)));
+        QCOMPARE(tempFiles(), tempBefore);
+    }
+
+    void withoutTheEngineNothingIsInstalled()
+    {
+        // GIVEN a good file, but no engine program to check it with
+        const QByteArray data = installableLanguageData();
+        LoopbackHttpServer server([&](const Request&, Responder& r) { r.respond("HTTP/1.1 200 OK", {}, data); });
+        QVERIFY(server.listen());
+        auto thread = makeDownload(server);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_root->path()));
+
+        runToEnd(*thread);
+        qputenv("PATH", oldPath);
+
+        // THEN the file is not installed unchecked, and the reason is told
+        QVERIFY(thread->hasErr());
+        QCOMPARE(thread->lastErr(),
+                 QString("error: The downloaded file could not be checked (the program \"tesseract\" was not found)."));
+        QVERIFY(!QFile::exists(savePath()));
+        QVERIFY(!QFile::exists(tempFile(*thread)));
+    }
+
+    void failureTextsNameTheLanguage()
+    {
+        // GIVEN a download given the language's name
+        LoopbackHttpServer server([](const Request&, Responder& r) {
+            r.write("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + languageData(1200));
+        });
+        QVERIFY(server.listen());
+        auto thread = makeDownload(server);
+        thread->setLanguageName("French");
+
+        runToEnd(*thread);
+
+        QCOMPARE(thread->lastErr(), QString("error: The download of French was cut short (1200 of 5000 bytes)."));
     }
 
     void stop_data()

@@ -2,6 +2,7 @@
 // the largest file there could be when it announces none; the installed
 // file is the user's alone, like the base language files.
 #include "DownloadFileThread.h"
+#include "DownloadTestData.h"
 #include "LoopbackHttpServer.h"
 #include "OcrLangDb.h"
 
@@ -81,7 +82,8 @@ private slots:
 
     void installedFileIsTheUsersAlone()
     {
-        const QByteArray data(50000, 'd');
+        const QByteArray data = installableLanguageData();
+        QVERIFY(!data.isEmpty());
         LoopbackHttpServer server([&](const Request&, Responder& r) { r.respond("HTTP/1.1 200 OK", {}, data); });
         QVERIFY(server.listen());
         auto thread = download(server);

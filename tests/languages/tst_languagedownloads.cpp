@@ -45,7 +45,7 @@ private:
     std::unique_ptr<OcrLangDb> m_db;
     std::unique_ptr<LoopbackHttpServer> m_server;
     QList<Event> m_events;
-    const QByteArray m_file = languageData(256 * 1024);
+    const QByteArray m_file = installableLanguageData();
     const QByteArray m_slowFile = languageData(8 * 1024 * 1024);
     // Bytes of the slow file sent before its client went away, per key.
     QHash<QString, qint64> m_slowSent;
