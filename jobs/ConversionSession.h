@@ -166,6 +166,7 @@ private:
     void clearItems();
     bool openForLoad(const QString& fn, QString* error);
     void finishBackgroundLoad(bool ok, const QString& error);
+    void closeFailedLoad();
     void recount();
     void recountSaves();
     void itemSaveChanged(OcrImgItem* item);
