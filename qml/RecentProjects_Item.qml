@@ -2,14 +2,17 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2
 
 // One line of the recent-projects list (also its header): created and
-// modified times, the image names of the project, and `opItem` (the row's
-// buttons) at the right end.
+// modified times, the project's name (when the user gave it one) with a note
+// (such as "open elsewhere") above the image names of the project, and
+// `opItem` (the row's buttons) at the right end.
 Item {
     id: root
 
     property string mcreated: ""
     property string mmodified: ""
     property string mdetail: ""
+    property string mname: ""
+    property string mnote: ""
     property Item opItem: null
     readonly property alias detailItem: detailView
 
@@ -71,11 +74,30 @@ Item {
     // The image names: as many whole lines as the row holds, the last one
     // ending in "…" when there are more; all of them in the tooltip.
     Text {
+        id: nameText
+        objectName: "nameText"
+        x: detailView.x
+        width: detailView.width
+        visible: text.length > 0
+        height: visible ? implicitHeight : 0
+        text: [root.mname, root.mnote].filter(function (t) { return t.length > 0 }).join(" \u2014 ")
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.bold: root.mname.length > 0
+        font.italic: root.mname.length === 0
+        font.pixelSize: FONTSIZE_SUB
+        font.family: FONTFAMILY_MAIN
+        color: TEXTCOLOR_MAIN
+        MyToolTip { text: nameText.truncated ? nameText.text : "" }
+    }
+
+    Text {
         id: detailView
         objectName: "detailText"
         x: modifiedText.x + modifiedText.width + 15
+        y: nameText.height
         width: Math.max(0, opHolder.x - 15 - x)
-        height: parent.height - 1
+        height: parent.height - 1 - nameText.height
         text: root.mdetail
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

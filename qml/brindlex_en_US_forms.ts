@@ -171,6 +171,10 @@
         <translation>Confirm to delete this project?</translation>
     </message>
     <message>
+        <source>IDS_PROJECT_IN_USE</source>
+        <translation>Open in another img2text window or converter</translation>
+    </message>
+    <message>
         <source>Load</source>
         <translation>Load</translation>
     </message>

@@ -235,9 +235,9 @@ private slots:
         QVERIFY(box);
         const QString text = box->property("text").toString();
         QVERIFY2(text.startsWith("An Error Occurred. "), qPrintable(text));
-        // (SQLite's own words for a file it cannot decrypt or read)
+        // (a sentence about the user's file; SQLite's own words go to the log)
         if (kind != CutShort)
-            QVERIFY2(text.endsWith("file is encrypted or is not a database"), qPrintable(text));
+            QVERIFY2(text.endsWith(OcrProjectDb::notAProjectText(path)), qPrintable(text));
         if (kind == Damaged)
             forms::screenshot(m_host->window(), "recentprojects_damaged.png");
         answer("okButton");
