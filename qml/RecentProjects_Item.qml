@@ -2,8 +2,9 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2
 
 // One line of the recent-projects list (also its header): created and
-// modified times, the project's name (when the user gave it one) with a note
-// (such as "open elsewhere") above the image names of the project, and
+// modified times, the project's name (when the user gave it one) above the
+// image names of the project or a note in their place (the project is open
+// elsewhere), and
 // `opItem` (the row's buttons) at the right end.
 Item {
     id: root
@@ -80,11 +81,10 @@ Item {
         width: detailView.width
         visible: text.length > 0
         height: visible ? implicitHeight : 0
-        text: [root.mname, root.mnote].filter(function (t) { return t.length > 0 }).join(" \u2014 ")
+        text: root.mname
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        font.bold: root.mname.length > 0
-        font.italic: root.mname.length === 0
+        font.bold: true
         font.pixelSize: FONTSIZE_SUB
         font.family: FONTFAMILY_MAIN
         color: TEXTCOLOR_MAIN
@@ -98,7 +98,10 @@ Item {
         y: nameText.height
         width: Math.max(0, opHolder.x - 15 - x)
         height: parent.height - 1 - nameText.height
-        text: root.mdetail
+        // A note (the project is open elsewhere) takes the place of the
+        // image names, which stay in the tooltip.
+        text: root.mnote.length > 0 ? root.mnote : root.mdetail
+        font.italic: root.mnote.length > 0
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         elide: Text.ElideRight
@@ -114,7 +117,7 @@ Item {
         }
 
         MyToolTip {
-            text: detailView.truncated ? root.mdetail : ""
+            text: (detailView.truncated || root.mnote.length > 0) ? root.mdetail : ""
         }
     }
 

@@ -172,7 +172,7 @@
     </message>
     <message>
         <source>IDS_PROJECT_IN_USE</source>
-        <translation>Open in another img2text window or converter</translation>
+        <translation>In use in another window or converter</translation>
     </message>
     <message>
         <source>Load</source>
