@@ -471,6 +471,69 @@ void OcrProjectDb::closeProject()
     closeLocked();
 }
 
+bool OcrProjectDb::saveProjectAs(const QString& target)
+{
+    if (t_inside) {
+        setLastError(kReentered);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_opLock);
+    InsideMark mark(this);
+    m_openFailure = OpenFailure::None;
+    if (!m_db) {
+        failOpen(OpenFailure::Other, kInvalidDb);
+        return false;
+    }
+    const QString path = QFileInfo(target).absoluteFilePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    FileLock fileLock;
+    bool exists = false;
+    QString error;
+    if (!fileLock.createLocked(path, 0600, &error, &exists)) {
+        if (exists)
+            failOpen(OpenFailure::Exists, QStringLiteral("A file of this name exists already: %1.").arg(shown));
+        else
+            failOpen(OpenFailure::Other, QStringLiteral("The project cannot be saved as %1 (%2).").arg(shown, error));
+        return false;
+    }
+    const QByteArray key = m_key;
+    try {
+        // sqlcipher_export copies the schema and every row into the attached
+        // file, encrypted with the same key; it needs no transaction open.
+        m_db->execute(Sqlite3Stmt("ATTACH DATABASE ? AS savedas KEY ?").bindText(path).bindBlob(key));
+        try {
+            Sqlite3Row row = m_db->query(Sqlite3Stmt("SELECT sqlcipher_export('savedas')"));
+            row.next();
+            row.throwIfFailed();
+        } catch (...) {
+            m_db->exec(QStringLiteral("DETACH DATABASE savedas"));
+            throw;
+        }
+        m_db->execute(Sqlite3Stmt("DETACH DATABASE savedas"));
+    } catch (const std::exception& e) {
+        qCWarning(lcStorage).noquote() << "save as" << path << "failed:" << e.what();
+        failOpen(OpenFailure::Other, QStringLiteral("The project cannot be saved as %1 (%2).")
+                                         .arg(shown, QString::fromUtf8(e.what())));
+        removeFailedProjectFile(path);
+        return false;
+    }
+    auto db = std::make_unique<Sqlite3DB>();
+    int code = 0;
+    if (!openConnection(db.get(), path, key, &error, &code)) {
+        failOpen(OpenFailure::Other, QStringLiteral("The project cannot be saved as %1 (%2).").arg(shown, error));
+        db.reset();
+        removeFailedProjectFile(path);
+        return false;
+    }
+    closeLocked();
+    m_path.set(path);
+    m_db = std::move(db);
+    m_fileLock = std::make_unique<FileLock>(std::move(fileLock));
+    m_open = true;
+    m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    return true;
+}
+
 void OcrProjectDb::discardProject()
 {
     if (t_inside)

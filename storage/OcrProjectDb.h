@@ -74,6 +74,13 @@ public:
     bool openProject(const QString& fileName, OpenMode mode = OpenOrCreate);
     OpenFailure lastOpenFailure() const { return m_openFailure.load(); }
 
+    // Copies the open project into a new file at path (created exclusively;
+    // an existing file is refused with OpenFailure::Exists) and goes on in
+    // the copy: the old project is closed as usual (manifest, checkpoint) and
+    // stays as it was. On failure the open project stays open and nothing is
+    // left at path.
+    bool saveProjectAs(const QString& path);
+
     // Closes the open project without writing anything: no manifest, no
     // checkpoint. For a project whose reading failed, so that a damaged file
     // stays as it was. Afterwards instance(true) starts a new project.

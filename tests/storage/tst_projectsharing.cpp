@@ -262,6 +262,57 @@ private slots:
         QCOMPARE(entries(temp), QStringList());
     }
 
+    void saveAsCopiesTheProjectAndGoesOnInTheCopy()
+    {
+        // GIVEN an open project with an item and a field
+        OcrProjectDb* store = OcrProjectDb::instance(false);
+        QVERIFY(store->openProject(QStringLiteral("original.brindpro")));
+        const QString original = store->filePath();
+        OcrProjectDb::ItemRow item;
+        item.src = item.orgSrc = QStringLiteral("file:///scans/a.png");
+        item.html = QStringLiteral("<div>kept text</div>");
+        QVERIFY(store->saveItemRow(item));
+        QVERIFY(store->saveField(item.src, 0, QStringLiteral("field"), 90));
+        // WHEN it is saved as a file of the user's choice, outside the projects folder
+        const QString folder = m_home.path() + QStringLiteral("/Documents");
+        QVERIFY(QDir().mkpath(folder));
+        const QString copy = folder + QStringLiteral("/My invoices.brindpro");
+        QVERIFY2(store->saveProjectAs(copy), qPrintable(store->lastError()));
+        // THEN the work goes on in the copy, which holds everything, encrypted
+        QCOMPARE(store->filePath(), copy);
+        QVERIFY(!readFile(copy).startsWith("SQLite format 3"));
+        QVERIFY(store->saveField(item.src, 1, QStringLiteral("later"), 80));
+        QStringList texts;
+        QVERIFY(store->readRows([](const std::optional<OcrProjectDb::SettingsRow>&) {},
+                                [&](const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb::FieldRow>& fields) {
+                                    texts << row.html;
+                                    for (const auto& field : fields)
+                                        texts << field.text;
+                                }));
+        QCOMPARE(texts, QStringList() << item.html << QStringLiteral("field") << QStringLiteral("later"));
+        // AND the copy is held like any open project
+        QVERIFY(FileLock::isLockedByAnyone(copy));
+        QVERIFY(!FileLock::isLockedByAnyone(original));
+        // AND a second save as onto an existing file is refused, the copy staying open
+        QVERIFY(!store->saveProjectAs(original));
+        QCOMPARE(store->lastOpenFailure(), OcrProjectDb::OpenFailure::Exists);
+        QCOMPARE(store->filePath(), copy);
+        store->closeProject();
+        // AND the original kept what it had, without the later field
+        QVERIFY(store->openProject(original));
+        int fields = -1;
+        QVERIFY(store->withConnection([&](Sqlite3DB& db) {
+            Sqlite3Row row = db.query(Sqlite3Stmt("select count(*) from ocritem_field"));
+            QVERIFY(row.next());
+            fields = row.getInt(0);
+        }));
+        QCOMPARE(fields, 1);
+        // AND the copy opens from where it is (an "Open project…" of a file anywhere)
+        QVERIFY2(store->openProject(copy), qPrintable(store->lastError()));
+        QCOMPARE(store->filePath(), copy);
+        store->closeProject();
+    }
+
     void pruningKeepsEveryNamedProject_data()
     {
         QTest::addColumn<int>("named");
