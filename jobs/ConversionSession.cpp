@@ -501,6 +501,22 @@ QString ConversionSession::loadProject(const QString& fn)
     return QString();
 }
 
+QString ConversionSession::newProject()
+{
+    if (m_loading)
+        return QStringLiteral("A project is being loaded.");
+    // The old list's runs are stopped first, so none of them writes into
+    // the project that follows.
+    dropAll();
+    OcrProjectDb::instance(false)->startAfresh();
+    m_pendingRemovals.clear();
+    m_removalSaveErr.clear();
+    m_settingsSaveErr.clear();
+    clearItems();
+    recount();
+    return QString();
+}
+
 bool ConversionSession::loadProjectInBackground(const QString& fn)
 {
     if (m_loading)

@@ -114,6 +114,10 @@ public:
     // The same with the reading on a worker thread; projectLoadFinished
     // tells the outcome. False, doing nothing, while a load is under way.
     bool loadProjectInBackground(const QString& fn);
+    // "New project": the list is emptied and the open project closed (its
+    // manifest written); the next image added starts a new project. Returns
+    // the reason when it cannot be done now (a project is being loaded).
+    QString newProject();
     bool loading() const { return m_loading; }
     int loadedCount() const { return m_loadedCount; }
     // Appends items read from a project and queues the ones saved running.

@@ -471,6 +471,16 @@ void OcrProjectDb::closeProject()
     closeLocked();
 }
 
+void OcrProjectDb::startAfresh()
+{
+    if (t_inside)
+        return;
+    std::lock_guard<std::mutex> lock(m_opLock);
+    InsideMark mark(this);
+    m_shutDown = false;
+    closeLocked();
+}
+
 bool OcrProjectDb::saveProjectAs(const QString& target)
 {
     if (t_inside) {

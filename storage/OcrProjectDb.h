@@ -74,6 +74,11 @@ public:
     bool openProject(const QString& fileName, OpenMode mode = OpenOrCreate);
     OpenFailure lastOpenFailure() const { return m_openFailure.load(); }
 
+    // Closes the open project (manifest, checkpoint, close) for a "New
+    // project": unlike closeProject(), instance(true) then starts a new
+    // project at the next write.
+    void startAfresh();
+
     // Copies the open project into a new file at path (created exclusively;
     // an existing file is refused with OpenFailure::Exists) and goes on in
     // the copy: the old project is closed as usual (manifest, checkpoint) and
