@@ -517,6 +517,16 @@ QString ConversionSession::newProject()
     return QString();
 }
 
+QString ConversionSession::saveProjectAs(const QString& path)
+{
+    if (m_loading)
+        return QStringLiteral("A project is being loaded.");
+    OcrProjectDb* store = OcrProjectDb::instance(true);
+    if (!store->isOpen())
+        return store->lastError();
+    return store->saveProjectAs(path) ? QString() : store->lastError();
+}
+
 bool ConversionSession::loadProjectInBackground(const QString& fn)
 {
     if (m_loading)

@@ -118,6 +118,10 @@ public:
     // manifest written); the next image added starts a new project. Returns
     // the reason when it cannot be done now (a project is being loaded).
     QString newProject();
+    // "Save as…": the project (a new one when none is open yet) is copied to
+    // path and the work goes on there. Returns the failure sentence, empty
+    // on success.
+    QString saveProjectAs(const QString& path);
     bool loading() const { return m_loading; }
     int loadedCount() const { return m_loadedCount; }
     // Appends items read from a project and queues the ones saved running.
