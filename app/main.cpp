@@ -91,6 +91,9 @@ int main(int argc, char* argv[])
     copyBaseLanguageData();
     // Working images of pages a crash interrupted would otherwise stay.
     platform::removeStaleWorkingImages();
+    // Empty project files of killed starts and converter runs' throw-away
+    // projects and language folders that no living process holds.
+    OcrProjectDb::removeAbandonedFiles();
 
     QQmlApplicationEngine engine;
     const QUrl mainUrl(QString::fromLatin1(kMainQml));

@@ -148,14 +148,11 @@ bool ConvertSession::openProject(QString* error, int* status)
 {
     OcrProjectDb* store = OcrProjectDb::instance(false);
     QString path;
+    OcrProjectDb::OpenMode mode = OcrProjectDb::OpenOrCreate;
     if (!m_options.project.isEmpty()) {
         path = projectsDir().absoluteFilePath(projectFileName(m_options.project));
-        if (QFileInfo::exists(path)) {
-            *error = QStringLiteral("project %1 already exists (%2); choose another name")
-                         .arg(m_options.project, path);
-            *status = ExitUsage;
-            return false;
-        }
+        // Created exclusively: of two runs with the same new name one fails.
+        mode = OcrProjectDb::CreateOnly;
     } else {
         const QString temp = platform::privateTempDir(error);
         if (temp.isEmpty())
@@ -164,8 +161,14 @@ bool ConvertSession::openProject(QString* error, int* status)
                    .arg(OcrProjectDb::newProjectFileName());
         m_traces.addProject(path);
     }
-    if (!store->openProject(path)) {
-        *error = QStringLiteral("cannot open the project %1: %2").arg(path, store->lastError());
+    if (!store->openProject(path, mode)) {
+        if (store->lastOpenFailure() == OcrProjectDb::OpenFailure::Exists) {
+            *error = QStringLiteral("project %1 already exists (%2); choose another name")
+                         .arg(m_options.project, path);
+            *status = ExitUsage;
+        } else {
+            *error = QStringLiteral("cannot open the project %1: %2").arg(path, store->lastError());
+        }
         return false;
     }
     return true;

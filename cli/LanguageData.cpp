@@ -79,7 +79,18 @@ bool LanguageData::makePrivateFolder(const QStringList& keys, const QStringList&
         *error = reason;
         return false;
     }
-    m_privateFolder = QStringLiteral("%1/tessdata-%2").arg(temp).arg(QCoreApplication::applicationPid());
+    // The folder is owned through the lock on "<folder>.lock", taken before
+    // the folder is made and held for the whole run: the next start of
+    // either program removes a folder whose owner was killed, and never one
+    // a living run holds. A folder of the same name a dead process with this
+    // process id left is taken over.
+    m_privateFolder = QStringLiteral("%1/convert-%2-tessdata").arg(temp).arg(QCoreApplication::applicationPid());
+    QString lockError;
+    if (!m_folderLock.lockOrCreate(m_privateFolder + QStringLiteral(".lock"), 0600, &lockError)) {
+        *error = QStringLiteral("cannot create %1: %2").arg(m_privateFolder, lockError);
+        m_privateFolder.clear();
+        return false;
+    }
     removeDirRecursively(m_privateFolder);
     if (!QDir().mkpath(m_privateFolder)) {
         *error = QStringLiteral("cannot create %1").arg(m_privateFolder);
@@ -103,6 +114,10 @@ bool LanguageData::makePrivateFolder(const QStringList& keys, const QStringList&
 
 void LanguageData::removePrivateFolder()
 {
-    if (!m_privateFolder.isEmpty())
-        removeDirRecursively(m_privateFolder);
+    if (m_privateFolder.isEmpty())
+        return;
+    removeDirRecursively(m_privateFolder);
+    // The lock file goes last, while still held.
+    QFile::remove(m_privateFolder + QStringLiteral(".lock"));
+    m_folderLock.unlock();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileLock.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,8 @@
 // program itself when no folder has them. The engine reads all languages of
 // one recognition from one folder, so when they come from several places a
 // private folder of links (and copies of the carried files) is made for the
-// run and removed afterwards.
+// run ("convert-<pid>-tessdata" in the private temporary folder) and removed
+// afterwards; a lock on the file beside it tells that the run is alive.
 class LanguageData
 {
 public:
@@ -31,4 +34,5 @@ private:
 
     QString m_dataPath;
     QString m_privateFolder;
+    FileLock m_folderLock; // on m_privateFolder + ".lock", held while the folder is in use
 };

@@ -490,12 +490,41 @@ QString ConversionSession::loadProject(const QString& fn)
     if (!openForLoad(fn, &error))
         return error;
     const bool ok = ProjectReader::loadInto(OcrProjectDb::instance(false), this);
+    if (!ok) {
+        const QString error = OcrProjectDb::instance(false)->lastError();
+        closeFailedLoad();
+        return error;
+    }
     recount();
-    if (!ok)
-        return OcrProjectDb::instance(false)->lastError();
     if (!m_items.isEmpty())
         emit rowsChanged(0, m_items.size() - 1);
     return QString();
+}
+
+QString ConversionSession::newProject()
+{
+    if (m_loading)
+        return QStringLiteral("A project is being loaded.");
+    // The old list's runs are stopped first, so none of them writes into
+    // the project that follows.
+    dropAll();
+    OcrProjectDb::instance(false)->startAfresh();
+    m_pendingRemovals.clear();
+    m_removalSaveErr.clear();
+    m_settingsSaveErr.clear();
+    clearItems();
+    recount();
+    return QString();
+}
+
+QString ConversionSession::saveProjectAs(const QString& path)
+{
+    if (m_loading)
+        return QStringLiteral("A project is being loaded.");
+    OcrProjectDb* store = OcrProjectDb::instance(true);
+    if (!store->isOpen())
+        return store->lastError();
+    return store->saveProjectAs(path) ? QString() : store->lastError();
 }
 
 bool ConversionSession::loadProjectInBackground(const QString& fn)
@@ -549,11 +578,14 @@ void ConversionSession::finishBackgroundLoad(bool ok, const QString& error)
         delete m_loadThread;
         m_loadThread = nullptr;
     }
-    // Items read before a failure stay listed and are brought to an end:
-    // those saved while running are recognised again.
-    for (OcrImgItem* item : qAsConst(m_items)) {
-        if (item->isRunning())
-            queueRun(item);
+    if (ok) {
+        // Items saved while running are recognised again.
+        for (OcrImgItem* item : qAsConst(m_items)) {
+            if (item->isRunning())
+                queueRun(item);
+        }
+    } else {
+        closeFailedLoad();
     }
     recount();
     if (ok && !m_items.isEmpty())
@@ -563,6 +595,17 @@ void ConversionSession::finishBackgroundLoad(bool ok, const QString& error)
     m_loading = false;
     emit loadingChanged();
     emit projectLoadFinished(error);
+}
+
+// A project that could not be read whole is closed untouched (nothing of
+// this process is written into a damaged file) and the list is emptied; the
+// next image added starts a new project.
+void ConversionSession::closeFailedLoad()
+{
+    dropAll();
+    OcrProjectDb::instance(false)->discardProject();
+    clearItems();
+    recount();
 }
 
 void ConversionSession::changed(int row)

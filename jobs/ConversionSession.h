@@ -114,6 +114,14 @@ public:
     // The same with the reading on a worker thread; projectLoadFinished
     // tells the outcome. False, doing nothing, while a load is under way.
     bool loadProjectInBackground(const QString& fn);
+    // "New project": the list is emptied and the open project closed (its
+    // manifest written); the next image added starts a new project. Returns
+    // the reason when it cannot be done now (a project is being loaded).
+    QString newProject();
+    // "Save as…": the project (a new one when none is open yet) is copied to
+    // path and the work goes on there. Returns the failure sentence, empty
+    // on success.
+    QString saveProjectAs(const QString& path);
     bool loading() const { return m_loading; }
     int loadedCount() const { return m_loadedCount; }
     // Appends items read from a project and queues the ones saved running.
@@ -166,6 +174,7 @@ private:
     void clearItems();
     bool openForLoad(const QString& fn, QString* error);
     void finishBackgroundLoad(bool ok, const QString& error);
+    void closeFailedLoad();
     void recount();
     void recountSaves();
     void itemSaveChanged(OcrImgItem* item);

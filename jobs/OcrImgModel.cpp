@@ -307,6 +307,16 @@ bool OcrImgModel::loadProjectInBackground(QString fn)
     return m_session->loadProjectInBackground(fn);
 }
 
+QString OcrImgModel::newProject()
+{
+    return m_session->newProject();
+}
+
+QString OcrImgModel::saveProjectAs(QString path)
+{
+    return m_session->saveProjectAs(path);
+}
+
 void OcrImgModel::retrySaves()
 {
     m_session->retrySaves();

@@ -121,6 +121,8 @@ public:
     Q_INVOKABLE void save2ProjectDb();
     Q_INVOKABLE QString loadProject(QString fn);
     Q_INVOKABLE bool loadProjectInBackground(QString fn);
+    Q_INVOKABLE QString newProject();
+    Q_INVOKABLE QString saveProjectAs(QString path);
     bool loading() const;
     int loadedCount() const;
     int maxFieldCount() const { return m_maxFieldCount; }

@@ -3,7 +3,8 @@ import QtQuick.Controls 2.15
 import AppSettings 1.0
 
 // The window's header: the program's icon and name, and the window buttons
-// with the main menu (recent projects, help, about with the version link).
+// with the main menu (recent projects, new, open and save-as of projects,
+// help, about with the version link).
 Item {
     id: header
 
@@ -13,6 +14,9 @@ Item {
     property bool recentsEnabled: true
 
     signal recentsRequested()
+    signal newProjectRequested()
+    signal openProjectRequested()
+    signal saveProjectAsRequested()
     signal aboutRequested()
 
     Image {
@@ -62,6 +66,27 @@ Item {
             iconSource: "qrc:/qrc/menuitem_projects.png"
             enabled: header.recentsEnabled
             onTriggered: header.recentsRequested()
+        }
+        MyMenuItem {
+            objectName: "newProjectMenuItem"
+            text: qsTr("MENU_NEW_PROJECT")
+            iconSource: "qrc:/qrc/menuitem_projects.png"
+            enabled: header.recentsEnabled
+            onTriggered: header.newProjectRequested()
+        }
+        MyMenuItem {
+            objectName: "openProjectMenuItem"
+            text: qsTr("MENU_OPEN_PROJECT")
+            iconSource: "qrc:/qrc/menuitem_projects.png"
+            enabled: header.recentsEnabled
+            onTriggered: header.openProjectRequested()
+        }
+        MyMenuItem {
+            objectName: "saveProjectAsMenuItem"
+            text: qsTr("MENU_SAVE_PROJECT_AS")
+            iconSource: "qrc:/qrc/menuitem_projects.png"
+            enabled: header.recentsEnabled
+            onTriggered: header.saveProjectAsRequested()
         }
         MyMenuItem {
             objectName: "helpMenuItem"

@@ -72,9 +72,12 @@ MyPopup {
     component RowButtons: Row {
         property string fn: ""
         property int sid: -1
+        // Another process has the project open: loading it here is refused.
+        property bool inUse: false
         spacing: 5
         SimpleButton {
             objectName: "loadButton"
+            enabled: !parent.inUse
             text: qsTr("Load")
             fontSize: FONTSIZE_DEF
             vPadding: 5
@@ -143,9 +146,12 @@ MyPopup {
                 mcreated: model.created
                 mmodified: model.modified
                 mdetail: model.detail
+                mname: model.name
+                mnote: model.inUse ? qsTr("IDS_PROJECT_IN_USE") : ""
                 opItem: RowButtons {
                     fn: model.fn
                     sid: model.sid
+                    inUse: model.inUse
                 }
             }
         }

@@ -2,14 +2,18 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2
 
 // One line of the recent-projects list (also its header): created and
-// modified times, the image names of the project, and `opItem` (the row's
-// buttons) at the right end.
+// modified times, the project's name (when the user gave it one) above the
+// image names of the project or a note in their place (the project is open
+// elsewhere), and
+// `opItem` (the row's buttons) at the right end.
 Item {
     id: root
 
     property string mcreated: ""
     property string mmodified: ""
     property string mdetail: ""
+    property string mname: ""
+    property string mnote: ""
     property Item opItem: null
     readonly property alias detailItem: detailView
 
@@ -71,12 +75,33 @@ Item {
     // The image names: as many whole lines as the row holds, the last one
     // ending in "…" when there are more; all of them in the tooltip.
     Text {
+        id: nameText
+        objectName: "nameText"
+        x: detailView.x
+        width: detailView.width
+        visible: text.length > 0
+        height: visible ? implicitHeight : 0
+        text: root.mname
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.bold: true
+        font.pixelSize: FONTSIZE_SUB
+        font.family: FONTFAMILY_MAIN
+        color: TEXTCOLOR_MAIN
+        MyToolTip { text: nameText.truncated ? nameText.text : "" }
+    }
+
+    Text {
         id: detailView
         objectName: "detailText"
         x: modifiedText.x + modifiedText.width + 15
+        y: nameText.height
         width: Math.max(0, opHolder.x - 15 - x)
-        height: parent.height - 1
-        text: root.mdetail
+        height: parent.height - 1 - nameText.height
+        // A note (the project is open elsewhere) takes the place of the
+        // image names, which stay in the tooltip.
+        text: root.mnote.length > 0 ? root.mnote : root.mdetail
+        font.italic: root.mnote.length > 0
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         elide: Text.ElideRight
@@ -92,7 +117,7 @@ Item {
         }
 
         MyToolTip {
-            text: detailView.truncated ? root.mdetail : ""
+            text: (detailView.truncated || root.mnote.length > 0) ? root.mdetail : ""
         }
     }
 

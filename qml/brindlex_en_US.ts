@@ -53,6 +53,18 @@
         <translation>Recent Projects</translation>
     </message>
     <message>
+        <source>MENU_NEW_PROJECT</source>
+        <translation>New project</translation>
+    </message>
+    <message>
+        <source>MENU_OPEN_PROJECT</source>
+        <translation>Open project…</translation>
+    </message>
+    <message>
+        <source>MENU_SAVE_PROJECT_AS</source>
+        <translation>Save as…</translation>
+    </message>
+    <message>
         <source>MENU_HELP</source>
         <translation>Help</translation>
     </message>

@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>ProjectActions</name>
+    <message>
+        <source>IDS_CONFIRM_NEW_PROJECT</source>
+        <translation>Start a new project? The current one stays in Recent Projects.</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_OPEN_PROJECT</source>
+        <translation>Open project</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_SAVE_PROJECT_AS</source>
+        <translation>Save project as</translation>
+    </message>
+    <message>
+        <source>IDS_PROJECT_FILES</source>
+        <translation>img2text projects</translation>
+    </message>
+    <message>
+        <source>IDS_ALL_FILES</source>
+        <translation>All files</translation>
+    </message>
+</context>
+<context>
     <name>ExportSetting</name>
     <message>
         <source>IDS_TITLE_READY_TO_EXPORT</source>
@@ -169,6 +192,10 @@
     <message>
         <source>IDS_CONFIRM_TO_REMOVE_PROJECT?</source>
         <translation>Confirm to delete this project?</translation>
+    </message>
+    <message>
+        <source>IDS_PROJECT_IN_USE</source>
+        <translation>In use in another window or converter</translation>
     </message>
     <message>
         <source>Load</source>

@@ -181,6 +181,9 @@ Window {
                     win: win
                     recentsEnabled: !win.recognising
                     onRecentsRequested: win.openRecentProjects()
+                    onNewProjectRequested: projectActions.newProject()
+                    onOpenProjectRequested: projectActions.openProject()
+                    onSaveProjectAsRequested: projectActions.saveProjectAs()
                     onAboutRequested: win.openAbout()
                 }
 
@@ -289,6 +292,14 @@ Window {
 
     ProjectLoadMask {
         parent: win.contentItem
+    }
+
+    // New project, Open project…, Save as… (the header's menu).
+    ProjectActions {
+        id: projectActions
+        objectName: "projectActions"
+        forms: formStack
+        onProjectLoaded: win.showFirstImage()
     }
 
     // The forms and boxes, above everything.

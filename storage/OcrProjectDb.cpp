@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -42,6 +43,12 @@ public:
 thread_local QString t_lastError;
 
 const QString kReentered = QStringLiteral("the project store was called from inside one of its own operations");
+
+// SQLite's codes for a file it cannot read as a database of ours.
+bool meansNotAProject(int code)
+{
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
 
 QString fileNameOfSource(const QString& src)
 {
@@ -155,16 +162,74 @@ QByteArray OcrProjectDb::projectKeyBytes()
     return m_key;
 }
 
-bool OcrProjectDb::openProject(const QString& fileName)
+QString OcrProjectDb::notAProjectText(const QString& path)
+{
+    return QStringLiteral("This file is not an img2text project, or it is damaged: %1.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString OcrProjectDb::inUseText(const QString& path)
+{
+    return QStringLiteral("This project is open in another img2text window or converter, so it cannot be "
+                          "opened here; close it there first: %1.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+bool OcrProjectDb::isUnnamedProjectFile(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}\\.brindpro$"));
+    return pattern.match(QFileInfo(fileName).fileName()).hasMatch();
+}
+
+void OcrProjectDb::failOpen(OpenFailure failure, const QString& text)
+{
+    m_openFailure = failure;
+    setLastError(text);
+}
+
+void OcrProjectDb::removeAbandonedFiles()
+{
+    const QStringList companions{QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    // An empty project file nobody holds is what a process killed while
+    // creating it left (a project always holds its schema, and a new file
+    // is locked before its name appears): it would block its name.
+    const QString folder = projectsDir().absolutePath();
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        QStringList{QStringLiteral("*.brindpro")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& file : files) {
+        if (file.size() != 0)
+            continue;
+        const QString path = file.absoluteFilePath();
+        FileLock lock;
+        if (!lock.tryLock(path, FileLock::Exclusive) || QFileInfo(path).size() != 0)
+            continue;
+        qCInfo(lcStorage).noquote() << "removing an empty project file a killed process left:" << path;
+        QFile::remove(path);
+        for (const QString& suffix : companions)
+            QFile::remove(path + suffix);
+    }
+    FileLock::removeUnowned(folder, QStringList{QStringLiteral(".creating-*")}, QStringList());
+    // The converter's throw-away projects and language folders.
+    const QString temp = platform::privateTempDir();
+    if (!temp.isEmpty()) {
+        FileLock::removeUnowned(temp, QStringList{QStringLiteral("convert-*"), QStringLiteral(".creating-*")},
+                                companions + QStringList{QStringLiteral(".manifest")});
+    }
+}
+
+bool OcrProjectDb::openProject(const QString& fileName, OpenMode mode)
 {
     if (t_inside) {
         setLastError(kReentered);
         return false;
     }
+    static std::once_flag swept;
+    std::call_once(swept, [] { removeAbandonedFiles(); });
     std::lock_guard<std::mutex> lock(m_opLock);
     InsideMark mark(this);
     m_shutDown = false;
-    const bool ok = openLocked(fileName);
+    m_openFailure = OpenFailure::None;
+    const bool ok = openLocked(fileName, mode);
     if (!ok)
         qCWarning(lcStorage).noquote() << "cannot open project" << fileName << ":" << lastError();
     return ok;
@@ -195,16 +260,19 @@ void OcrProjectDb::pruneProjects(const QString& folder)
     int kept = 0;
     for (const QFileInfo& file : files) {
         const QString path = file.absoluteFilePath();
+        // A project the user named (a converter's --project NAME, a project
+        // saved under a name) is the user's to delete, never the prune's.
+        if (!isUnnamedProjectFile(path))
+            continue;
         if (isOpenProject(path)) {
             ++kept;
             continue;
         }
-        // An empty file is one a failed start left behind (a project always
-        // holds its schema): it is no project and is not counted. A fresh
-        // one may be another instance's project in the making.
+        // An empty file is one a killed start left behind (a project always
+        // holds its schema): it is no project and is not counted. One that
+        // is locked is another process's project in the making.
         if (file.size() == 0) {
-            if (file.lastModified().secsTo(QDateTime::currentDateTime()) > 60
-                && !FileLock::isLockedByAnyone(path))
+            if (!FileLock::isLockedByAnyone(path))
                 deleteProjectUnlessOpen(path, false);
             continue;
         }
@@ -225,44 +293,124 @@ void OcrProjectDb::removeFailedProjectFile(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-bool OcrProjectDb::openLocked(const QString& fileName)
+bool OcrProjectDb::lockProjectFile(FileLock* lock, const QString& path, OpenMode mode, bool* created)
+{
+    *created = false;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QString error;
+        bool exists = false;
+        if (lock->createLocked(path, 0600, &error, &exists)) {
+            *created = true;
+            return true;
+        }
+        if (!exists) {
+            failOpen(OpenFailure::Other, QStringLiteral("The project file cannot be created: %1 (%2).")
+                                             .arg(QDir::toNativeSeparators(path), error));
+            return false;
+        }
+        if (QFileInfo(path).isDir()) {
+            failOpen(OpenFailure::NotAProject, notAProjectText(path));
+            return false;
+        }
+        if (!lock->tryLock(path, FileLock::Exclusive, &error)) {
+            if (!QFileInfo::exists(path))
+                continue; // removed in the meantime: create it afresh
+            if (FileLock::isLockedByAnyone(path)) {
+                failOpen(OpenFailure::InUse, inUseText(path));
+                qCInfo(lcStorage).noquote() << "project in use elsewhere:" << path << error;
+            } else {
+                failOpen(OpenFailure::Other, QStringLiteral("The project file cannot be opened: %1 (%2).")
+                                                 .arg(QDir::toNativeSeparators(path), error));
+            }
+            return false;
+        }
+        // An empty file nobody held is what a kill during creation left: it
+        // is no one's project, and its name is free again.
+        if (QFileInfo(path).size() == 0) {
+            *created = true;
+            return true;
+        }
+        if (mode == CreateOnly) {
+            lock->unlock();
+            failOpen(OpenFailure::Exists, QStringLiteral("A project file of this name exists already: %1.")
+                                              .arg(QDir::toNativeSeparators(path)));
+            return false;
+        }
+        return true;
+    }
+    failOpen(OpenFailure::Other, QStringLiteral("The project file cannot be opened: %1.")
+                                     .arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+bool OcrProjectDb::openLocked(const QString& fileName, OpenMode mode)
 {
     const QByteArray key = projectKeyBytes();
     if (key.isEmpty()) {
+        m_openFailure = OpenFailure::Other;
         closeLocked();
         return false;
     }
     const bool startsNew = fileName.isEmpty();
-    QString name = fileName;
     const QString folder = projectsDir().absolutePath();
     if (startsNew) {
         if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-            setLastError(QStringLiteral("cannot create the projects folder %1").arg(folder));
+            failOpen(OpenFailure::Other, QStringLiteral("cannot create the projects folder %1").arg(folder));
             closeLocked();
             return false;
         }
         // The projects and their manifests are the user's alone (a folder
         // made by an older version is tightened too).
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        do {
-            name = newProjectFileName();
-        } while (QFileInfo::exists(QDir(folder).absoluteFilePath(name)));
     }
-    const QString path = QDir::isAbsolutePath(name) ? name : projectsDir().absoluteFilePath(name);
     closeLocked();
 
-    const bool existed = QFileInfo::exists(path);
+    // The lock comes first: a new file is created exclusively and already
+    // locked, and an existing one is opened only when no other process has
+    // it, so two processes never write one project.
     FileLock lock;
+    QString path;
+    bool created = false;
+    if (startsNew) {
+        for (int attempt = 0; attempt < 16 && !created; ++attempt) {
+            path = QDir(folder).absoluteFilePath(newProjectFileName());
+            bool exists = false;
+            QString error;
+            if (lock.createLocked(path, 0600, &error, &exists)) {
+                created = true;
+            } else if (!exists) {
+                failOpen(OpenFailure::Other, QStringLiteral("The project file cannot be created: %1 (%2).")
+                                                 .arg(QDir::toNativeSeparators(path), error));
+                return false;
+            }
+        }
+        if (!created) {
+            failOpen(OpenFailure::Other, QStringLiteral("cannot find a free project file name in %1").arg(folder));
+            return false;
+        }
+    } else {
+        path = QDir::isAbsolutePath(fileName) ? fileName : projectsDir().absoluteFilePath(fileName);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!lockProjectFile(&lock, path, mode, &created))
+            return false;
+    }
+
     auto db = std::make_unique<Sqlite3DB>();
     QString error;
-    if (!openConnection(db.get(), &lock, path, key, existed, &error)) {
-        setLastError(error);
+    int code = 0;
+    if (!openConnection(db.get(), path, key, &error, &code)) {
         db.reset();
-        lock.unlock();
+        if (meansNotAProject(code)) {
+            qCWarning(lcStorage).noquote() << "not readable as a project:" << path << ":" << error;
+            failOpen(OpenFailure::NotAProject, notAProjectText(path));
+        } else {
+            failOpen(OpenFailure::Other, error);
+        }
         // A file this call created and could not make a project of must not
         // stay: it would be listed, and counted by the next pruning.
-        if (!existed)
+        if (created)
             removeFailedProjectFile(path);
+        lock.unlock();
         return false;
     }
     m_path.set(path);
@@ -277,20 +425,13 @@ bool OcrProjectDb::openLocked(const QString& fileName)
     return true;
 }
 
-bool OcrProjectDb::openConnection(Sqlite3DB* db, FileLock* lock, const QString& path,
-                                  const QByteArray& key, bool existed, QString* error)
+bool OcrProjectDb::openConnection(Sqlite3DB* db, const QString& path, const QByteArray& key,
+                                  QString* error, int* code)
 {
     try {
-        if (!existed)
-            QDir().mkpath(QFileInfo(path).absolutePath());
-        db->open(path, key, existed ? Sqlite3DB::OpenReadWrite : Sqlite3DB::OpenReadWriteCreate);
-        // Held while the project is open, so that neither pruning nor Recent
-        // Projects in another instance deletes it under our connection.
-        QString lockError;
-        if (!lock->tryLock(path, FileLock::Shared, &lockError)) {
-            *error = QStringLiteral("cannot lock the project file: %1").arg(lockError);
-            return false;
-        }
+        // The file exists (made empty and locked when new): an empty file
+        // is a new database to SQLite.
+        db->open(path, key, Sqlite3DB::OpenReadWrite);
         // SQLCipher checks the key only when it first reads a page: read now,
         // so that a wrong key or a file that is no database fails here rather
         // than leaving an unusable project open that swallows all later work.
@@ -304,10 +445,15 @@ bool OcrProjectDb::openConnection(Sqlite3DB* db, FileLock* lock, const QString& 
             db->exec(QStringLiteral("BEGIN;"));
             if (db->exec(schemaScript(), error) != SQLITE_OK
                 || db->exec(QStringLiteral("COMMIT;"), error) != SQLITE_OK) {
+                *code = sqlite3_errcode(db->handle());
                 db->exec(QStringLiteral("ROLLBACK;"));
                 return false;
             }
         }
+    } catch (const Sqlite3Exception& e) {
+        *error = e.message();
+        *code = e.code();
+        return false;
     } catch (const std::exception& e) {
         *error = QString::fromUtf8(e.what());
         return false;
@@ -323,6 +469,94 @@ void OcrProjectDb::closeProject()
     InsideMark mark(this);
     m_shutDown = true;
     closeLocked();
+}
+
+void OcrProjectDb::startAfresh()
+{
+    if (t_inside)
+        return;
+    std::lock_guard<std::mutex> lock(m_opLock);
+    InsideMark mark(this);
+    m_shutDown = false;
+    closeLocked();
+}
+
+bool OcrProjectDb::saveProjectAs(const QString& target)
+{
+    if (t_inside) {
+        setLastError(kReentered);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_opLock);
+    InsideMark mark(this);
+    m_openFailure = OpenFailure::None;
+    if (!m_db) {
+        failOpen(OpenFailure::Other, kInvalidDb);
+        return false;
+    }
+    const QString path = QFileInfo(target).absoluteFilePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    FileLock fileLock;
+    bool exists = false;
+    QString error;
+    if (!fileLock.createLocked(path, 0600, &error, &exists)) {
+        if (exists)
+            failOpen(OpenFailure::Exists, QStringLiteral("A file of this name exists already: %1.").arg(shown));
+        else
+            failOpen(OpenFailure::Other, QStringLiteral("The project cannot be saved as %1 (%2).").arg(shown, error));
+        return false;
+    }
+    const QByteArray key = m_key;
+    try {
+        // sqlcipher_export copies the schema and every row into the attached
+        // file, encrypted with the same key; it needs no transaction open.
+        m_db->execute(Sqlite3Stmt("ATTACH DATABASE ? AS savedas KEY ?").bindText(path).bindBlob(key));
+        try {
+            Sqlite3Row row = m_db->query(Sqlite3Stmt("SELECT sqlcipher_export('savedas')"));
+            row.next();
+            row.throwIfFailed();
+        } catch (...) {
+            m_db->exec(QStringLiteral("DETACH DATABASE savedas"));
+            throw;
+        }
+        m_db->execute(Sqlite3Stmt("DETACH DATABASE savedas"));
+    } catch (const std::exception& e) {
+        qCWarning(lcStorage).noquote() << "save as" << path << "failed:" << e.what();
+        failOpen(OpenFailure::Other, QStringLiteral("The project cannot be saved as %1 (%2).")
+                                         .arg(shown, QString::fromUtf8(e.what())));
+        removeFailedProjectFile(path);
+        return false;
+    }
+    auto db = std::make_unique<Sqlite3DB>();
+    int code = 0;
+    if (!openConnection(db.get(), path, key, &error, &code)) {
+        failOpen(OpenFailure::Other, QStringLiteral("The project cannot be saved as %1 (%2).").arg(shown, error));
+        db.reset();
+        removeFailedProjectFile(path);
+        return false;
+    }
+    closeLocked();
+    m_path.set(path);
+    m_db = std::move(db);
+    m_fileLock = std::make_unique<FileLock>(std::move(fileLock));
+    m_open = true;
+    m_db->exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    return true;
+}
+
+void OcrProjectDb::discardProject()
+{
+    if (t_inside)
+        return;
+    std::lock_guard<std::mutex> lock(m_opLock);
+    InsideMark mark(this);
+    if (!m_db)
+        return;
+    // No manifest and no checkpoint: nothing of this process reaches the file.
+    m_open = false;
+    m_db.reset();
+    m_fileLock.reset();
+    m_path.set(QString());
 }
 
 void OcrProjectDb::closeLocked()
@@ -380,6 +614,13 @@ bool OcrProjectDb::withConnection(const std::function<void(Sqlite3DB&)>& work)
     try {
         work(*m_db);
         return true;
+    } catch (const Sqlite3Exception& e) {
+        if (meansNotAProject(e.code())) {
+            qCWarning(lcStorage).noquote() << "not readable as a project:" << filePath() << ":" << e.message();
+            setLastError(notAProjectText(filePath()));
+        } else {
+            setLastError(e.message());
+        }
     } catch (const std::exception& e) {
         setLastError(QString::fromUtf8(e.what()));
     }

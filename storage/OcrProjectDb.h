@@ -45,14 +45,63 @@ public:
     // work for the program's exit.
     static OcrProjectDb* instance(bool openIfNeeded);
 
+    // How openProject treats a file that exists already.
+    enum OpenMode {
+        OpenOrCreate, // open it; a missing file becomes a new, empty project
+        CreateOnly,   // refuse it (OpenFailure::Exists), unless it is an
+                      // empty file a process killed while creating it left
+    };
+
+    // Why the last openProject failed.
+    enum class OpenFailure {
+        None,
+        InUse,       // another process has the project open
+        Exists,      // CreateOnly and the file exists
+        NotAProject, // not a project file of ours, or damaged
+        Other,
+    };
+
     // Closes the open project (manifest, checkpoint, close) and opens the
     // named one from the projects folder (an absolute path is used as is); a
-    // missing file becomes a new, empty project. An empty name starts a new
-    // project in the projects folder; once it is open, the folder is pruned
-    // to the ten newest projects, sparing every project a process has open.
-    // While a project is open this process holds a shared advisory lock on
-    // its file.
-    bool openProject(const QString& fileName);
+    // missing file becomes a new, empty project, created exclusively (of two
+    // processes creating the same name, one fails). An empty name starts a
+    // new project in the projects folder; once it is open, the folder is
+    // pruned to the ten newest unnamed projects, sparing every project a
+    // process has open and every project the user named.
+    // While a project is open this process holds an exclusive advisory lock
+    // on its file: a project open in one process is refused (InUse) to
+    // every other.
+    bool openProject(const QString& fileName, OpenMode mode = OpenOrCreate);
+    OpenFailure lastOpenFailure() const { return m_openFailure.load(); }
+
+    // Closes the open project (manifest, checkpoint, close) for a "New
+    // project": unlike closeProject(), instance(true) then starts a new
+    // project at the next write.
+    void startAfresh();
+
+    // Copies the open project into a new file at path (created exclusively;
+    // an existing file is refused with OpenFailure::Exists) and goes on in
+    // the copy: the old project is closed as usual (manifest, checkpoint) and
+    // stays as it was. On failure the open project stays open and nothing is
+    // left at path.
+    bool saveProjectAs(const QString& path);
+
+    // Closes the open project without writing anything: no manifest, no
+    // checkpoint. For a project whose reading failed, so that a damaged file
+    // stays as it was. Afterwards instance(true) starts a new project.
+    void discardProject();
+
+    // Removes what killed processes left and no living process holds: empty
+    // project files (a kill during creation) in the projects folder and the
+    // converter's throw-away projects and language folders ("convert-*") in
+    // the private temporary folder. Runs by itself before the first project
+    // of a process is opened; the window also calls it at start.
+    static void removeAbandonedFiles();
+
+    // True for the names the store gives new projects by itself (32
+    // hexadecimal digits and ".brindpro"); any other name is one the user
+    // chose, and such a project is never pruned.
+    static bool isUnnamedProjectFile(const QString& fileName);
 
     // Closes the open project (manifest, checkpoint, close). Waits for
     // operations in progress. Afterwards instance(true) starts no new project
@@ -160,6 +209,12 @@ public:
     static int rowidIn(Sqlite3DB& db, const QString& src);
     static void storeField(Sqlite3DB& db, int item, int position, const QString& text, int conf);
 
+    // The sentence shown for a file SQLite cannot read as a project (wrong
+    // key, not a database, damaged).
+    static QString notAProjectText(const QString& path);
+    // The sentence shown for a project another process has open.
+    static QString inUseText(const QString& path);
+
     // Sets the last error text (thread-safe).
     void setLastError(const QString& text);
 
@@ -170,13 +225,15 @@ public:
 private:
     OcrProjectDb();
 
-    bool openLocked(const QString& fileName);
+    bool openLocked(const QString& fileName, OpenMode mode);
     void closeLocked();
     void writeManifestLocked();
     void pruneProjects(const QString& folder);
     static void removeFailedProjectFile(const QString& path);
-    static bool openConnection(Sqlite3DB* db, FileLock* lock, const QString& path,
-                               const QByteArray& key, bool existed, QString* error);
+    bool lockProjectFile(FileLock* lock, const QString& path, OpenMode mode, bool* created);
+    static bool openConnection(Sqlite3DB* db, const QString& path, const QByteArray& key,
+                               QString* error, int* code);
+    void failOpen(OpenFailure failure, const QString& text);
     QByteArray projectKeyBytes();
 
     // std::mutex rather than QMutex: the thread sanitizer understands it.
@@ -186,6 +243,7 @@ private:
     QByteArray m_key;                  // guarded by m_opLock; decoded once
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_shutDown{false};
+    std::atomic<OpenFailure> m_openFailure{OpenFailure::None};
     GuardedValue<QString> m_path;
     GuardedValue<QString> m_lastError;
 };

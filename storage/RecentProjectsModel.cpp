@@ -1,6 +1,7 @@
 #include "RecentProjectsModel.h"
 
 #include "AppFolders.h"
+#include "FileLock.h"
 #include "OcrProjectDb.h"
 
 #include <QDateTime>
@@ -59,9 +60,23 @@ QList<RecentProjectEntry> RecentProjectsModel::listProjects()
         entry.modified = displayTime(file.lastModified());
         entry.created = entry.modified;
         readManifest(file.absoluteFilePath(), &entry);
+        entry.name = projectName(entry.fn);
+        // Held by a process other than this one: loading it would be refused.
+        entry.inUse = !OcrProjectDb::instance(false)->isOpenProject(file.absoluteFilePath())
+                      && FileLock::isLockedByAnyone(file.absoluteFilePath());
         entries.append(entry);
     }
     return entries;
+}
+
+QString RecentProjectsModel::projectName(const QString& fileName)
+{
+    if (OcrProjectDb::isUnnamedProjectFile(fileName))
+        return QString();
+    QString name = QFileInfo(fileName).fileName();
+    if (name.endsWith(QLatin1String(".brindpro")))
+        name.chop(9);
+    return name;
 }
 
 void RecentProjectsModel::deleteProjectFiles(const QString& fileName)
@@ -96,6 +111,10 @@ QVariant RecentProjectsModel::data(const QModelIndex& index, int role) const
         return entry.fn;
     case SidRole:
         return index.row();
+    case NameRole:
+        return entry.name;
+    case InUseRole:
+        return entry.inUse;
     default:
         return QVariant();
     }
@@ -109,6 +128,8 @@ QHash<int, QByteArray> RecentProjectsModel::roleNames() const
         {DetailRole, "detail"},
         {FnRole, "fn"},
         {SidRole, "sid"},
+        {NameRole, "name"},
+        {InUseRole, "inUse"},
     };
 }
 

@@ -11,6 +11,8 @@ struct RecentProjectEntry
     QString created;  // creation time (display text)
     QString modified; // last-modified time of the file (display text)
     QString detail;   // the manifest's image names, one per line
+    QString name;     // the name the user gave the project (empty for one named by the program)
+    bool inUse = false; // another process has the project open: it cannot be loaded here
 };
 
 // The project files in the projects folder, newest first. Filled once when
@@ -26,6 +28,8 @@ public:
         DetailRole = 3,
         FnRole = 4,
         SidRole = 5, // the row number
+        NameRole = 6,  // the project's name, empty when the user gave none
+        InUseRole = 7, // open in another process (window or converter)
     };
 
     explicit RecentProjectsModel(QObject* parent = nullptr);
@@ -45,6 +49,10 @@ public:
     // Deletes the project file, its "-wal", "-shm" and ".manifest" files,
     // unless a process has the project open.
     static void deleteProjectFiles(const QString& fileName);
+
+    // The name a project file shows: its file name without ".brindpro" when
+    // the user chose it (a converter's --project NAME), empty otherwise.
+    static QString projectName(const QString& fileName);
 
     // The text remove() returns for the open project.
     static QString openProjectRefusal();

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <QProcess>
 #include <QSignalSpy>
 
 using forms::click;
@@ -235,9 +236,9 @@ private slots:
         QVERIFY(box);
         const QString text = box->property("text").toString();
         QVERIFY2(text.startsWith("An Error Occurred. "), qPrintable(text));
-        // (SQLite's own words for a file it cannot decrypt or read)
+        // (a sentence about the user's file; SQLite's own words go to the log)
         if (kind != CutShort)
-            QVERIFY2(text.endsWith("file is encrypted or is not a database"), qPrintable(text));
+            QVERIFY2(text.endsWith(OcrProjectDb::notAProjectText(path)), qPrintable(text));
         if (kind == Damaged)
             forms::screenshot(m_host->window(), "recentprojects_damaged.png");
         answer("okButton");
@@ -248,6 +249,54 @@ private slots:
         QCOMPARE(OcrProjectDb::instance(false)->filePath(), m_alpha);
         click(find(popup, "closeButton"));
         QTRY_VERIFY(!popup);
+    }
+
+    void projectOpenInAnotherProcessIsRefused()
+    {
+        // GIVEN a named project another process holds open (flock(1) takes
+        // the lock a window or converter takes on its open project)
+        const QString path = projectsDir().absoluteFilePath("held batch.brindpro");
+        {
+            Sqlite3DB db;
+            db.open(path, QByteArray::fromBase64(kKey), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+            QCOMPARE(db.exec(OcrProjectDb::schemaScript()), 0);
+        }
+        QProcess holder;
+        holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), QStringLiteral("-n"), path,
+                                              QStringLiteral("-c"), QStringLiteral("echo held; cat")});
+        QVERIFY(holder.waitForStarted(30000));
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        // WHEN the recent projects are shown
+        QPointer<QQuickItem> popup = openPopup();
+        QQuickItem* row = rowOf(popup, path);
+        QVERIFY(row);
+        // THEN the row names the project and says it is open elsewhere, and Load is off
+        QCOMPARE(find(row, "nameText")->property("text").toString(), QString("held batch"));
+        QCOMPARE(find(row, "detailText")->property("text").toString(),
+                 QString("In use in another window or converter"));
+        QVERIFY(!find(row, "loadButton")->property("enabled").toBool());
+        forms::screenshot(m_host->window(), "recentprojects_inuse.png");
+        click(find(popup, "closeButton"));
+        QTRY_VERIFY(!popup);
+
+        // WHEN the window is asked to load it all the same
+        const QString error = m_model->loadProject(path);
+        // THEN it refuses with a sentence naming the reason, keeps its own
+        // list and project, and the other process's file is untouched
+        QCOMPARE(error, OcrProjectDb::inUseText(path));
+        QCOMPARE(m_model->total(), 1);
+        QVERIFY(m_model->item(0)->src().endsWith("alpha.png"));
+        QCOMPARE(OcrProjectDb::instance(false)->filePath(), m_alpha);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
     }
 
 private:

@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(manifestDetail(project), QStringLiteral("first.png\nsecond.png"));
     }
 
-    void loadStoppingPartWayStillFinishesEveryItem()
+    void loadStoppingPartWayClosesTheProjectUntouched()
     {
         // GIVEN a project of three items, the first saved while still
         // running, whose third item's fields cannot be read
@@ -357,17 +357,24 @@ private slots:
         QVERIFY2(made, qPrintable(store()->lastError()));
         store()->closeProject();
 
+        QFile file(project);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
         // WHEN it is loaded
         OcrImgModel model;
         const QString error = model.loadProject(project);
 
-        // THEN the load reports the failure and lists the items read before it
+        // THEN the load reports the failure, and the project is closed
+        // untouched with an empty list: nothing read before the failure is
+        // run again into a file that cannot be read whole
         QVERIFY(!error.isEmpty());
         qInfo().noquote() << "load error:" << error;
-        QCOMPARE(model.total(), 2);
-        // AND every listed item comes to an end, the one saved running included
-        QVERIFY2(waitUntilAllFinished(model), "an item loaded as running stays running");
-        QCOMPARE(model.totalFinished(), 2);
+        QCOMPARE(model.total(), 0);
+        QVERIFY(!store()->isOpen());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 };
 

@@ -8,6 +8,10 @@
 //   storage_helper hold <project file name>
 //     opens the project, prints "opened" and keeps it open until its
 //     standard input ends or it is killed.
+//   storage_helper create <project file name>
+//     creates the project exclusively (it must not exist), prints "opened"
+//     or "failed: <last error>", and keeps it open until its standard input
+//     ends.
 #include "OcrProjectDb.h"
 
 #include <QCoreApplication>
@@ -61,6 +65,21 @@ int main(int argc, char** argv)
         store->closeProject();
         return 0;
     }
-    std::fprintf(stderr, "usage: storage_helper write <name> | open [attempts] | hold <name>\n");
+    if (args.size() >= 3 && args.at(1) == QLatin1String("create")) {
+        OcrProjectDb* store = OcrProjectDb::instance(false);
+        if (!store->openProject(args.at(2), OcrProjectDb::CreateOnly)) {
+            std::printf("failed: %s\n", qPrintable(store->lastError()));
+            std::fflush(stdout);
+            return 2;
+        }
+        store->saveField(QStringLiteral("created"), 0, QStringLiteral("x"), 1);
+        std::printf("opened\n");
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
+        store->closeProject();
+        return 0;
+    }
+    std::fprintf(stderr, "usage: storage_helper write <name> | open [attempts] | hold <name> | create <name>\n");
     return 1;
 }

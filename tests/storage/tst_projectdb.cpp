@@ -416,9 +416,12 @@ private slots:
             QCOMPARE(other.exec(OcrProjectDb::schemaScript()), 0);
         }
         // WHEN it is opened
-        // THEN the open fails with SQLite's message and no project is open
+        // THEN the open fails with a sentence about the user's file (SQLite's
+        // own words go to the log) and no project is open
         QVERIFY(!store()->openProject(QStringLiteral("foreign.brindpro")));
-        QCOMPARE(store()->lastError(), QStringLiteral("file is encrypted or is not a database"));
+        QCOMPARE(store()->lastError(),
+                 QStringLiteral("This file is not an img2text project, or it is damaged: %1.").arg(path));
+        QCOMPARE(store()->lastOpenFailure(), OcrProjectDb::OpenFailure::NotAProject);
         QVERIFY(!store()->isOpen());
         QVERIFY(!store()->updateHtml(QStringLiteral("a"), QStringLiteral("b")));
         QCOMPARE(store()->lastError(), QStringLiteral("invalid db."));

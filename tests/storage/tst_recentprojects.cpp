@@ -1,5 +1,6 @@
 #include "AppFolders.h"
 #include "OcrProjectDb.h"
+#include "FileLock.h"
 #include "RecentProjectsModel.h"
 
 #include <QAbstractItemModelTester>
@@ -88,6 +89,30 @@ private slots:
         QCOMPARE(empty.rowCount(), 0);
     }
 
+    void namesAndProjectsInUse()
+    {
+        // GIVEN a project the converter made under a name, one the program
+        // named, and a named one another process holds open right now
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("batch 7", m_ten, "{}");
+        makeProject("0123456789abcdef0123456789abcdef", m_ten.addSecs(60), "{}");
+        makeProject("held", m_ten.addSecs(120), "{}");
+        FileLock holder; // another descriptor: to the lock, another process
+        QVERIFY(holder.tryLock(projectsDir().absoluteFilePath("held.brindpro"), FileLock::Exclusive));
+        // WHEN the list is read
+        RecentProjectsModel model;
+        QCOMPARE(model.rowCount(), 3);
+        // THEN named projects show their name, the program's own show none
+        const auto at = [&](int row, int role) { return model.data(model.index(row, 0), role); };
+        QCOMPARE(at(0, RecentProjectsModel::NameRole).toString(), QStringLiteral("held"));
+        QCOMPARE(at(1, RecentProjectsModel::NameRole).toString(), QString());
+        QCOMPARE(at(2, RecentProjectsModel::NameRole).toString(), QStringLiteral("batch 7"));
+        // AND the one held elsewhere is marked as in use
+        QCOMPARE(at(0, RecentProjectsModel::InUseRole).toBool(), true);
+        QCOMPARE(at(1, RecentProjectsModel::InUseRole).toBool(), false);
+        QCOMPARE(at(2, RecentProjectsModel::InUseRole).toBool(), false);
+    }
+
     void rolesAndNames()
     {
         QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
@@ -95,12 +120,14 @@ private slots:
         RecentProjectsModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const QHash<int, QByteArray> roles = model.roleNames();
-        QCOMPARE(roles.size(), 5);
+        QCOMPARE(roles.size(), 7);
         QCOMPARE(roles.value(1), QByteArray("created"));
         QCOMPARE(roles.value(2), QByteArray("modified"));
         QCOMPARE(roles.value(3), QByteArray("detail"));
         QCOMPARE(roles.value(4), QByteArray("fn"));
         QCOMPARE(roles.value(5), QByteArray("sid"));
+        QCOMPARE(roles.value(6), QByteArray("name"));
+        QCOMPARE(roles.value(7), QByteArray("inUse"));
         const QModelIndex first = model.index(0, 0);
         QCOMPARE(model.data(first, 4).toString(), QStringLiteral("p.brindpro"));
         QCOMPARE(model.data(first, 5), QVariant(0));
@@ -108,7 +135,9 @@ private slots:
         QCOMPARE(model.data(first, 1).toString(), shortText(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)));
         QCOMPARE(model.data(first, 2).toString(), shortText(m_ten));
         QVERIFY(!model.data(first, Qt::DisplayRole).isValid());
-        QVERIFY(!model.data(first, 6).isValid());
+        QCOMPARE(model.data(first, 6).toString(), QStringLiteral("p"));
+        QCOMPARE(model.data(first, 7), QVariant(false));
+        QVERIFY(!model.data(first, 8).isValid());
         QVERIFY(!model.data(QModelIndex(), 4).isValid());
         QVERIFY(!model.data(model.index(1, 0), 4).isValid());
     }
