@@ -53,6 +53,7 @@ private:
     bool openProject(QString* error, int* status);
     void pageFinished(OcrImgItem* item);
     PageOutcome outcomeOf(OcrImgItem* item, PageOutcome::State state) const;
+    QString unsavedText(const OcrImgItem* item) const;
     void allDone();
     void outputFinished(bool ok, const QString& error);
     int recognitionStatus() const;
@@ -79,4 +80,5 @@ private:
     bool m_ending = false;
     bool m_closed = false;
     bool m_abandoned = false;
+    bool m_projectIncomplete = false;
 };
