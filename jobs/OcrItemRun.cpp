@@ -43,7 +43,7 @@ OcrRunOutcome failed(const OcrRunRequest& request, const QString& text)
 // library's own text goes to the log.
 QString workingImageFailure(const WorkingImageReport& report, const QString& localPath)
 {
-    qCWarning(lcJobs, "preparing %s for recognition failed: %s", qPrintable(localPath), report.detail.c_str());
+    qCDebug(lcJobs, "preparing %s for recognition failed: %s", qPrintable(localPath), report.detail.c_str());
     const QString name = QFileInfo(localPath).fileName();
     switch (report.failure) {
     case WorkingImageReport::Unreadable:

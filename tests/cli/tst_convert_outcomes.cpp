@@ -8,6 +8,7 @@
 #include "TablePages.h"
 #include "TestProfile.h"
 
+#include "ImageNormalize.h"
 #include "OcrProjectDb.h"
 #include "Sqlite3Row.h"
 #include "Sqlite3Stmt.h"
@@ -188,6 +189,15 @@ private slots:
             QVERIFY2(calibration.status == 0, qPrintable(calibration.err));
             roomAfterCreation = footprint(projects).largest;
             QVERIFY(roomAfterCreation > 0);
+            // The limit holds for every file: the pages' working images must
+            // still be written.
+            const QString probe = m_profile->homePath() + QStringLiteral("/probe.jpg");
+            for (const QString& page : qAsConst(pages)) {
+                QVERIFY(make_working_image(QFile::encodeName(page).constData(), QFile::encodeName(probe).constData(),
+                                           false, false, 1, nullptr));
+                roomAfterCreation = std::max(roomAfterCreation, QFileInfo(probe).size() + 4096);
+            }
+            qInfo() << "file size limit" << roomAfterCreation;
         }
 
         // WHEN the converter saves twelve pages of text there
