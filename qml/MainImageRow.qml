@@ -159,7 +159,7 @@ Item {
             height: 18
             radius: 9
             color: "#F29900"
-            visible: root.item !== null && !root.running && root.item.isSuc && root.item.warning !== ""
+            visible: root.item !== null && !root.running && root.item.isSuc && !!root.item.warning
 
             Text {
                 anchors.centerIn: parent
@@ -171,7 +171,7 @@ Item {
             }
 
             MyToolTip {
-                text: root.item ? root.item.warning : ""
+                text: root.item && root.item.warning ? root.item.warning : ""
             }
         }
 
