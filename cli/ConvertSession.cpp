@@ -212,6 +212,8 @@ void ConvertSession::pageFinished(OcrImgItem* item)
     // With --project the project is what the user keeps: a page it does not
     // hold has failed, whatever its recognition did.
     const bool unsaved = !m_options.project.isEmpty() && !item->saveErr().isEmpty();
+    if (unsaved && item->isSuc())
+        m_unsaved.insert(item);
     const PageOutcome o =
         outcomeOf(item, item->isSuc() && !unsaved ? PageOutcome::Recognised : PageOutcome::Failed);
     m_progress->pageFinished(o);
@@ -245,8 +247,20 @@ void ConvertSession::allDone()
         return;
     }
     m_progress->finish();
-    if (m_progress->failed() > 0)
-        fail(QStringLiteral("%1 of %2 pages failed").arg(m_progress->failed()).arg(m_model->items().size()));
+    // One more try at what the project could not store; a page stored by
+    // now (by this try or by a retry during the run) is no longer a
+    // failure, and the end says so.
+    if (!m_options.project.isEmpty() && !m_model->saveErr().isEmpty())
+        m_model->retrySaves();
+    for (OcrImgItem* item : m_model->items()) {
+        if (m_unsaved.contains(item) && item->saveErr().isEmpty()) {
+            ++m_savedLater;
+            fail(QStringLiteral("saved after all: %1").arg(outcomeOf(item, PageOutcome::Recognised).label()));
+        }
+    }
+    const int failed = m_progress->failed() - m_savedLater;
+    if (failed > 0)
+        fail(QStringLiteral("%1 of %2 pages failed").arg(failed).arg(m_model->items().size()));
     if (m_progress->warned() > 0)
         fail(QStringLiteral("%1 of %2 pages recognised with a warning").arg(m_progress->warned())
                  .arg(m_model->items().size()));
@@ -275,8 +289,8 @@ void ConvertSession::allDone()
 
 int ConvertSession::recognitionStatus() const
 {
-    return m_progress->failed() > 0 || m_progress->warned() > 0 || m_projectIncomplete ? ExitSomeFailed
-                                                                                          : ExitAllRecognised;
+    const int failed = m_progress->failed() - m_savedLater;
+    return failed > 0 || m_progress->warned() > 0 || m_projectIncomplete ? ExitSomeFailed : ExitAllRecognised;
 }
 
 void ConvertSession::outputFinished(bool ok, const QString& error)

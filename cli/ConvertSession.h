@@ -81,4 +81,8 @@ private:
     bool m_closed = false;
     bool m_abandoned = false;
     bool m_projectIncomplete = false;
+    // Pages reported as not stored in the project, and how many of them a
+    // last retry at the end stored after all.
+    QSet<OcrImgItem*> m_unsaved;
+    int m_savedLater = 0;
 };
