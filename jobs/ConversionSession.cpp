@@ -76,9 +76,13 @@ int ConversionSession::currentPageTimeLimit() const
 {
     if (m_pageTimeLimit != kAutomaticTimeLimit)
         return std::max(0, m_pageTimeLimit);
-    if (m_pageTimes.empty())
+    return automaticTimeLimit(m_pageTimes);
+}
+
+int ConversionSession::automaticTimeLimit(std::vector<qint64> times)
+{
+    if (times.empty())
         return kFirstPagesTimeLimitSeconds;
-    std::vector<qint64> times = m_pageTimes;
     const auto middle = times.begin() + times.size() / 2;
     std::nth_element(times.begin(), middle, times.end());
     const qint64 tenMedians = 10 * *middle / 1000;

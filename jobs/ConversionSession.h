@@ -61,6 +61,8 @@ public:
     int pageTimeLimit() const { return m_pageTimeLimit; }
     // The limit a page starting now gets, in seconds; 0 for none.
     int currentPageTimeLimit() const;
+    // The automatic limit after pages that took these times (ms).
+    static int automaticTimeLimit(std::vector<qint64> pageTimesMs);
     static QString timedOutText(int seconds);
 
     // The items in display order.

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -59,6 +60,8 @@ QStringList workingFiles()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<qint64>)
 
 class TestConversionSession : public QObject
 {
@@ -271,7 +274,26 @@ private slots:
     }
 
     // The automatic limit: generous until a page is done, then ten times the
-    // median page with a floor of a minute; 0 is no limit.
+    // median page with a floor of a minute.
+    void automaticLimitRule_data()
+    {
+        QTest::addColumn<std::vector<qint64>>("pageTimesMs");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("no page yet") << std::vector<qint64>{} << ConversionSession::kFirstPagesTimeLimitSeconds;
+        QTest::newRow("quick pages: the floor") << std::vector<qint64>{800, 1200, 900} << 60;
+        QTest::newRow("slow pages") << std::vector<qint64>{30000, 12000, 20000} << 200;
+        QTest::newRow("one runaway does not move the median") << std::vector<qint64>{8000, 9000, 600000} << 90;
+    }
+
+    void automaticLimitRule()
+    {
+        QFETCH(std::vector<qint64>, pageTimesMs);
+        QFETCH(int, seconds);
+        QCOMPARE(ConversionSession::automaticTimeLimit(pageTimesMs), seconds);
+    }
+
+    // The session's limit: automatic by default, then what it is set to (0 is
+    // no limit).
     void automaticLimitFollowsThePagesSoFar()
     {
         ConversionSession session;
@@ -280,7 +302,7 @@ private slots:
         session.addFiles({input(m_env->textPage(QStringLiteral("quick.png"), {QStringLiteral("Quick page")}))});
         QVERIFY(waitIdle(session));
         QVERIFY(session.item(0)->isSuc());
-        QCOMPARE(session.currentPageTimeLimit(), ConversionSession::kMinTimeLimitSeconds);
+        QVERIFY(session.currentPageTimeLimit() >= ConversionSession::kMinTimeLimitSeconds);
         session.setPageTimeLimit(0);
         QCOMPARE(session.currentPageTimeLimit(), 0);
     }
