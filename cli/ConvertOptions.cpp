@@ -51,8 +51,9 @@ const char kDescription[] =
     "standard output.\n"
     "-q prints nothing but errors: no progress and none of the engine's own messages.\n"
     "\n"
-    "Exit status: 0 every page recognised, 1 some pages or the output failed (each\n"
-    "failure is printed with its reason), 2 usage error, 130 stopped by Ctrl+C.\n"
+    "Exit status: 0 every page recognised, 1 some pages or the output failed, or a page\n"
+    "was recognised with a warning (a file cut short, a page read at a reduced size)\n"
+    "(each is printed with its reason), 2 usage error, 130 stopped by Ctrl+C.\n"
     "A second Ctrl+C abandons the pages still being recognised.";
 
 struct Parser
@@ -92,6 +93,12 @@ struct Parser
                                QStringLiteral("Also keep the work in the encrypted project NAME, "
                                               "listed in the window's Recent Projects."),
                                QStringLiteral("NAME")};
+    QCommandLineOption pageTimeout{QStringLiteral("page-timeout"),
+                                   QStringLiteral("Stop recognising a page after SECONDS and count it as "
+                                                  "failed; 0: no limit (default: ten times the median "
+                                                  "page so far, at least 60 s; 300 s until a page is "
+                                                  "done)."),
+                                   QStringLiteral("SECONDS")};
     QCommandLineOption json{QStringLiteral("json"),
                             QStringLiteral("One JSON object per page on standard output.")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
@@ -108,7 +115,7 @@ struct Parser
     {
         p.setApplicationDescription(QString::fromLatin1(kDescription));
         p.addOptions({output, lang, tessdata, dewarp, tables, format, merge, splitPdf, listMode,
-                      fieldSpacing, jobs, project, json, quiet, listLangs, help, version});
+                      fieldSpacing, jobs, project, pageTimeout, json, quiet, listLangs, help, version});
         p.addPositionalArgument(QStringLiteral("INPUT"),
                                 QStringLiteral("Images, PDF documents, folders, or \"-\" (standard "
                                                "input)."),
@@ -296,6 +303,12 @@ ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o
         && !readInt(ps.p.value(ps.fieldSpacing), 0, 100, &o->fieldSpacing)) {
         *error = QStringLiteral("--field-spacing wants a number from 0 to 100, not \"%1\"")
                      .arg(ps.p.value(ps.fieldSpacing));
+        return ParseOutcome::UsageError;
+    }
+    if (ps.p.isSet(ps.pageTimeout)
+        && !readInt(ps.p.value(ps.pageTimeout), 0, 7 * 24 * 3600, &o->pageTimeout)) {
+        *error = QStringLiteral("--page-timeout wants a number of seconds (0 for no limit), not \"%1\"")
+                     .arg(ps.p.value(ps.pageTimeout));
         return ParseOutcome::UsageError;
     }
     if (ps.p.isSet(ps.tessdata) && !QFileInfo(o->tessdata).isDir()) {

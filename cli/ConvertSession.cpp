@@ -111,6 +111,7 @@ int ConvertSession::start()
     m_model->setFieldCspan(m_options.fieldSpacing);
     if (m_options.jobs > 0)
         m_model->threadPool()->setMaxThreadCount(m_options.jobs);
+    m_model->setPageTimeLimit(m_options.pageTimeout);
 
     m_addedAt = m_clock.elapsed();
     connect(m_model.get(), &ConversionSession::itemStarted, this,
@@ -182,7 +183,9 @@ PageOutcome ConvertSession::outcomeOf(OcrImgItem* item, PageOutcome::State state
     o.pdfPage = m_isPdfPage.value(item, false);
     o.state = state;
     if (state == PageOutcome::Failed)
-        o.error = item->errStr();
+        o.error = item->isSuc() ? unsavedText(item) : item->errStr();
+    else if (state == PageOutcome::Recognised)
+        o.warning = item->warning();
     if (state != PageOutcome::Stopped) {
         o.seconds = (m_clock.elapsed() - m_startedAt.value(item, m_addedAt)) / 1000.0;
         o.confidence = state == PageOutcome::Recognised ? meanConfidence(item) : -1;
@@ -201,10 +204,21 @@ void ConvertSession::itemStatus(OcrImgItem* item)
         allDone();
 }
 
+QString ConvertSession::unsavedText(const OcrImgItem* item) const
+{
+    return QStringLiteral("recognised, but not saved in the project %1: %2").arg(m_options.project, item->saveErr());
+}
+
 void ConvertSession::pageFinished(OcrImgItem* item)
 {
     m_finished.insert(item);
-    const PageOutcome o = outcomeOf(item, item->isSuc() ? PageOutcome::Recognised : PageOutcome::Failed);
+    // With --project the project is what the user keeps: a page it does not
+    // hold has failed, whatever its recognition did.
+    const bool unsaved = !m_options.project.isEmpty() && !item->saveErr().isEmpty();
+    if (unsaved && item->isSuc())
+        m_unsaved.insert(item);
+    const PageOutcome o =
+        outcomeOf(item, item->isSuc() && !unsaved ? PageOutcome::Recognised : PageOutcome::Failed);
     m_progress->pageFinished(o);
     printJson(o);
 }
@@ -236,8 +250,29 @@ void ConvertSession::allDone()
         return;
     }
     m_progress->finish();
-    if (m_progress->failed() > 0)
-        fail(QStringLiteral("%1 of %2 pages failed").arg(m_progress->failed()).arg(m_model->items().size()));
+    // One more try at what the project could not store; a page stored by
+    // now (by this try or by a retry during the run) is no longer a
+    // failure, and the end says so.
+    if (!m_options.project.isEmpty() && !m_model->saveErr().isEmpty())
+        m_model->retrySaves();
+    for (OcrImgItem* item : m_model->items()) {
+        if (m_unsaved.contains(item) && item->saveErr().isEmpty()) {
+            ++m_savedLater;
+            fail(QStringLiteral("saved after all: %1").arg(outcomeOf(item, PageOutcome::Recognised).label()));
+        }
+    }
+    const int failed = m_progress->failed() - m_savedLater;
+    if (failed > 0)
+        fail(QStringLiteral("%1 of %2 pages failed").arg(failed).arg(m_model->items().size()));
+    if (m_progress->warned() > 0)
+        fail(QStringLiteral("%1 of %2 pages recognised with a warning").arg(m_progress->warned())
+                 .arg(m_model->items().size()));
+    // What the project could not store at the end (a page saved once and
+    // not again, the settings row) fails the run as well.
+    if (!m_options.project.isEmpty() && !m_model->saveErr().isEmpty()) {
+        m_projectIncomplete = true;
+        fail(QStringLiteral("the project %1 is incomplete: %2").arg(m_options.project, m_model->saveErr()));
+    }
     if (m_options.output.isEmpty()) {
         end(recognitionStatus());
         return;
@@ -257,7 +292,8 @@ void ConvertSession::allDone()
 
 int ConvertSession::recognitionStatus() const
 {
-    return m_progress->failed() > 0 ? ExitSomeFailed : ExitAllRecognised;
+    const int failed = m_progress->failed() - m_savedLater;
+    return failed > 0 || m_progress->warned() > 0 || m_projectIncomplete ? ExitSomeFailed : ExitAllRecognised;
 }
 
 void ConvertSession::outputFinished(bool ok, const QString& error)

@@ -53,6 +53,7 @@ private:
     bool openProject(QString* error, int* status);
     void pageFinished(OcrImgItem* item);
     PageOutcome outcomeOf(OcrImgItem* item, PageOutcome::State state) const;
+    QString unsavedText(const OcrImgItem* item) const;
     void allDone();
     void outputFinished(bool ok, const QString& error);
     int recognitionStatus() const;
@@ -79,4 +80,9 @@ private:
     bool m_ending = false;
     bool m_closed = false;
     bool m_abandoned = false;
+    bool m_projectIncomplete = false;
+    // Pages reported as not stored in the project, and how many of them a
+    // last retry at the end stored after all.
+    QSet<OcrImgItem*> m_unsaved;
+    int m_savedLater = 0;
 };

@@ -13,6 +13,7 @@ struct PageOutcome
     bool pdfPage = false;     // the page was rendered from a PDF document
     State state = Stopped;
     QString error;            // the failure text, empty otherwise
+    QString warning;          // what to know about a recognised page, empty when nothing
     double seconds = 0;       // from the start of its recognition to its end
     double confidence = -1;   // mean word confidence, -1 when no word was found
 
@@ -34,5 +35,6 @@ struct PageOutcome
     }
 };
 
-// One JSON object on one line: path, page, state, error, seconds, confidence.
+// One JSON object on one line: path, page, state, error, warning, seconds,
+// confidence.
 QByteArray pageJsonLine(const PageOutcome& outcome);

@@ -12,6 +12,7 @@ QByteArray pageJsonLine(const PageOutcome& o)
     obj.insert(QStringLiteral("page"), o.page);
     obj.insert(QStringLiteral("state"), o.stateName());
     obj.insert(QStringLiteral("error"), o.error);
+    obj.insert(QStringLiteral("warning"), o.warning);
     obj.insert(QStringLiteral("seconds"), std::round(o.seconds * 1000) / 1000);
     obj.insert(QStringLiteral("confidence"),
                o.confidence < 0 ? QJsonValue() : QJsonValue(std::round(o.confidence * 10) / 10));
@@ -44,6 +45,10 @@ void ProgressReporter::pageFinished(const PageOutcome& o)
         std::fprintf(m_out, "[%d/%d] %s %s (%.1f s)\n", m_done, m_total,
                      qPrintable(o.stateName()), qPrintable(o.label()), o.seconds);
         std::fflush(m_out);
+    }
+    if (o.state == PageOutcome::Recognised && !o.warning.isEmpty()) {
+        ++m_warned;
+        message(QStringLiteral("warning: %1: %2").arg(o.label(), o.warning));
     }
     if (!m_quiet && m_terminal)
         drawBar();

@@ -10,7 +10,7 @@
 // Progress of a conversion on standard error: on a terminal one bar redrawn
 // in place (pages done, failures, an estimate of the time left), otherwise
 // one plain line per finished page. Quiet mode prints no progress, but every
-// failure and message is printed in either mode.
+// failure, warning and message is printed in either mode.
 class ProgressReporter
 {
 public:
@@ -24,6 +24,8 @@ public:
 
     int done() const { return m_done; }
     int failed() const { return m_failed; }
+    // Pages recognised with a warning.
+    int warned() const { return m_warned; }
 
 private:
     void drawBar();
@@ -36,6 +38,7 @@ private:
     FILE* m_out;
     int m_done = 0;
     int m_failed = 0;
+    int m_warned = 0;
     bool m_barShown = false;
     QElapsedTimer m_clock;
 };

@@ -6,13 +6,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <png.h>
 
 namespace {
 
@@ -87,18 +91,170 @@ FileKind fileKind(const char* path)
     return FileKind::Other;
 }
 
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+FilePtr openFile(const char* path)
+{
+    return FilePtr(std::fopen(path, "rb"), &std::fclose);
+}
+
+// Walks the JPEG file's segments and the entropy-coded data after each
+// start of scan (where a 0xFF byte is followed by 0x00 or a restart marker)
+// up to the end-of-image marker. The thumbnail inside an EXIF segment is
+// skipped with its segment, so its own end marker does not count.
+bool jpegTruncated(std::FILE* file)
+{
+    if (std::fseek(file, 2, SEEK_SET) != 0)
+        return true;
+    int marker = -1;
+    for (;;) {
+        if (marker < 0) {
+            int c = std::getc(file);
+            while (c != EOF && c != 0xFF)
+                c = std::getc(file); // bytes between segments: not ours to judge
+            while (c == 0xFF)
+                c = std::getc(file);
+            if (c == EOF)
+                return true;
+            marker = c;
+        }
+        const int current = marker;
+        marker = -1;
+        if (current == 0xD9)
+            return false;
+        if (current == 0xD8 || current == 0x01 || (current >= 0xD0 && current <= 0xD7))
+            continue;
+        const int high = std::getc(file);
+        const int low = std::getc(file);
+        if (high == EOF || low == EOF)
+            return true;
+        const long length = (long(high) << 8) | long(low);
+        if (length < 2)
+            return false; // damaged rather than cut short
+        if (current != 0xDA) {
+            if (std::fseek(file, length - 2, SEEK_CUR) != 0)
+                return true;
+            // Seeking past the end succeeds; the next read tells.
+            continue;
+        }
+        for (long i = 2; i < length; ++i) {
+            if (std::getc(file) == EOF)
+                return true;
+        }
+        for (;;) {
+            int c = std::getc(file);
+            if (c == EOF)
+                return true;
+            if (c != 0xFF)
+                continue;
+            do
+                c = std::getc(file);
+            while (c == 0xFF);
+            if (c == EOF)
+                return true;
+            if (c == 0x00 || (c >= 0xD0 && c <= 0xD7))
+                continue;
+            marker = c;
+            break;
+        }
+    }
+}
+
+// Walks the PNG file's chunks up to its closing IEND chunk.
+bool pngTruncated(std::FILE* file)
+{
+    if (std::fseek(file, 8, SEEK_SET) != 0)
+        return true;
+    for (;;) {
+        unsigned char head[8];
+        if (std::fread(head, 1, sizeof head, file) != sizeof head)
+            return true;
+        const uint32_t length = (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) | (uint32_t(head[2]) << 8)
+                                | uint32_t(head[3]);
+        if (std::memcmp(head + 4, "IEND", 4) == 0)
+            return false;
+        if (length > 0x7FFFFFFFu || std::fseek(file, long(length), SEEK_CUR) != 0)
+            return true;
+        unsigned char crc[4];
+        if (std::fread(crc, 1, sizeof crc, file) != sizeof crc)
+            return true;
+    }
+}
+
+// libpng reports errors by calling back; the decoder below jumps out and
+// keeps what it has.
+void pngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// What the partial decoder fills in; allocated before the jump point so that
+// nothing it holds is lost when libpng jumps back to it.
+struct PartialPng
+{
+    cv::Mat image;
+};
+
+// Decodes a PNG file row by row as 8-bit blue-green-red (with alpha when the
+// file has any), as far as the file goes: the rows it does not reach stay
+// white (an interlaced file gives what its passes so far hold). An empty
+// image when not even the header can be read.
+cv::Mat readPartialPng(const char* path)
+{
+    FilePtr file = openFile(path);
+    if (!file)
+        return cv::Mat();
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png)
+        return cv::Mat();
+    png_infop info = png_create_info_struct(png);
+    auto partial = std::make_unique<PartialPng>();
+    PartialPng* const state = partial.get();
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return state->image;
+    }
+    if (!info)
+        png_longjmp(png, 1);
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int width = int(png_get_image_width(png, info));
+    const int height = int(png_get_image_height(png, info));
+    const int channels = png_get_channels(png, info);
+    if (channels != 3 && channels != 4)
+        png_longjmp(png, 1);
+    state->image.create(height, width, CV_8UC(channels));
+    state->image.setTo(cv::Scalar::all(255));
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y)
+            png_read_row(png, state->image.ptr<png_byte>(y), nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return state->image;
+}
+
 // Reads the page as 8-bit colour, with transparent images put on white; an
 // 8-bit grey PNG stays grey (one channel, a third of the memory) until
 // colourPage expands it. JPEG files have no alpha channel and are read as
 // colour directly (which also applies their orientation tag). Other files are
 // read once as stored; an 8-bit PNG without alpha is then already what
-// reading it as colour gives, anything else is read again as colour.
-cv::Mat readPage(const char* path)
+// reading it as colour gives, anything else is read again as colour. A PNG
+// file the decoder refuses is decoded as far as it goes (a file cut short).
+cv::Mat readFullPage(const char* path, FileKind kind)
 {
-    const FileKind kind = fileKind(path);
     if (kind == FileKind::Jpeg)
         return cv::imread(path, cv::IMREAD_COLOR);
     cv::Mat stored = cv::imread(path, cv::IMREAD_UNCHANGED);
+    if (stored.empty() && kind == FileKind::Png)
+        stored = readPartialPng(path);
     if (stored.empty())
         return stored;
     const bool hasAlpha = stored.channels() == 4 || stored.channels() == 2;
@@ -109,6 +265,33 @@ cv::Mat readPage(const char* path)
     if (kind == FileKind::Png && stored.depth() == CV_8U && stored.channels() == 1)
         return stored;
     return cv::imread(path, cv::IMREAD_COLOR);
+}
+
+// readFullPage at 1/reduceBy of the width and height. JPEG files are
+// decoded at 1/2, 1/4 or 1/8 by the decoder itself, which never holds the
+// full page; the rest of the reduction is a resize.
+cv::Mat readPage(const char* path, int reduceBy = 1)
+{
+    const FileKind kind = fileKind(path);
+    if (reduceBy <= 1)
+        return readFullPage(path, kind);
+    cv::Mat page;
+    int decodedBy = 1;
+    if (kind == FileKind::Jpeg) {
+        decodedBy = reduceBy >= 8 ? 8 : reduceBy >= 4 ? 4 : 2;
+        const int flag = decodedBy == 8 ? cv::IMREAD_REDUCED_COLOR_8
+                         : decodedBy == 4 ? cv::IMREAD_REDUCED_COLOR_4
+                                          : cv::IMREAD_REDUCED_COLOR_2;
+        page = cv::imread(path, flag);
+    } else {
+        page = readFullPage(path, kind);
+    }
+    if (page.empty() || decodedBy == reduceBy)
+        return page;
+    const cv::Size size(std::max(1, int(int64_t(page.cols) * decodedBy / reduceBy)),
+                        std::max(1, int(int64_t(page.rows) * decodedBy / reduceBy)));
+    cv::resize(page, page, size, 0, 0, cv::INTER_AREA);
+    return page;
 }
 
 // The page as 3-channel colour: a grey page read by readPage becomes what
@@ -402,19 +585,46 @@ int median_textline_height(const cv::Mat& mask)
     return lineHeightOfOutlines(smearedOutlines(cleaned, merged));
 }
 
-bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, bool binarize,
-                        std::string* err, std::string* info)
+bool image_file_truncated(const char* path)
 {
+    if (!path)
+        return false;
+    const FileKind kind = fileKind(path);
+    if (kind == FileKind::Other)
+        return false;
+    FilePtr file = openFile(path);
+    if (!file)
+        return false;
+    return kind == FileKind::Jpeg ? jpegTruncated(file.get()) : pngTruncated(file.get());
+}
+
+bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, bool binarize, int reduceBy,
+                        WorkingImageReport* report)
+{
+    WorkingImageReport local;
+    WorkingImageReport& r = report ? *report : local;
+    r = WorkingImageReport();
+    reduceBy = std::max(1, reduceBy);
     try {
-        if (!srcPath || !dstPath)
-            throw std::invalid_argument("no path given.");
-        cv::Mat image = readPage(srcPath);
+        if (!srcPath || !dstPath) {
+            r.failure = WorkingImageReport::Unreadable;
+            r.detail = "no path given.";
+            return false;
+        }
+        r.truncated = image_file_truncated(srcPath);
+        cv::Mat image = readPage(srcPath, reduceBy);
         // imread reports an unreadable file with an empty image, not an
         // exception; fail here rather than in the first operation on it.
-        if (image.empty())
-            throw std::runtime_error("imread failed.");
+        if (image.empty()) {
+            r.failure = WorkingImageReport::Unreadable;
+            r.detail = "imread failed.";
+            return false;
+        }
+        r.reducedBy = reduceBy;
         const int width0 = image.cols;
         const int height0 = image.rows;
+        r.width0 = int(std::min<int64_t>(int64_t(width0) * reduceBy, std::numeric_limits<int>::max()));
+        r.height0 = int(std::min<int64_t>(int64_t(height0) * reduceBy, std::numeric_limits<int>::max()));
 
         // The mask is measured on the unscaled page (its grey image, which
         // is what remove_ruling_lines makes of the colour page). A very
@@ -425,7 +635,7 @@ bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, b
             image.release();
         const int lineHeight = measureLineHeight(std::move(grey));
         if (reread) {
-            image = readPage(srcPath);
+            image = readPage(srcPath, reduceBy);
             if (image.cols != width0 || image.rows != height0)
                 throw std::runtime_error("the image changed while it was read.");
         }
@@ -438,19 +648,36 @@ bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, b
         if (binarize)
             cv::threshold(image, image, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
 
-        if (!cv::imwrite(dstPath, image, {cv::IMWRITE_JPEG_QUALITY, 100}))
-            throw std::runtime_error("imwrite failed.");
-        if (info)
-            *info = formatString("(%d,%d)->(%d,%d)", width0, height0, image.cols, image.rows);
+        if (!cv::imwrite(dstPath, image, {cv::IMWRITE_JPEG_QUALITY, 100})) {
+            r.failure = WorkingImageReport::NotWritten;
+            r.detail = "imwrite failed.";
+            return false;
+        }
+        r.width = image.cols;
+        r.height = image.rows;
         return true;
     } catch (const std::exception& e) {
         // cv::Exception derives from std::exception; its what() is the
         // library's full message.
-        if (err)
-            *err = std::string("tesseract_transimg failed.") + e.what();
+        r.failure = WorkingImageReport::Processing;
+        r.detail = e.what();
     } catch (...) {
-        if (err)
-            *err = "tesseract_transimg failed.";
+        r.failure = WorkingImageReport::Processing;
+        r.detail.clear();
     }
     return false;
+}
+
+bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, bool binarize,
+                        std::string* err, std::string* info)
+{
+    WorkingImageReport report;
+    if (!make_working_image(srcPath, dstPath, toGray, binarize, 1, &report)) {
+        if (err)
+            *err = std::string("tesseract_transimg failed.") + report.detail;
+        return false;
+    }
+    if (info)
+        *info = formatString("(%d,%d)->(%d,%d)", report.width0, report.height0, report.width, report.height);
+    return true;
 }

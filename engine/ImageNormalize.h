@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -15,6 +16,45 @@
 // size change, "(W0,H0)->(W,H)". Never throws.
 bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, bool binarize,
                         std::string* err = nullptr, std::string* info = nullptr);
+
+// What making a working image found out besides its outcome.
+struct WorkingImageReport
+{
+    // Why no working image was written.
+    enum Failure {
+        NoFailure,
+        Unreadable, // the file is no image the decoders can read
+        NotWritten, // the working image could not be written
+        Processing, // a step of the normalisation failed (the library's text is in detail)
+    };
+    Failure failure = NoFailure;
+    // The library's own text for a failure, for the log; not for the user.
+    std::string detail;
+    // The source's size as stored, and the working image's.
+    int width0 = 0;
+    int height0 = 0;
+    int width = 0;
+    int height = 0;
+    // The source was decoded at 1/reducedBy of its width and height.
+    int reducedBy = 1;
+    // The file ends before its image does; what it holds was used (the rest
+    // of the page is white or, for JPEG, the decoder's grey).
+    bool truncated = false;
+};
+
+// tesseract_transimg with more to tell: the source is decoded at 1/reduceBy
+// of its width and height (reduceBy >= 1; a JPEG file is decoded at that
+// size directly, other files are scaled down right after decoding), and a
+// PNG file cut short is decoded as far as it goes instead of failing.
+// Returns true when the working image was written; report (optional) says
+// what happened either way. Never throws.
+bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, bool binarize, int reduceBy,
+                        WorkingImageReport* report);
+
+// True when the file is a JPEG file without its end-of-image marker or a PNG
+// file without its closing chunk: it was cut short. Other files, and files
+// that cannot be opened, give false.
+bool image_file_truncated(const char* path);
 
 // Text mask of a BGR image (text white on black) with table rulings removed,
 // so that they do not count as text lines. Returns false if a step failed;

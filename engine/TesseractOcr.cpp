@@ -25,6 +25,11 @@ void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<Tesserac
     try {
         // The monitor asks the thread's cancel flag while Tesseract works,
         // so a long page stops within a moment of a Cancel.
+        // Tesseract asks its monitor only once the page's layout is found,
+        // which on a noisy page is a long while: a flag raised before is
+        // heeded before starting.
+        if (RecognitionCancelScope::cancelled())
+            return;
         tesseract::ETEXT_DESC monitor;
         monitor.cancel = [](void*, int) { return RecognitionCancelScope::cancelled(); };
         engine.Recognize(&monitor);
@@ -79,6 +84,8 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, co
     const RecognitionCancelScope scope(cancel);
     TesseractResults results;
     try {
+        if (RecognitionCancelScope::cancelled())
+            throw std::runtime_error("cancelled");
         TessBaseApiPtr engine = initTessEngine(tdataPath, langs);
         // Tesseract holds its own reference to the image after SetImage, so
         // the order in which the two handles are released does not matter.

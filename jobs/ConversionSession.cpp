@@ -11,8 +11,10 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -33,6 +35,7 @@ ConversionSession::ConversionSession(QObject* parent)
     const quint64 memory = platform::physicalMemoryBytes();
     m_pool->setMaxThreadCount(recognitionPoolSize(m_pool->maxThreadCount(), memory));
     m_admission = std::make_shared<MemoryAdmission>(recognitionMemoryBudget(memory));
+    m_clock.start();
 }
 
 ConversionSession::~ConversionSession()
@@ -61,6 +64,34 @@ quint64 ConversionSession::recognitionMemoryBudget(quint64 memoryBytes)
     // the memory is unknown, what one worker is budgeted.
     constexpr quint64 kWorkerBytes = 300ull * 1024 * 1024;
     return memoryBytes == 0 ? kWorkerBytes : static_cast<quint64>(memoryBytes * 0.6);
+}
+
+void ConversionSession::setMemoryBudget(quint64 bytes)
+{
+    // Runs already queued keep the admission they were given.
+    m_admission = std::make_shared<MemoryAdmission>(bytes);
+}
+
+int ConversionSession::currentPageTimeLimit() const
+{
+    if (m_pageTimeLimit != kAutomaticTimeLimit)
+        return std::max(0, m_pageTimeLimit);
+    return automaticTimeLimit(m_pageTimes);
+}
+
+int ConversionSession::automaticTimeLimit(std::vector<qint64> times)
+{
+    if (times.empty())
+        return kFirstPagesTimeLimitSeconds;
+    const auto middle = times.begin() + times.size() / 2;
+    std::nth_element(times.begin(), middle, times.end());
+    const qint64 tenMedians = 10 * *middle / 1000;
+    return int(std::clamp<qint64>(tenMedians, kMinTimeLimitSeconds, 24 * 3600));
+}
+
+QString ConversionSession::timedOutText(int seconds)
+{
+    return QStringLiteral("Recognition of this page took longer than %1 s and was stopped.").arg(seconds);
 }
 
 OcrImgItem* ConversionSession::item(int row) const
@@ -197,6 +228,13 @@ void ConversionSession::runStarted(quint64 itemId, quint64 runId)
     if (found == m_pending.end() || found->runId != runId)
         return;
     found->started = true;
+    found->startedAt = m_clock.elapsed();
+    const int limit = currentPageTimeLimit();
+    if (limit > 0) {
+        // A stale timer finds the run gone or replaced and does nothing.
+        QTimer::singleShot(std::min(limit, std::numeric_limits<int>::max() / 1000) * 1000, this,
+                           [this, itemId, runId, limit] { runTimedOut(itemId, runId, limit); });
+    }
     OcrImgItem* item = byId(itemId);
     if (!item)
         return;
@@ -213,10 +251,39 @@ void ConversionSession::applyOutcome(OcrRunOutcome outcome)
     if (found == m_pending.end() || found->runId != outcome.runId)
         return;
     const OcrImgItem::State before = found->before;
+    if (outcome.ok && found->started)
+        m_pageTimes.push_back(m_clock.elapsed() - found->startedAt);
     m_pending.erase(found);
     OcrImgItem* item = byId(outcome.itemId);
     if (!item)
         return;
+    applyToItem(item, outcome, before);
+}
+
+// The run took longer than its limit: the engine is told to stop (it polls
+// the ticket), and the item fails now rather than when the engine returns;
+// whatever the run hands back later finds it no longer pending.
+void ConversionSession::runTimedOut(quint64 itemId, quint64 runId, int seconds)
+{
+    auto found = m_pending.find(itemId);
+    if (found == m_pending.end() || found->runId != runId || !found->started)
+        return;
+    found->ticket->cancel();
+    const OcrImgItem::State before = found->before;
+    m_pending.erase(found);
+    OcrImgItem* item = byId(itemId);
+    if (!item)
+        return;
+    qCWarning(lcJobs, "recognition of %s stopped after %d s", qPrintable(item->src()), seconds);
+    OcrRunOutcome outcome;
+    outcome.itemId = itemId;
+    outcome.runId = runId;
+    outcome.errStr = timedOutText(seconds);
+    applyToItem(item, outcome, before);
+}
+
+void ConversionSession::applyToItem(OcrImgItem* item, const OcrRunOutcome& outcome, OcrImgItem::State before)
+{
     if (outcome.cancelled) {
         item->setState(before);
     } else {
@@ -228,6 +295,7 @@ void ConversionSession::applyOutcome(OcrRunOutcome outcome)
             item->setResults(outcome.results ? std::move(*outcome.results) : TesseractResults());
             item->setHtmlResult(outcome.html);
             item->setFields({});
+            item->setWarning(outcome.warning);
         }
         // A later success leaves the text of the last failure as it was.
         if (!outcome.ok)

@@ -6,12 +6,14 @@
 #include "OcrItemRun.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 class MemoryAdmission;
 class QThread;
@@ -42,6 +44,26 @@ public:
     static quint64 recognitionMemoryBudget(quint64 memoryBytes);
     QThreadPool* threadPool() const { return m_pool; }
     MemoryAdmission* memoryAdmission() const { return m_admission.get(); }
+    // Replaces the memory budget of the runs queued from now on (the
+    // converter's and the tests' setting; the machine's share by default).
+    void setMemoryBudget(quint64 bytes);
+
+    // The time limit of one page's recognition, in seconds: kAutomaticTimeLimit
+    // (the default) lets the session choose (ten times the median time of
+    // the pages recognised so far, at least kMinTimeLimitSeconds; until a
+    // page has been recognised, kFirstPagesTimeLimitSeconds), 0 sets none. A
+    // page that runs longer is stopped through the engine's cancel hook and
+    // fails with timedOutText.
+    static constexpr int kAutomaticTimeLimit = -1;
+    static constexpr int kMinTimeLimitSeconds = 60;
+    static constexpr int kFirstPagesTimeLimitSeconds = 300;
+    void setPageTimeLimit(int seconds) { m_pageTimeLimit = seconds; }
+    int pageTimeLimit() const { return m_pageTimeLimit; }
+    // The limit a page starting now gets, in seconds; 0 for none.
+    int currentPageTimeLimit() const;
+    // The automatic limit after pages that took these times (ms).
+    static int automaticTimeLimit(std::vector<qint64> pageTimesMs);
+    static QString timedOutText(int seconds);
 
     // The items in display order.
     const QList<OcrImgItem*>& items() const { return m_items; }
@@ -162,6 +184,8 @@ private:
         // What the item was before this run was queued, for a cancel.
         OcrImgItem::State before = OcrImgItem::Cancelled;
         bool started = false;
+        // When it started, in ms on m_clock.
+        qint64 startedAt = 0;
     };
 
     OcrImgItem* byId(quint64 id) const;
@@ -170,6 +194,8 @@ private:
     void cancelRun(OcrImgItem* item, bool restore);
     void runStarted(quint64 itemId, quint64 runId);
     void applyOutcome(OcrRunOutcome outcome);
+    void applyToItem(OcrImgItem* item, const OcrRunOutcome& outcome, OcrImgItem::State before);
+    void runTimedOut(quint64 itemId, quint64 runId, int seconds);
     void watchItem(OcrImgItem* item);
     void clearItems();
     bool openForLoad(const QString& fn, QString* error);
@@ -206,6 +232,10 @@ private:
     QString m_mainlang = QStringLiteral("eng");
     QVariantList m_otherlangs;
     QDateTime m_createTime;
+    int m_pageTimeLimit = kAutomaticTimeLimit;
+    // How long each recognised page took, in ms, for the automatic limit.
+    std::vector<qint64> m_pageTimes;
+    QElapsedTimer m_clock;
     QThread* m_loadThread = nullptr;
     bool m_loading = false;
     int m_loadedCount = 0;

@@ -69,6 +69,20 @@ quint64 MemoryAdmission::estimatePageBytes(qint64 pixels)
     return kBaseBytes + static_cast<quint64>(pixels) * kBytesPerPixel;
 }
 
+int MemoryAdmission::reductionToFit(qint64 pixels, quint64 budgetBytes)
+{
+    if (estimatePageBytes(pixels) <= budgetBytes)
+        return 1;
+    if (budgetBytes <= kBaseBytes + kBytesPerPixel)
+        return 0;
+    for (qint64 k = 2; k * k <= pixels; ++k) {
+        const qint64 reduced = std::max<qint64>(1, pixels / (k * k));
+        if (estimatePageBytes(reduced) <= budgetBytes)
+            return int(k);
+    }
+    return 0;
+}
+
 qint64 MemoryAdmission::pixelCount(const QString& localPath)
 {
     QImageReader reader(localPath);

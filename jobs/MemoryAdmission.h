@@ -10,6 +10,8 @@
 // admitted; large pages so run with fewer others at the same time. A page
 // larger than the whole budget runs alone. Runs are admitted in the order
 // they asked, so a large page is not overtaken for ever by small ones.
+// A page whose estimate exceeds the whole budget is not run at its size:
+// the run decodes it at a reduced size that fits (reductionToFit).
 class MemoryAdmission
 {
 public:
@@ -31,6 +33,10 @@ public:
     // The pixel count of the image file, read from its header only; 0 when
     // it cannot be read.
     static qint64 pixelCount(const QString& localPath);
+    // The smallest factor k (1 when the page fits as it is) such that the
+    // page decoded at 1/k of its width and height fits within budgetBytes;
+    // 0 when no size fits (the budget is below what the engine alone takes).
+    static int reductionToFit(qint64 pixels, quint64 budgetBytes);
 
 private:
     const quint64 m_budget;

@@ -88,6 +88,17 @@ void OcrImgItem::setState(State value)
         emit isSucChanged();
 }
 
+QString OcrImgItem::warning() const
+{
+    return m_warning.get();
+}
+
+void OcrImgItem::setWarning(const QString& value)
+{
+    if (m_warning.set(value))
+        emit warningChanged();
+}
+
 QString OcrImgItem::errStr() const
 {
     return m_errStr.get();

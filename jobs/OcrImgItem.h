@@ -39,6 +39,10 @@ class OcrImgItem : public QObject
     // Why the item's last save into the project failed; empty once it is
     // stored. The item keeps its text in memory either way.
     Q_PROPERTY(QString saveErr READ saveErr NOTIFY saveErrChanged)
+    // What the user should know about a recognition that succeeded (a file
+    // cut short, a page read at a reduced size); empty when nothing. It
+    // lives in memory only.
+    Q_PROPERTY(QString warning READ warning NOTIFY warningChanged)
     // Where the item is in its recognition: queued, running, done, failed,
     // or cancelled before it was ever recognised.
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
@@ -73,6 +77,8 @@ public:
     void setOtherlangs(const QVariantList& value);
     QString saveErr() const;
     void setSaveErr(const QString& value);
+    QString warning() const;
+    void setWarning(const QString& value);
     State state() const;
     // Sets the state and the two flags stored with the item: isRunning
     // while queued or running, isSuc from done / failed.
@@ -127,6 +133,7 @@ signals:
     void otherlangsChanged();
     void orgSrcChanged();
     void saveErrChanged();
+    void warningChanged();
     void stateChanged();
 
 private:
@@ -145,6 +152,7 @@ private:
     GuardedValue<QString> m_mainlang;
     GuardedValue<QVariantList> m_otherlangs;
     GuardedValue<QString> m_saveErr;
+    GuardedValue<QString> m_warning;
     GuardedValue<QList<OcrImgItemField>> m_fields;
     // The results are not one value but a structure that callers walk in
     // place (withResults, tableColumnPercents, the blob writer) and that is

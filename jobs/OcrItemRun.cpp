@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QUrl>
 
 namespace {
@@ -38,6 +39,41 @@ OcrRunOutcome failed(const OcrRunRequest& request, const QString& text)
     return outcome;
 }
 
+// The user's sentence for a working image that could not be made; the
+// library's own text goes to the log.
+QString workingImageFailure(const WorkingImageReport& report, const QString& localPath)
+{
+    qCDebug(lcJobs, "preparing %s for recognition failed: %s", qPrintable(localPath), report.detail.c_str());
+    const QString name = QFileInfo(localPath).fileName();
+    switch (report.failure) {
+    case WorkingImageReport::Unreadable:
+        return QStringLiteral("This file could not be read as an image: %1.").arg(name);
+    case WorkingImageReport::NotWritten:
+        return QStringLiteral("The working copy of this image could not be written (the disk may be full): %1.")
+            .arg(name);
+    case WorkingImageReport::Processing:
+    case WorkingImageReport::NoFailure:
+        break;
+    }
+    return QStringLiteral("This image could not be prepared for recognition: %1.").arg(name);
+}
+
+// What the user should know about a page that was recognised.
+QString workingImageWarning(const WorkingImageReport& report)
+{
+    QStringList parts;
+    if (report.truncated)
+        parts << QStringLiteral("This image file is incomplete (it ends early); only the part it holds was "
+                                "recognised.");
+    if (report.reducedBy > 1)
+        parts << QStringLiteral("This image (%1 × %2 pixels) is too large for the memory available; it was "
+                                "recognised at 1/%3 of its width and height.")
+                     .arg(report.width0)
+                     .arg(report.height0)
+                     .arg(report.reducedBy);
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 OcrItemRun::OcrItemRun(OcrRunRequest request, std::shared_ptr<OcrRunTicket> ticket, Callbacks callbacks)
@@ -56,7 +92,14 @@ void OcrItemRun::run()
         return;
     std::unique_ptr<MemoryAdmissionScope> admitted;
     if (m_admission) {
-        const qint64 pixels = MemoryAdmission::pixelCount(QUrl(m_request.src).toLocalFile());
+        qint64 pixels = MemoryAdmission::pixelCount(QUrl(m_request.src).toLocalFile());
+        // A page larger than the whole budget is decoded at a size that
+        // fits, and charged at that size.
+        if (pixels > 0) {
+            m_request.reduceBy = MemoryAdmission::reductionToFit(pixels, m_admission->budget());
+            if (m_request.reduceBy > 1)
+                pixels /= qint64(m_request.reduceBy) * m_request.reduceBy;
+        }
         admitted = std::make_unique<MemoryAdmissionScope>(*m_admission, MemoryAdmission::estimatePageBytes(pixels));
     }
     if (m_ticket && m_ticket->cancelled())
@@ -81,12 +124,33 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
         return failed(request, QStringLiteral("tesseract_transimg failed. no private temporary folder"));
     const QByteArray work8 = QFile::encodeName(workPath);
 
+    if (request.reduceBy < 1) {
+        const QImageReader reader(localPath);
+        return failed(request, QStringLiteral("This image (%1 × %2 pixels) is too large for the memory available "
+                                              "and was not recognised: %3.")
+                                   .arg(reader.size().width())
+                                   .arg(reader.size().height())
+                                   .arg(QFileInfo(localPath).fileName()));
+    }
+
     std::string err;
-    std::string info;
-    if (!tesseract_transimg(QFile::encodeName(localPath).constData(), work8.constData(), request.detectTables,
-                            false, &err, &info))
-        return failed(request, QString::fromStdString(err));
-    qCDebug(lcJobs, "tesseract_fixdpi: %s, %s", info.c_str(), work8.constData());
+    WorkingImageReport made;
+    if (!make_working_image(QFile::encodeName(localPath).constData(), work8.constData(), request.detectTables,
+                            false, request.reduceBy, &made))
+        return failed(request, workingImageFailure(made, localPath));
+    qCDebug(lcJobs, "tesseract_fixdpi: (%d,%d)->(%d,%d) at 1/%d, %s", made.width0, made.height0, made.width,
+            made.height, made.reducedBy, work8.constData());
+
+    // Cancelled (or past its time limit) while the working image was made:
+    // the engine is not started at all.
+    if (cancelled()) {
+        QFile::remove(workPath);
+        OcrRunOutcome outcome;
+        outcome.itemId = request.itemId;
+        outcome.runId = request.runId;
+        outcome.cancelled = true;
+        return outcome;
+    }
 
     // A dewarped page replaces the working image; tables are then found on
     // whichever page is recognised.
@@ -109,6 +173,8 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
     }
     outcome.ok = err.empty();
     outcome.errStr = QString::fromStdString(err);
+    if (outcome.ok)
+        outcome.warning = workingImageWarning(made);
     outcome.html = QString::fromStdString(tesseract_results2html(*results, kDefaultGapFactor));
     outcome.results = std::move(results);
     return outcome;

@@ -22,6 +22,10 @@ struct OcrRunRequest
     bool detectTables = false;
     // The "+"-joined recognition language string.
     QString languages;
+    // The page is decoded at 1/reduceBy of its width and height (a page
+    // larger than the memory budget; the run sets it from its admission).
+    // 0: no reduced size fits, the page is refused.
+    int reduceBy = 1;
 };
 
 // What a run hands back, applied to the item (if it is still listed) on the
@@ -34,6 +38,9 @@ struct OcrRunOutcome
     // The run was cancelled part-way: nothing of it is to be applied.
     bool cancelled = false;
     QString errStr;
+    // What the user should know about a recognition that succeeded (a
+    // file cut short, a page read at a reduced size); empty when nothing.
+    QString warning;
     QString html;
     // Shared so the outcome can be copied across a queued call; only the
     // session's thread takes the results out.

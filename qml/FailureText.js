@@ -5,7 +5,7 @@
 var kinds = [
     { pattern: /^pdf2img failed/i,
       sentence: "The PDF document could not be opened. It may be damaged or protected." },
-    { pattern: /^tesseract_transimg failed/i,
+    { pattern: /^tesseract_transimg failed|^This file could not be read as an image/i,
       sentence: "This file is not an image that can be read." },
     { pattern: /TessBaseAPI init failed|traineddata|language data/i,
       sentence: "A language data file is missing or damaged. Choose the languages again to install it." },

@@ -162,6 +162,33 @@ Item {
             }
         }
 
+        // The image was recognised with a warning (a file cut short, a page
+        // read at a reduced size); the tooltip gives it.
+        Rectangle {
+            objectName: "warningMark"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.margins: 4
+            width: 18
+            height: 18
+            radius: 9
+            color: "#F29900"
+            visible: root.item !== null && !root.running && root.item.isSuc && !!root.item.warning
+
+            Text {
+                anchors.centerIn: parent
+                text: "!"
+                font.pixelSize: FONTSIZE_DEF
+                font.bold: true
+                font.family: FONTFAMILY_MAIN
+                color: "white"
+            }
+
+            MyToolTip {
+                text: root.item && root.item.warning ? root.item.warning : ""
+            }
+        }
+
         Image {
             id: deleteButton
             objectName: "deleteButton"

@@ -8,7 +8,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config ccache
   qtbase5-dev qtdeclarative5-dev qttools5-dev-tools qttools5-dev
-  libtesseract-dev libleptonica-dev
+  libtesseract-dev libleptonica-dev libpng-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-calib3d-dev
   libsqlcipher-dev libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev libpugixml-dev
   # run

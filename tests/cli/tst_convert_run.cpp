@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(byName.value(QStringLiteral("1.png")).value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
         QCOMPARE(byName.value(QStringLiteral("4.png")).value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
         const QMap<QString, QString> reasons = {
-            {QStringLiteral("2-broken.png"), QStringLiteral("tesseract_transimg failed.")},
+            {QStringLiteral("2-broken.png"), QStringLiteral("This file could not be read as an image: 2-broken.png.")},
             {QStringLiteral("3-broken.pdf"), QStringLiteral("pdf2img failed.")},
             {QStringLiteral("nowhere.png"), QStringLiteral("no such file or folder")}};
         for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) {
@@ -165,7 +165,7 @@ private slots:
         QTest::addColumn<bool>("quiet");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("unexpected");
-        const QString failure = QStringLiteral("failed: %1/broken.png: tesseract_transimg failed.").arg(m_profile->filesDir());
+        const QString failure = QStringLiteral("failed: %1/broken.png: This file could not be read as an image: broken.png.").arg(m_profile->filesDir());
         QTest::newRow("terminal") << true << false
                                   << QStringList{QStringLiteral("\r\x1b[K["), QStringLiteral("] 2/2 pages, 1 failed"), failure}
                                   << QStringList{QStringLiteral("[1/2]")};

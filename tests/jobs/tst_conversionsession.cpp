@@ -20,6 +20,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
@@ -56,6 +60,8 @@ QStringList workingFiles()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<qint64>)
 
 class TestConversionSession : public QObject
 {
@@ -231,6 +237,74 @@ private slots:
         QVERIFY2(item->errStr().contains(QLatin1String("missing")), qPrintable(item->errStr()));
         QCOMPARE(item->htmlResult(), html);
         QCOMPARE(storedHtml(page), html);
+    }
+
+    // GIVEN a page of random noise, which the engine takes minutes over, and
+    // a limit of one second WHEN it is recognised THEN the page is stopped and
+    // fails as timed out; the engine is told through its cancel hook, and the
+    // item is free for a re-run
+    void runawayPageIsStoppedAtItsLimit()
+    {
+        const QString noise = m_env->filesDir() + QStringLiteral("/noise.png");
+        cv::Mat page(2400, 2400, CV_8UC1);
+        cv::randu(page, 0, 256);
+        QVERIFY(cv::imwrite(QFile::encodeName(noise).constData(), page));
+        const QString src = QUrl::fromLocalFile(noise).toString();
+
+        ConversionSession session;
+        session.setPageTimeLimit(1);
+        QCOMPARE(session.currentPageTimeLimit(), 1);
+        QSignalSpy finished(&session, &ConversionSession::itemFinished);
+        session.addFiles({input(src)});
+        QVERIFY(finished.wait(180000));
+
+        OcrImgItem* item = session.item(0);
+        QCOMPARE(item->state(), OcrImgItem::Failed);
+        QCOMPARE(item->errStr(), QStringLiteral("Recognition of this page took longer than 1 s and was stopped."));
+        QCOMPARE(item->errStr(), ConversionSession::timedOutText(1));
+        QCOMPARE(session.totalErr(), 1);
+        QVERIFY(!session.busy());
+        QCOMPARE(session.pendingRuns(), 0);
+        QCOMPARE(storedHtml(src), QString());
+        // The abandoned run's late outcome changes nothing.
+        session.threadPool()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(item->state(), OcrImgItem::Failed);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // The automatic limit: generous until a page is done, then ten times the
+    // median page with a floor of a minute.
+    void automaticLimitRule_data()
+    {
+        QTest::addColumn<std::vector<qint64>>("pageTimesMs");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("no page yet") << std::vector<qint64>{} << ConversionSession::kFirstPagesTimeLimitSeconds;
+        QTest::newRow("quick pages: the floor") << std::vector<qint64>{800, 1200, 900} << 60;
+        QTest::newRow("slow pages") << std::vector<qint64>{30000, 12000, 20000} << 200;
+        QTest::newRow("one runaway does not move the median") << std::vector<qint64>{8000, 9000, 600000} << 90;
+    }
+
+    void automaticLimitRule()
+    {
+        QFETCH(std::vector<qint64>, pageTimesMs);
+        QFETCH(int, seconds);
+        QCOMPARE(ConversionSession::automaticTimeLimit(pageTimesMs), seconds);
+    }
+
+    // The session's limit: automatic by default, then what it is set to (0 is
+    // no limit).
+    void automaticLimitFollowsThePagesSoFar()
+    {
+        ConversionSession session;
+        QCOMPARE(session.pageTimeLimit(), ConversionSession::kAutomaticTimeLimit);
+        QCOMPARE(session.currentPageTimeLimit(), ConversionSession::kFirstPagesTimeLimitSeconds);
+        session.addFiles({input(m_env->textPage(QStringLiteral("quick.png"), {QStringLiteral("Quick page")}))});
+        QVERIFY(waitIdle(session));
+        QVERIFY(session.item(0)->isSuc());
+        QVERIFY(session.currentPageTimeLimit() >= ConversionSession::kMinTimeLimitSeconds);
+        session.setPageTimeLimit(0);
+        QCOMPARE(session.currentPageTimeLimit(), 0);
     }
 };
 

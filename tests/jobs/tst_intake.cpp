@@ -522,7 +522,7 @@ private slots:
             QVERIFY2(item->htmlResult().contains(QStringLiteral("Page")), qPrintable(item->htmlResult()));
         }
         QVERIFY(model.item(3)->errStr().startsWith(QStringLiteral("pdf2img failed. ")));
-        QVERIFY(model.item(4)->errStr().startsWith(QStringLiteral("tesseract_transimg failed.")));
+        QCOMPARE(model.item(4)->errStr(), QStringLiteral("This file could not be read as an image: d notes.png."));
         QVERIFY(model.item(5)->errStr().startsWith(QStringLiteral("tesseract_transimg failed.")));
         QVERIFY(model.item(6)->errStr().startsWith(QStringLiteral("pdf2img failed. ")));
         QVERIFY(model.item(7)->isSuc());

@@ -3,6 +3,7 @@
 // is larger than the whole budget, and is not overtaken by smaller ones.
 #include "TestProfile.h"
 
+#include "ConversionSession.h"
 #include "MemoryAdmission.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -145,6 +146,59 @@ private slots:
         admission->release(taken);
         QTRY_COMPARE_WITH_TIMEOUT(model.totalFinished(), 1, 60000);
         QCOMPARE(admission->inUse(), quint64(0));
+        OcrProjectDb::instance(false)->closeProject();
+    }
+
+    void reductionToFit_data()
+    {
+        QTest::addColumn<qint64>("pixels");
+        QTest::addColumn<quint64>("budget");
+        QTest::addColumn<int>("reduceBy");
+        const qint64 huge = 20000LL * 20000;
+        const quint64 half = MemoryAdmission::estimatePageBytes(huge / 4);
+        QTest::newRow("fits as it is") << huge << MemoryAdmission::estimatePageBytes(huge) << 1;
+        QTest::newRow("fits at half") << huge << half << 2;
+        QTest::newRow("a byte short of half") << huge << half - 1 << 3;
+        QTest::newRow("2 GiB machine") << huge << quint64(0.6 * 2048 * kMiB) << 2;
+        QTest::newRow("below what the engine takes") << huge << quint64(32 * kMiB) << 0;
+    }
+
+    void reductionToFit()
+    {
+        QFETCH(qint64, pixels);
+        QFETCH(quint64, budget);
+        QFETCH(int, reduceBy);
+        QCOMPARE(MemoryAdmission::reductionToFit(pixels, budget), reduceBy);
+        if (reduceBy > 0) {
+            const qint64 k = reduceBy;
+            QVERIFY(MemoryAdmission::estimatePageBytes(pixels / (k * k)) <= budget);
+        }
+    }
+
+    // GIVEN an image list whose memory budget is smaller than a page needs
+    // WHEN the page is recognised THEN it is read at a reduced size that fits,
+    // recognised, and the item says so
+    void pageLargerThanTheBudgetIsReadSmaller()
+    {
+        TestProfile profile;
+        QVERIFY(OcrProjectDb::instance(false)->openProject(QString()));
+        OcrImgModel model;
+        const QString page = profile.textPage(QStringLiteral("wide.png"),
+                                              {QStringLiteral("Invoice total 42"), QStringLiteral("Paid in full")},
+                                              2400);
+        const qint64 pixels = MemoryAdmission::pixelCount(QUrl(page).toLocalFile());
+        QVERIFY(pixels > 0);
+        model.session()->setMemoryBudget(MemoryAdmission::estimatePageBytes(pixels / 4));
+        ImgUrlInputItem in;
+        in.src = in.orgSrc = page;
+        model.addItems({in});
+        QTRY_COMPARE_WITH_TIMEOUT(model.totalFinished(), 1, 120000);
+        OcrImgItem* item = model.item(0);
+        QVERIFY2(item->isSuc(), qPrintable(item->errStr()));
+        QVERIFY2(item->warning().contains(QStringLiteral("too large for the memory available")), qPrintable(item->warning()));
+        QVERIFY2(item->warning().contains(QStringLiteral("1/2 of its width and height")), qPrintable(item->warning()));
+        QVERIFY2(item->htmlResult().contains(QStringLiteral("Invoice")), qPrintable(item->htmlResult()));
+        QCOMPARE(model.memoryAdmission()->inUse(), quint64(0));
         OcrProjectDb::instance(false)->closeProject();
     }
 

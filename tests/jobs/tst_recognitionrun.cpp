@@ -8,11 +8,13 @@
 #include "OcrImgItem.h"
 #include "ConversionSession.h"
 #include "OcrImgModel.h"
+#include "OcrItemRun.h"
 
 #include "OcrProjectDb.h"
 #include "Platform.h"
 
 #include <QAbstractItemModelTester>
+#include <QImage>
 #include <QtTest>
 
 #include <memory>
@@ -86,7 +88,7 @@ private slots:
 
         OcrImgItem* broken = model.item(2);
         QVERIFY(!broken->isSuc());
-        QVERIFY2(broken->errStr().startsWith("tesseract_transimg failed."), qPrintable(broken->errStr()));
+        QCOMPARE(broken->errStr(), QStringLiteral("This file could not be read as an image: notes.png."));
         QCOMPARE(broken->htmlResult(), QString());
 
         OcrImgItem* missing = model.item(3);
@@ -113,6 +115,74 @@ private slots:
         QCOMPARE(missing->errStr(),
                  QStringLiteral("tesseract_img2html failed. TessBaseAPI init failed."));
         QCOMPARE(model.totalErr(), 1);
+    }
+
+    // GIVEN a page file cut short (PNG or JPEG) WHEN it is recognised THEN
+    // what it holds is recognised, and the outcome carries a warning
+    void cutPageIsRecognisedWithAWarning_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("png") << "png";
+        QTest::newRow("jpeg") << "jpg";
+    }
+
+    void cutPageIsRecognisedWithAWarning()
+    {
+        QFETCH(QString, format);
+        const QString drawn = QUrl(m_env->textPage(QStringLiteral("whole.png"),
+                                                   {"Invoice total 42", "Paid in full", "Thank you", "Goodbye"}))
+                                  .toLocalFile();
+        const QString whole = m_env->filesDir() + QStringLiteral("/whole.") + format;
+        QVERIFY(QImage(drawn).save(whole));
+        QFile in(whole);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        const QString cut = m_env->filesDir() + QStringLiteral("/cut.") + format;
+        QFile out(cut);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes.left(bytes.size() * 3 / 4));
+        out.close();
+
+        OcrRunRequest request;
+        request.itemId = 1;
+        request.runId = 1;
+        request.src = QUrl::fromLocalFile(cut).toString();
+        request.languages = QStringLiteral("eng");
+        const OcrRunOutcome outcome = OcrItemRun::recognise(request);
+        QVERIFY2(outcome.ok, qPrintable(outcome.errStr));
+        QVERIFY2(outcome.html.contains(QStringLiteral("Invoice")), qPrintable(outcome.html));
+        QVERIFY2(outcome.warning.startsWith(QStringLiteral("This image file is incomplete")), qPrintable(outcome.warning));
+
+        // The whole file gives no warning.
+        request.src = QUrl::fromLocalFile(whole).toString();
+        const OcrRunOutcome wholeOutcome = OcrItemRun::recognise(request);
+        QVERIFY(wholeOutcome.ok);
+        QCOMPARE(wholeOutcome.warning, QString());
+    }
+
+    // Library texts stay in the log: the user reads a sentence about the file.
+    void failuresNameTheUsersFile()
+    {
+        OcrRunRequest request;
+        request.src = m_env->plainFile(QStringLiteral("holiday.jpg"), "not a photo at all");
+        request.languages = QStringLiteral("eng");
+        const OcrRunOutcome unreadable = OcrItemRun::recognise(request);
+        QVERIFY(!unreadable.ok);
+        QCOMPARE(unreadable.errStr, QStringLiteral("This file could not be read as an image: holiday.jpg."));
+
+        // A page no reduced size fits into the memory is refused with a sentence.
+        request.src = m_env->textPage(QStringLiteral("refused.png"), {"Too big"});
+        request.reduceBy = 0;
+        const OcrRunOutcome refused = OcrItemRun::recognise(request);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.errStr.startsWith(QStringLiteral("This image (1200 × ")), qPrintable(refused.errStr));
+        QVERIFY2(refused.errStr.endsWith(QStringLiteral("is too large for the memory available and was not "
+                                                         "recognised: refused.png.")),
+                 qPrintable(refused.errStr));
+        for (const QString& text : {unreadable.errStr, refused.errStr}) {
+            QVERIFY(!text.contains(QStringLiteral("imread")));
+            QVERIFY(!text.contains(QStringLiteral("failed.")));
+        }
     }
 
     void projectRoundTrip()
