@@ -1,5 +1,7 @@
 #include "ConvertOptions.h"
 
+#include "PageRange.h"
+
 #include "ProductInfo.h"
 
 #include <QCommandLineParser>
@@ -82,6 +84,10 @@ struct Parser
                             QStringLiteral("Pages recognised at once (default: by processors and "
                                            "memory)."),
                             QStringLiteral("N")};
+    QCommandLineOption pages{QStringLiteral("pages"),
+                             QStringLiteral("Only these pages of each PDF or multi-page TIFF "
+                                            "document, e.g. 1-3,7 or 5- (default: all)."),
+                             QStringLiteral("RANGE")};
     QCommandLineOption project{QStringLiteral("project"),
                                QStringLiteral("Also keep the work in the encrypted project NAME, "
                                               "listed in the window's Recent Projects."),
@@ -99,7 +105,7 @@ struct Parser
     {
         p.setApplicationDescription(QString::fromLatin1(kDescription));
         p.addOptions({output, lang, tessdata, dewarp, tables, format, merge, splitPdf, listMode,
-                      fieldSpacing, jobs, project, json, quiet, help, version});
+                      fieldSpacing, jobs, pages, project, json, quiet, help, version});
         p.addPositionalArgument(QStringLiteral("INPUT"),
                                 QStringLiteral("Images, PDF documents, folders, or \"-\"."),
                                 QStringLiteral("INPUT..."));
@@ -255,6 +261,15 @@ ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o
         *error = QStringLiteral("--field-spacing wants a number from 0 to 100, not \"%1\"")
                      .arg(ps.p.value(ps.fieldSpacing));
         return ParseOutcome::UsageError;
+    }
+    if (ps.p.isSet(ps.pages)) {
+        PageRange range;
+        QString why;
+        if (!PageRange::parse(ps.p.value(ps.pages), &range, &why)) {
+            *error = QStringLiteral("--pages: %1").arg(why);
+            return ParseOutcome::UsageError;
+        }
+        o->pages = range.text();
     }
     if (ps.p.isSet(ps.tessdata) && !QFileInfo(o->tessdata).isDir()) {
         *error = QStringLiteral("--tessdata: no folder %1").arg(o->tessdata);

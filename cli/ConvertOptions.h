@@ -19,6 +19,7 @@ struct ConvertOptions
     bool listMode = false;
     int fieldSpacing = 3;    // list-mode gap factor
     int jobs = 0;            // 0: the image list's own pool sizing
+    QString pages;           // --pages RANGE, as PageRange writes it; empty for every page
     QString project;         // --project NAME
     bool json = false;
     bool quiet = false;

@@ -42,10 +42,10 @@ ImgUrlInputItem missingInput(const QString& path)
 // One file through the intake's own rules (PDF documents are expanded into
 // their pages, or one failed record).
 QList<ImgUrlInputItem> fileRecords(const QString& path, bool pageDewarp, bool detectTables,
-                                   const std::atomic<bool>* cancel)
+                                   const std::atomic<bool>* cancel, const QString& pageRange)
 {
     const QString url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
-    return HandleImgUrlsThread::collectInputs(QVariantList{url}, pageDewarp, detectTables, cancel);
+    return HandleImgUrlsThread::collectInputs(QVariantList{url}, pageDewarp, detectTables, cancel, pageRange);
 }
 
 } // namespace
@@ -68,7 +68,8 @@ QStringList folderFiles(const QString& folder)
 }
 
 QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinList,
-                                    bool pageDewarp, bool detectTables, const std::atomic<bool>* cancel)
+                                    bool pageDewarp, bool detectTables, const std::atomic<bool>* cancel,
+                                    const QString& pageRange)
 {
     QStringList paths;
     bool stdinRead = false;
@@ -90,10 +91,10 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
             for (const QString& file : folderFiles(path)) {
                 if (cancelled())
                     break;
-                records << fileRecords(file, pageDewarp, detectTables, cancel);
+                records << fileRecords(file, pageDewarp, detectTables, cancel, pageRange);
             }
         } else if (info.exists()) {
-            records << fileRecords(path, pageDewarp, detectTables, cancel);
+            records << fileRecords(path, pageDewarp, detectTables, cancel, pageRange);
         } else {
             records << missingInput(path);
         }
