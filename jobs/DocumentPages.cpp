@@ -31,6 +31,11 @@ constexpr int kStartTimeoutMs = 2000;
 constexpr int kPollSliceMs = 50;
 // How long a stopped mutool may take to end after SIGTERM before it is killed.
 constexpr int kTerminateGraceMs = 2000;
+// The largest page drawn, whatever the memory: 100 megapixels (an A0 poster
+// at about 250 dpi) take mutool 300 MB as RGB and recognition about 1.1 GB.
+// The largest page a PDF can have (14400 pt square) would be 900 megapixels
+// at 150 dpi.
+constexpr double kMaxPagePixels = 100e6;
 // Longest file name most file systems take, in bytes.
 constexpr int kMaxNameBytes = 255;
 
@@ -97,6 +102,9 @@ QList<QSizeF> parsePdfPages(const QString& report)
             if (b.captured(1) == QLatin1String("CropBox") || size.isEmpty())
                 size = s;
         }
+        // mutool lists the pages of a broken page tree without their boxes.
+        if (size.isEmpty())
+            return {};
         pages << size;
     }
     return pages;
@@ -285,12 +293,12 @@ bool DocumentPages::isDocumentPage(const QString& src, const QString& orgSrc)
 
 int DocumentPages::resolutionFor(const QSizeF& points, quint64 budgetBytes)
 {
-    if (points.isEmpty() || budgetBytes == 0)
+    if (points.isEmpty())
         return kPdfDpi;
     for (int dpi = kPdfDpi; dpi > 1; --dpi) {
-        const double w = points.width() / 72.0 * dpi;
-        const double h = points.height() / 72.0 * dpi;
-        if (MemoryAdmission::estimatePageBytes(static_cast<qint64>(w * h)) <= budgetBytes)
+        const double pixels = (points.width() / 72.0 * dpi) * (points.height() / 72.0 * dpi);
+        if (pixels <= kMaxPagePixels
+            && (budgetBytes == 0 || MemoryAdmission::estimatePageBytes(static_cast<qint64>(pixels)) <= budgetBytes))
             return dpi;
     }
     return 1;
@@ -303,7 +311,7 @@ quint64 DocumentPages::memoryBudget()
 
 QString DocumentPages::reducedResolutionNote(int dpi)
 {
-    return QStringLiteral("This page is too large for the memory at %1 dpi; it was drawn at %2 dpi.")
+    return QStringLiteral("This page is too large to draw at %1 dpi within the memory; it was drawn at %2 dpi.")
         .arg(kPdfDpi)
         .arg(dpi);
 }

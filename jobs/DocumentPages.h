@@ -64,8 +64,9 @@ public:
     static bool isDocumentPage(const QString& src, const QString& orgSrc);
 
     // The resolution a PDF page of that size (in points) is drawn at: kPdfDpi
-    // unless the page would then not fit budgetBytes of recognition memory,
-    // then the highest whole dpi that fits (at least 1).
+    // unless the page would then be larger than 100 megapixels or not fit
+    // budgetBytes of recognition memory (0: no budget), then the highest
+    // whole dpi that fits (at least 1).
     static int resolutionFor(const QSizeF& points, quint64 budgetBytes);
     // The recognition memory budget of this machine (the session's).
     static quint64 memoryBudget();
