@@ -7,6 +7,7 @@
 
 #include "AppFolders.h"
 #include "DocumentPages.h"
+#include "HandleImgUrlsThread.h"
 #include "LanguageDataPath.h"
 #include "OcrImgItem.h"
 #include "ConversionSession.h"
@@ -326,6 +327,9 @@ void ConvertSession::closeAndClean()
         m_model->dropQueued();
         m_model->threadPool()->waitForDone();
     }
+    // Page images are drawn again from their documents when a project
+    // needs them, so none is left behind.
+    HandleImgUrlsThread::removePageFolders(m_records);
     OcrProjectDb::instance(false)->closeProject();
     m_languages.removePrivateFolder();
     if (m_options.project.isEmpty())
