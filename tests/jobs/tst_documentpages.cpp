@@ -23,6 +23,8 @@
 
 #include <leptonica/allheaders.h>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -86,6 +88,26 @@ void drawPdf(const QString& path, const QStringList& pageTexts)
         p.drawText(40, 120, pageTexts.at(n));
     }
 }
+
+bool processExists(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Puts a folder first on PATH for the life of the object.
+class PathOverride
+{
+public:
+    explicit PathOverride(const QString& folder)
+        : m_old(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(folder) + ':' + m_old);
+    }
+    ~PathOverride() { qputenv("PATH", m_old); }
+
+private:
+    QByteArray m_old;
+};
 
 bool waitIdle(const ConversionSession& session)
 {
@@ -160,6 +182,48 @@ private slots:
         QVERIFY(DocumentPages::ensurePageImage(records.at(1).src, records.at(1).orgSrc).ok());
         QCOMPARE(darkSquares(QImage(localPath(records.at(1).src))), 4);
         HandleImgUrlsThread::removePageFolders(records);
+    }
+
+    void cancelStopsTheDrawingAtOnce()
+    {
+        // GIVEN a stand-in for mutool that lists one page and then draws it
+        // for longer than any test runs
+        const QString folder = m_env->tmpPath() + QStringLiteral("/slow-mutool");
+        const QString pidFile = m_env->tmpPath() + QStringLiteral("/drawing.pid");
+        QDir().mkpath(folder);
+        {
+            QFile script(folder + QStringLiteral("/mutool"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nif [ \"$1\" = pages ]; then\n"
+                         "printf '<page pagenum=\"1\">\\n<MediaBox l=\"0\" b=\"0\" r=\"612\" t=\"792\" />\\n</page>\\n'\n"
+                         "exit 0\nfi\necho $$ > '" + QFile::encodeName(pidFile) + ".tmp'\n"
+                         "mv '" + QFile::encodeName(pidFile) + ".tmp' '" + QFile::encodeName(pidFile) + "'\n"
+                         "exec sleep 100000\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        PathOverride slow(folder);
+        m_env->plainFile(QStringLiteral("slow.pdf"), "%PDF-1.4\n");
+        QVERIFY(store()->openProject(QString()));
+        ConversionSession session;
+        session.addFiles(HandleImgUrlsThread::pdf2img(m_env->filesDir() + QStringLiteral("/slow.pdf")));
+        QCOMPARE(session.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 60000);
+        QFile pidText(pidFile);
+        QVERIFY(pidText.open(QIODevice::ReadOnly));
+        const qint64 pid = pidText.readAll().trimmed().toLongLong();
+        QVERIFY(processExists(pid));
+
+        // WHEN the list's runs are cancelled
+        session.cancelAll();
+
+        // THEN the drawing program is stopped, the page shows as cancelled
+        // and no drawing is left beside the page image
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), 30000);
+        session.threadPool()->waitForDone();
+        QCOMPARE(session.item(0)->state(), OcrImgItem::Cancelled);
+        const QString pageFolder = QFileInfo(localPath(session.item(0)->src())).absolutePath();
+        QCOMPARE(QDir(pageFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void goneImagesOfALoadedProjectAreDrawnAgain()
