@@ -141,6 +141,15 @@ private:
     QByteArray m_old;
 };
 
+// Stands in for the image list: keeps the records handed over.
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<ImgUrlInputItem> records;
+    Q_INVOKABLE void addItems(const QList<ImgUrlInputItem>& items) { records << items; }
+};
+
 } // namespace
 
 class TestIntake : public QObject
@@ -551,6 +560,44 @@ private slots:
         QSignalSpy finished(&thread, &QThread::finished);
         thread.start();
         QVERIFY(finished.wait(30000));
+    }
+
+    void pageRangeChoosesThePagesTakenIn()
+    {
+        // GIVEN a five-page document and the range "2-3,5" on the add form
+        const QString path = pdf("ranged.pdf", 5);
+        Receiver list;
+        HandleImgUrlsThread thread;
+        QSignalSpy rangeChanged(&thread, &HandleImgUrlsThread::pageRangeChanged);
+        thread.setVfileurls(QStringList{QUrl::fromLocalFile(path).toString()});
+        thread.setPageRange(QStringLiteral("2-3,5"));
+        thread.setPageRange(QStringLiteral("2-3,5"));
+        QCOMPARE(rangeChanged.count(), 1);
+        thread.setImgmodel(&list);
+        QSignalSpy finished(&thread, &QThread::finished);
+
+        // WHEN the intake runs
+        thread.start();
+        QVERIFY(finished.wait(60000));
+        QCoreApplication::sendPostedEvents();
+
+        // THEN only those pages reach the list, each showing its own page once drawn
+        QCOMPARE(fileNames(list.records),
+                 (QStringList{"ranged.pdf-page2.png", "ranged.pdf-page3.png", "ranged.pdf-page5.png"}));
+        QVERIFY(drawPages(list.records));
+        QVERIFY(isDark(QImage(localPath(list.records.at(2).src)), pageMark(5).center()));
+        HandleImgUrlsThread::removePageFolders(list.records);
+    }
+
+    void unreadablePageRangeFailsTheDocument()
+    {
+        const QString path = pdf("norange.pdf", 2);
+        const QList<ImgUrlInputItem> records = HandleImgUrlsThread::collectInputs(
+            QStringList{QUrl::fromLocalFile(path).toString()}, false, false, nullptr, QStringLiteral("3-1"));
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.at(0).hasErr);
+        QCOMPARE(records.at(0).errStr, QStringLiteral("the page range cannot be used: the range \"3-1\" runs backwards"));
+        QCOMPARE(pageFoldersOf(path), QStringList());
     }
 
     void propertiesAnnounceChanges()
