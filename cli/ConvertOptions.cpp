@@ -1,5 +1,7 @@
 #include "ConvertOptions.h"
 
+#include "PageRange.h"
+
 #include "ProductInfo.h"
 
 #include <tesseract/baseapi.h>
@@ -89,6 +91,10 @@ struct Parser
                             QStringLiteral("Pages recognised at once (default: by processors and "
                                            "memory)."),
                             QStringLiteral("N")};
+    QCommandLineOption pages{QStringLiteral("pages"),
+                             QStringLiteral("Only these pages of each PDF or multi-page TIFF "
+                                            "document, e.g. 1-3,7 or 5- (default: all)."),
+                             QStringLiteral("RANGE")};
     QCommandLineOption project{QStringLiteral("project"),
                                QStringLiteral("Also keep the work in the encrypted project NAME, "
                                               "listed in the window's Recent Projects."),
@@ -115,7 +121,7 @@ struct Parser
     {
         p.setApplicationDescription(QString::fromLatin1(kDescription));
         p.addOptions({output, lang, tessdata, dewarp, tables, format, merge, splitPdf, listMode,
-                      fieldSpacing, jobs, project, pageTimeout, json, quiet, listLangs, help, version});
+                      fieldSpacing, jobs, pages, project, pageTimeout, json, quiet, listLangs, help, version});
         p.addPositionalArgument(QStringLiteral("INPUT"),
                                 QStringLiteral("Images, PDF documents, folders, or \"-\" (standard "
                                                "input)."),
@@ -310,6 +316,15 @@ ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o
         *error = QStringLiteral("--page-timeout wants a number of seconds (0 for no limit), not \"%1\"")
                      .arg(ps.p.value(ps.pageTimeout));
         return ParseOutcome::UsageError;
+    }
+    if (ps.p.isSet(ps.pages)) {
+        PageRange range;
+        QString why;
+        if (!PageRange::parse(ps.p.value(ps.pages), &range, &why)) {
+            *error = QStringLiteral("--pages: %1").arg(why);
+            return ParseOutcome::UsageError;
+        }
+        o->pages = range.text();
     }
     if (ps.p.isSet(ps.tessdata) && !QFileInfo(o->tessdata).isDir()) {
         *error = QStringLiteral("--tessdata: no folder %1").arg(o->tessdata);

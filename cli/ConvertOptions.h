@@ -21,6 +21,7 @@ struct ConvertOptions
     bool listMode = false;
     int fieldSpacing = 3;    // list-mode gap factor
     int jobs = 0;            // 0: the image list's own pool sizing
+    QString pages;           // --pages RANGE, as PageRange writes it; empty for every page
     QString project;         // --project NAME
     int pageTimeout = -1;    // --page-timeout SECONDS; 0 no limit, -1 the image list's own choice
     bool json = false;

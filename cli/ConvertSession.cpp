@@ -6,6 +6,8 @@
 #include "ProgressReporter.h"
 
 #include "AppFolders.h"
+#include "DocumentPages.h"
+#include "HandleImgUrlsThread.h"
 #include "LanguageDataPath.h"
 #include "OcrImgItem.h"
 #include "ConversionSession.h"
@@ -95,7 +97,8 @@ int ConvertSession::start()
     QFile pathList;
     if (m_options.inputs.contains(QStringLiteral("-")))
         pathList.open(stdin, QIODevice::ReadOnly);
-    m_records = gatherInputs(m_options.inputs, &pathList, m_options.dewarp, m_options.tables);
+    m_records = gatherInputs(m_options.inputs, &pathList, m_options.dewarp, m_options.tables, nullptr,
+                             m_options.pages);
     if (m_records.isEmpty()) {
         fail(QStringLiteral("no input: no images or PDF documents in %1")
                  .arg(m_options.inputs.join(QStringLiteral(", "))));
@@ -121,13 +124,12 @@ int ConvertSession::start()
     const QList<OcrImgItem*> items = m_model->items();
     m_progress = std::make_unique<ProgressReporter>(items.size(), m_options.quiet,
                                                     ::isatty(STDERR_FILENO) == 1);
-    QHash<QString, int> pageCounter;
     for (OcrImgItem* item : items) {
-        // A page rendered from a PDF has the document as its orgSrc; the
-        // intake hands the pages over in page order.
-        const bool pdfPage = item->src() != item->orgSrc();
+        // A page of a document has the document as its orgSrc and its
+        // page number in its image's name.
+        const bool pdfPage = DocumentPages::isDocumentPage(item->src(), item->orgSrc());
         m_isPdfPage.insert(item, pdfPage);
-        m_pageOf.insert(item, pdfPage ? ++pageCounter[item->orgSrc()] : 1);
+        m_pageOf.insert(item, pdfPage ? DocumentPages::pageNumberOf(item->src()) : 1);
         if (m_options.project.isEmpty()) {
             m_traces.addWorkingImages(localPath(item->src()));
             if (item->src() != item->orgSrc())
@@ -358,6 +360,15 @@ void ConvertSession::closeAndClean()
     // the pages still running are cancelled and not saved.
     if (m_model && m_abandoned)
         m_model->dropAll();
+    // Page drawings that an interrupt cancelled end (and remove their
+    // files) before the page folders are cleaned away.
+    if (m_model && !m_abandoned) {
+        m_model->dropQueued();
+        m_model->threadPool()->waitForDone();
+    }
+    // Page images are drawn again from their documents when a project
+    // needs them, so none is left behind.
+    HandleImgUrlsThread::removePageFolders(m_records);
     OcrProjectDb::instance(false)->closeProject();
     m_languages.removePrivateFolder();
     if (m_options.project.isEmpty())

@@ -127,10 +127,10 @@ ImgUrlInputItem skippedName(const QString& shownPath)
 // One file through the intake's own rules (PDF documents are expanded into
 // their pages, or one failed record).
 QList<ImgUrlInputItem> fileRecords(const QString& path, bool pageDewarp, bool detectTables,
-                                   const std::atomic<bool>* cancel)
+                                   const std::atomic<bool>* cancel, const QString& pageRange)
 {
     const QString url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
-    return HandleImgUrlsThread::collectInputs(QVariantList{url}, pageDewarp, detectTables, cancel);
+    return HandleImgUrlsThread::collectInputs(QVariantList{url}, pageDewarp, detectTables, cancel, pageRange);
 }
 
 struct DirCloser {
@@ -220,7 +220,8 @@ QStringList folderFiles(const QString& folder, QStringList* unrepresentable)
 }
 
 QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinList,
-                                    bool pageDewarp, bool detectTables, const std::atomic<bool>* cancel)
+                                    bool pageDewarp, bool detectTables, const std::atomic<bool>* cancel,
+                                    const QString& pageRange)
 {
     QStringList paths = inputs;
     QList<ImgUrlInputItem> records;
@@ -236,12 +237,12 @@ QList<ImgUrlInputItem> gatherInputs(const QStringList& inputs, QIODevice* stdinL
             for (const QString& file : folderFiles(path, &unrepresentable)) {
                 if (cancelled())
                     break;
-                records << fileRecords(file, pageDewarp, detectTables, cancel);
+                records << fileRecords(file, pageDewarp, detectTables, cancel, pageRange);
             }
             for (const QString& name : qAsConst(unrepresentable))
                 records << skippedName(name);
         } else if (info.exists()) {
-            records << fileRecords(path, pageDewarp, detectTables, cancel);
+            records << fileRecords(path, pageDewarp, detectTables, cancel, pageRange);
         } else {
             records << missingInput(path);
         }

@@ -145,6 +145,9 @@ int main(int argc, char* argv[])
     if (options.project.isEmpty())
         useThrowAwayProjectKey();
 
+    // What killed runs of either program left: working images, page folders.
+    platform::removeStaleWorkingImages();
+
     UnixSignalWatcher signalWatcher;
     ConvertSession session(options);
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &session,

@@ -1,5 +1,6 @@
 #include "ConversionSession.h"
 
+#include "DocumentPages.h"
 #include "ItemStore.h"
 #include "JobsLog.h"
 #include "MemoryAdmission.h"
@@ -8,10 +9,12 @@
 #include "OcrProjectDb.h"
 #include "Platform.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -21,12 +24,16 @@ namespace {
 // Items per batch of a background load: small enough that putting one
 // batch into the list is a short piece of work for the session's thread.
 constexpr int kLoadBatch = 100;
+// Page images of a loaded project drawn again at the same time.
+constexpr int kRedrawThreads = 2;
 
 } // namespace
 
 ConversionSession::ConversionSession(QObject* parent)
     : QObject(parent)
     , m_pool(new QThreadPool(this))
+    , m_redrawPool(new QThreadPool(this))
+    , m_redrawCancel(std::make_shared<std::atomic<bool>>(false))
     , m_createTime(QDateTime::currentDateTime())
 {
     registerImgUrlInputItemMetaTypes();
@@ -36,6 +43,7 @@ ConversionSession::ConversionSession(QObject* parent)
     m_pool->setMaxThreadCount(recognitionPoolSize(m_pool->maxThreadCount(), memory));
     m_admission = std::make_shared<MemoryAdmission>(recognitionMemoryBudget(memory));
     m_clock.start();
+    m_redrawPool->setMaxThreadCount(kRedrawThreads);
 }
 
 ConversionSession::~ConversionSession()
@@ -47,6 +55,47 @@ ConversionSession::~ConversionSession()
         run.ticket->cancel();
     m_pool->clear();
     m_pool->waitForDone();
+    stopRedraws();
+}
+
+void ConversionSession::stopRedraws()
+{
+    m_redrawCancel->store(true);
+    m_redrawPool->clear();
+    m_redrawPool->waitForDone();
+    m_redrawCancel = std::make_shared<std::atomic<bool>>(false);
+}
+
+void ConversionSession::redrawMissingPages()
+{
+    for (OcrImgItem* item : qAsConst(m_items)) {
+        // A queued or running item draws its page itself.
+        if (item->isRunning() || !DocumentPages::isDocumentPage(item->src(), item->orgSrc())
+            || QFileInfo::exists(QUrl(item->src()).toLocalFile()))
+            continue;
+        const quint64 itemId = item->itemId();
+        const QString src = item->src();
+        const QString orgSrc = item->orgSrc();
+        const std::shared_ptr<std::atomic<bool>> cancel = m_redrawCancel;
+        // NOTE: the session waits for these before it goes (stopRedraws), so
+        // the queued call never outlives it.
+        m_redrawPool->start([this, itemId, src, orgSrc, cancel] {
+            if (cancel->load())
+                return;
+            const DocumentPages::Drawing drawing = DocumentPages::ensurePageImage(src, orgSrc, cancel.get());
+            if (drawing.status == DocumentPages::Status::Cancelled)
+                return;
+            QMetaObject::invokeMethod(this, [this, itemId, drawing] {
+                OcrImgItem* it = byId(itemId);
+                if (!it)
+                    return;
+                // The page keeps its text; a page that cannot be drawn says why.
+                if (!drawing.ok() && !it->isRunning())
+                    it->setErrStr(drawing.text);
+                changed(rowOf(it));
+            }, Qt::QueuedConnection);
+        });
+    }
 }
 
 int ConversionSession::recognitionPoolSize(int processors, quint64 memoryBytes)
@@ -134,6 +183,11 @@ OcrImgItem* ConversionSession::createItem(const ImgUrlInputItem& input)
     item->setOrgSrc(input.orgSrc);
     item->setPageDewarp(input.pageDewarp);
     item->setDetectTables(input.detectTables);
+    // A note of the intake (a page drawn at reduced resolution) stays on the item.
+    if (!input.hasErr && !input.errStr.isEmpty()) {
+        item->setIntakeNote(input.errStr);
+        item->setWarning(input.errStr);
+    }
     item->setMainlang(m_mainlang);
     item->setOtherlangs(m_otherlangs);
     return item;
@@ -201,6 +255,7 @@ void ConversionSession::queueRun(OcrImgItem* item)
     request.itemId = item->itemId();
     request.runId = run.runId;
     request.src = item->src();
+    request.orgSrc = item->orgSrc();
     request.pageDewarp = item->pageDewarp();
     request.detectTables = item->detectTables();
     request.languages = item->languageString();
@@ -295,7 +350,9 @@ void ConversionSession::applyToItem(OcrImgItem* item, const OcrRunOutcome& outco
             item->setResults(outcome.results ? std::move(*outcome.results) : TesseractResults());
             item->setHtmlResult(outcome.html);
             item->setFields({});
-            item->setWarning(outcome.warning);
+            QStringList warnings{item->intakeNote(), outcome.warning};
+            warnings.removeAll(QString());
+            item->setWarning(warnings.join(QLatin1Char(' ')));
         }
         // A later success leaves the text of the last failure as it was.
         if (!outcome.ok)
@@ -511,6 +568,7 @@ void ConversionSession::clearItems()
 {
     // Runs of the old list end without effect: their results find no item.
     dropAll();
+    stopRedraws();
     if (m_items.isEmpty())
         return;
     emit aboutToRemove(0, m_items.size() - 1);
@@ -566,6 +624,7 @@ QString ConversionSession::loadProject(const QString& fn)
     recount();
     if (!m_items.isEmpty())
         emit rowsChanged(0, m_items.size() - 1);
+    redrawMissingPages();
     return QString();
 }
 
@@ -660,6 +719,7 @@ void ConversionSession::finishBackgroundLoad(bool ok, const QString& error)
         emit rowsChanged(0, m_items.size() - 1);
     if (!error.isEmpty())
         qCWarning(lcJobs) << "loading the project stopped:" << error;
+    redrawMissingPages();
     m_loading = false;
     emit loadingChanged();
     emit projectLoadFinished(error);

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QVariantList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -148,6 +149,12 @@ public:
     int loadedCount() const { return m_loadedCount; }
     // Appends items read from a project and queues the ones saved running.
     void appendLoadedItems(const QList<OcrImgItem*>& items);
+    // Draws again, in the background and a few at a time, the page images
+    // of document pages that are gone (an emptied temporary folder), and
+    // announces each row when its image is back; a page whose document is
+    // gone too keeps its text and says so in its errStr. Called when a
+    // project has been loaded.
+    void redrawMissingPages();
 
 signals:
     void aboutToInsert(int first, int last);
@@ -206,8 +213,13 @@ private:
     void itemSaveChanged(OcrImgItem* item);
     bool removeStoredItems();
     void changed(int row);
+    void stopRedraws();
 
     QThreadPool* m_pool;
+    // Draws missing page images of a loaded project; m_redrawCancel stops
+    // the drawings of the list they were started for.
+    QThreadPool* m_redrawPool;
+    std::shared_ptr<std::atomic<bool>> m_redrawCancel;
     std::shared_ptr<MemoryAdmission> m_admission;
     QList<OcrImgItem*> m_items;
     QHash<quint64, PendingRun> m_pending;

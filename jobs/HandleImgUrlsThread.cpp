@@ -1,16 +1,14 @@
 #include "HandleImgUrlsThread.h"
 
 #include "AppFolders.h"
+#include "DocumentPages.h"
 #include "ImageFileTypes.h"
 #include "JobsLog.h"
 #include "Platform.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -22,26 +20,6 @@ void registerImgUrlInputItemMetaTypes()
 }
 
 namespace {
-
-// mutool writes page files in seconds per page for real documents, so only
-// the start of the program is bounded; the conversion itself may take as
-// long as it needs.
-constexpr int kStartTimeoutMs = 2000;
-
-// mutool draws pages at 96 dpi unless told otherwise, where 6- and 7-point
-// text loses letters. Measured on generated PDFs (bench_quality --pdf-dpi):
-// from 150 dpi on, small text reads without errors; noisy scanned pages read
-// best at the lowest resolution (drawing them smaller smooths the noise), and
-// time, page-file size and thumbnail decoding grow with the resolution
-// (a scanned page: 0.2 s at 96 dpi, 0.5 s at 150, 0.7 s at 200, 1.2 s at 300).
-constexpr int kPdfDpi = 150;
-
-// While mutool renders, the intake wakes this often to see whether it was
-// cancelled.
-constexpr int kPollSliceMs = 50;
-
-// How long a stopped mutool may take to end after SIGTERM before it is killed.
-constexpr int kTerminateGraceMs = 2000;
 
 QString fileNamePart(const QString& url)
 {
@@ -59,89 +37,18 @@ QString localPathOf(const QString& url)
     return u.isLocalFile() ? u.toLocalFile() : url;
 }
 
-ImgUrlInputItem failedPdf(const QString& path, const QString& reason)
+ImgUrlInputItem failedDocument(const QString& path, const QString& reason)
 {
     ImgUrlInputItem rec;
     rec.src = rec.orgSrc = QUrl::fromLocalFile(path).toString();
     rec.hasErr = true;
-    rec.errStr = QStringLiteral("pdf2img failed. ") + reason;
+    rec.errStr = reason;
     return rec;
 }
 
-int pageNumber(const QFileInfo& file)
+ImgUrlInputItem failedPdf(const QString& path, const QString& reason)
 {
-    static const QRegularExpression pattern(QStringLiteral("(\\d+)\\.png$"));
-    const auto match = pattern.match(file.absoluteFilePath());
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-// Stops mutool and waits until it has ended, so that no child is left
-// behind and nothing writes into the page folder once it is removed.
-void stopProgram(QProcess& proc)
-{
-    if (proc.state() == QProcess::NotRunning)
-        return;
-    proc.terminate();
-    if (!proc.waitForFinished(kTerminateGraceMs)) {
-        proc.kill();
-        proc.waitForFinished(-1);
-    }
-}
-
-// Waits for mutool to end in short slices, stopping it when the intake is
-// cancelled. Returns false when it was stopped that way.
-bool waitUnlessCancelled(QProcess& proc, const std::atomic<bool>* cancel)
-{
-    while (proc.state() != QProcess::NotRunning) {
-        if (isCancelled(cancel)) {
-            stopProgram(proc);
-            return false;
-        }
-        proc.waitForFinished(kPollSliceMs);
-    }
-    return !isCancelled(cancel);
-}
-
-QFileInfoList sortedPageFiles(const QString& folder)
-{
-    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
-    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        const int pa = pageNumber(a), pb = pageNumber(b);
-        if (pa != pb)
-            return pa < pb;
-        return a.lastModified() < b.lastModified();
-    });
-    return files;
-}
-
-// Renames the page files n to "<document name>-page<n>.png", the name the
-// list and the project show; a page that cannot be renamed (a name too long
-// for the file system) keeps mutool's name.
-QFileInfoList nameAfterDocument(const QFileInfoList& pages, const QString& documentName)
-{
-    QFileInfoList named;
-    for (const QFileInfo& page : pages) {
-        const QString target = page.absolutePath() + QLatin1Char('/') + documentName
-                               + QStringLiteral("-page%1.png").arg(pageNumber(page));
-        named << (QFile::rename(page.absoluteFilePath(), target) ? QFileInfo(target) : page);
-    }
-    return named;
-}
-
-// What mutool said about a failure: its last lines (warnings come first, the
-// error that ended the conversion last), else Qt's text, else the outcome.
-QString processReport(QProcess& proc)
-{
-    const QString err = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
-    if (!err.isEmpty()) {
-        const QStringList lines = err.split(QLatin1Char('\n'));
-        return lines.mid(std::max(0, lines.size() - 5)).join(QLatin1Char(' '));
-    }
-    if (proc.error() != QProcess::UnknownError)
-        return proc.errorString();
-    if (proc.exitCode() != 0)
-        return QStringLiteral("mutool exited with status %1").arg(proc.exitCode());
-    return QStringLiteral("mutool wrote no page file");
+    return failedDocument(path, QStringLiteral("pdf2img failed. ") + reason);
 }
 
 } // namespace
@@ -202,6 +109,17 @@ void HandleImgUrlsThread::cancel()
     m_cancelRequested.store(true);
 }
 
+QString HandleImgUrlsThread::pageRange() const
+{
+    return m_pageRange.get();
+}
+
+void HandleImgUrlsThread::setPageRange(const QString& value)
+{
+    if (m_pageRange.set(value))
+        emit pageRangeChanged();
+}
+
 QObject* HandleImgUrlsThread::imgmodel() const
 {
     return m_imgmodel.get().data();
@@ -214,8 +132,12 @@ void HandleImgUrlsThread::setImgmodel(QObject* value)
 }
 
 QList<ImgUrlInputItem> HandleImgUrlsThread::collectInputs(const QVariant& urls, bool pageDewarp,
-                                                          bool detectTables, const std::atomic<bool>* cancel)
+                                                          bool detectTables, const std::atomic<bool>* cancel,
+                                                          const QString& pageRange)
 {
+    PageRange range;
+    QString rangeError;
+    const bool rangeOk = PageRange::parse(pageRange, &range, &rangeError);
     QStringList entries;
     for (const QVariant& v : urls.toList())
         entries << v.toString();
@@ -227,8 +149,13 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::collectInputs(const QVariant& urls, 
     for (const QString& u : qAsConst(entries)) {
         if (isCancelled(cancel))
             break;
-        if (ImageFileTypes::isPdf(u)) {
-            for (ImgUrlInputItem rec : pdf2img(localPathOf(u), cancel)) {
+        if (DocumentPages::isPdf(u) || DocumentPages::isTiff(u)) {
+            QList<ImgUrlInputItem> pages;
+            if (!rangeOk)
+                pages << failedDocument(localPathOf(u), QStringLiteral("the page range cannot be used: ") + rangeError);
+            else
+                pages = documentPages(localPathOf(u), range, cancel);
+            for (ImgUrlInputItem rec : qAsConst(pages)) {
                 rec.pageDewarp = pageDewarp;
                 rec.detectTables = detectTables;
                 out << rec;
@@ -277,63 +204,72 @@ void HandleImgUrlsThread::removePageFolders(const QList<ImgUrlInputItem>& record
 
 QList<ImgUrlInputItem> HandleImgUrlsThread::pdf2img(const QString& path, const std::atomic<bool>* cancel)
 {
-    QString tempError;
-    if (platform::privateTempDir(&tempError).isEmpty())
-        return {failedPdf(path, tempError)};
-    const QString pageFolder = newPageFolder(path);
-    // NOTE: an empty name would make the removal below act on the current folder.
-    if (pageFolder.isEmpty())
-        return {failedPdf(path, QStringLiteral("the temporary folder cannot be used"))};
-    removeDirRecursively(pageFolder);
-    QDir().mkpath(pageFolder);
+    return documentPages(path, PageRange(), cancel);
+}
 
-    // mutool reads "%d" in its output name as the page number, so the
-    // user's file name never goes there; the pages are renamed after the
-    // document once they are sorted.
-    const QString pattern = pageFolder + QStringLiteral("/page.png");
-    QProcess proc;
-    proc.setProgram(QStringLiteral("mutool"));
-    proc.setArguments({QStringLiteral("convert"), QStringLiteral("-F"), QStringLiteral("PNG"),
-                       QStringLiteral("-o"), pattern, QStringLiteral("-O"),
-                       QStringLiteral("resolution=%1").arg(kPdfDpi), path});
-    proc.setStandardOutputFile(QProcess::nullDevice());
-    proc.start();
-    if (!proc.waitForStarted(kStartTimeoutMs)) {
-        stopProgram(proc);
-        removeDirRecursively(pageFolder);
-        if (isCancelled(cancel))
-            return {};
-        return {failedPdf(path, proc.errorString())};
-    }
-    if (!waitUnlessCancelled(proc, cancel)) {
-        removeDirRecursively(pageFolder);
+QList<ImgUrlInputItem> HandleImgUrlsThread::documentPages(const QString& path, const PageRange& range,
+                                                          const std::atomic<bool>* cancel)
+{
+    const bool tiff = DocumentPages::isTiff(path);
+    const auto failed = [&](const QString& reason) {
+        return tiff ? failedDocument(path, reason) : failedPdf(path, reason);
+    };
+    const DocumentPages::Inspection info = DocumentPages::inspect(path, cancel);
+    if (info.cancelled || isCancelled(cancel))
         return {};
-    }
-
-    const QFileInfoList pages = nameAfterDocument(sortedPageFiles(pageFolder), QFileInfo(path).fileName());
-    // A document mutool could not convert must not vanish without a trace:
-    // an error exit, a crash or no page file at all makes one failed record.
-    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0 || pages.isEmpty()) {
-        qCWarning(lcJobs) << "mutool could not convert" << path;
-        removeDirRecursively(pageFolder);
-        return {failedPdf(path, processReport(proc))};
-    }
-
-    QList<ImgUrlInputItem> records;
-    const QString orgSrc = QUrl::fromLocalFile(path).toString();
-    for (const QFileInfo& page : pages) {
+    if (tiff && info.pages.size() <= 1) {
+        // A TIFF of one page (or one Leptonica cannot count) is an image
+        // like any other; recognition reads it or says why not.
         ImgUrlInputItem rec;
-        rec.src = QUrl::fromLocalFile(page.absoluteFilePath()).toString();
-        rec.orgSrc = orgSrc;
-        records << rec;
+        rec.src = rec.orgSrc = QUrl::fromLocalFile(path).toString();
+        return {rec};
     }
+    if (!info.error.isEmpty()) {
+        qCWarning(lcJobs) << "cannot read the pages of" << path << info.error;
+        return {failed(info.error)};
+    }
+
+    QString beyond;
+    const QList<int> chosen = range.select(info.pages.size(), &beyond);
+    QList<ImgUrlInputItem> records;
+    if (!chosen.isEmpty()) {
+        QString tempError;
+        if (platform::privateTempDir(&tempError).isEmpty())
+            return {failed(tempError)};
+        const QString pageFolder = newPageFolder(path);
+        // NOTE: an empty name would make a later removal act on the current folder.
+        if (pageFolder.isEmpty())
+            return {failed(QStringLiteral("the temporary folder cannot be used"))};
+        if (!QDir().mkpath(pageFolder))
+            return {failed(QStringLiteral("cannot create the page folder %1").arg(pageFolder))};
+        const QString orgSrc = QUrl::fromLocalFile(path).toString();
+        const quint64 budget = DocumentPages::memoryBudget();
+        for (int page : chosen) {
+            ImgUrlInputItem rec;
+            rec.src = QUrl::fromLocalFile(pageFolder + QLatin1Char('/') + DocumentPages::pageFileName(path, page))
+                          .toString();
+            rec.orgSrc = orgSrc;
+            // Not a failure: the item says that its page is drawn smaller.
+            if (!tiff) {
+                const int dpi = DocumentPages::resolutionFor(info.pages.at(page - 1), budget);
+                if (dpi < DocumentPages::kPdfDpi)
+                    rec.errStr = DocumentPages::reducedResolutionNote(dpi);
+            }
+            records << rec;
+        }
+    }
+    if (!beyond.isEmpty())
+        records << failedDocument(path, QStringLiteral("%1 has %2 pages; the page range asks for pages beyond its end: %3.")
+                                            .arg(QFileInfo(path).fileName())
+                                            .arg(info.pages.size())
+                                            .arg(beyond));
     return records;
 }
 
 void HandleImgUrlsThread::run()
 {
     const QList<ImgUrlInputItem> records =
-        collectInputs(vfileurls(), pageDewarp(), detectTables(), &m_cancelRequested);
+        collectInputs(vfileurls(), pageDewarp(), detectTables(), &m_cancelRequested, pageRange());
     // NOTE: the last look at the flag decides: a cancel that comes after it
     // finds the records already on their way to the model.
     if (m_cancelRequested.load()) {

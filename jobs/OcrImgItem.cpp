@@ -99,6 +99,16 @@ void OcrImgItem::setWarning(const QString& value)
         emit warningChanged();
 }
 
+QString OcrImgItem::intakeNote() const
+{
+    return m_intakeNote.get();
+}
+
+void OcrImgItem::setIntakeNote(const QString& value)
+{
+    m_intakeNote.set(value);
+}
+
 QString OcrImgItem::errStr() const
 {
     return m_errStr.get();

@@ -79,6 +79,10 @@ public:
     void setSaveErr(const QString& value);
     QString warning() const;
     void setWarning(const QString& value);
+    // What the intake had to do to make the page (drawn at a lower
+    // resolution); it is part of every later warning of the item.
+    QString intakeNote() const;
+    void setIntakeNote(const QString& value);
     State state() const;
     // Sets the state and the two flags stored with the item: isRunning
     // while queued or running, isSuc from done / failed.
@@ -153,6 +157,7 @@ private:
     GuardedValue<QVariantList> m_otherlangs;
     GuardedValue<QString> m_saveErr;
     GuardedValue<QString> m_warning;
+    GuardedValue<QString> m_intakeNote;
     GuardedValue<QList<OcrImgItemField>> m_fields;
     // The results are not one value but a structure that callers walk in
     // place (withResults, tableColumnPercents, the blob writer) and that is

@@ -1,6 +1,7 @@
 #include "OcrItemRun.h"
 
 #include "DewarpWorkingImage.h"
+#include "DocumentPages.h"
 #include "JobsLog.h"
 #include "LanguageDataPath.h"
 #include "MemoryAdmission.h"
@@ -74,6 +75,25 @@ QString workingImageWarning(const WorkingImageReport& report)
     return parts.join(QLatin1Char(' '));
 }
 
+// The page image of a document page is drawn from its document when it is
+// not there (not drawn yet, or an emptied temporary folder). False, with
+// *outcome saying why, when the run cannot go on.
+bool pageImageReady(const OcrRunRequest& request, const std::atomic<bool>* cancel, OcrRunOutcome* outcome)
+{
+    const DocumentPages::Drawing drawing = DocumentPages::ensurePageImage(request.src, request.orgSrc, cancel);
+    if (drawing.ok())
+        return true;
+    if (drawing.status == DocumentPages::Status::Cancelled) {
+        *outcome = OcrRunOutcome();
+        outcome->itemId = request.itemId;
+        outcome->runId = request.runId;
+        outcome->cancelled = true;
+    } else {
+        *outcome = failed(request, drawing.text);
+    }
+    return false;
+}
+
 } // namespace
 
 OcrItemRun::OcrItemRun(OcrRunRequest request, std::shared_ptr<OcrRunTicket> ticket, Callbacks callbacks)
@@ -90,6 +110,14 @@ void OcrItemRun::run()
     // the item back as it was.
     if (m_ticket && m_ticket->cancelled())
         return;
+    {
+        OcrRunOutcome notDrawn;
+        if (!pageImageReady(m_request, m_ticket ? m_ticket->flag() : nullptr, &notDrawn)) {
+            if (!notDrawn.cancelled && m_callbacks.finished)
+                m_callbacks.finished(std::move(notDrawn));
+            return;
+        }
+    }
     std::unique_ptr<MemoryAdmissionScope> admitted;
     if (m_admission) {
         qint64 pixels = MemoryAdmission::pixelCount(QUrl(m_request.src).toLocalFile());
@@ -114,6 +142,11 @@ void OcrItemRun::run()
 OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::atomic<bool>* cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    {
+        OcrRunOutcome notDrawn;
+        if (!pageImageReady(request, cancel, &notDrawn))
+            return notDrawn;
+    }
     const std::string tdataPath = languageDataPath();
     const QString localPath = QUrl(request.src).toLocalFile();
     if (!QFileInfo::exists(localPath))

@@ -18,6 +18,9 @@ struct OcrRunRequest
     quint64 itemId = 0;
     quint64 runId = 0;
     QString src;
+    // The file the user added; for a document page, the document its page
+    // image is drawn from when missing.
+    QString orgSrc;
     bool pageDewarp = false;
     bool detectTables = false;
     // The "+"-joined recognition language string.

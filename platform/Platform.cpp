@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,36 @@ int removeStaleWorkingImages(qint64 minAgeSeconds)
         if (workingImage.match(file.fileName()).hasMatch() && file.lastModified().toUTC() <= limit
             && QFile::remove(file.absoluteFilePath()))
             ++removed;
+    }
+    removeOrphanedPageFolders();
+    return removed;
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    // EPERM: it exists, under another user.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+int removeOrphanedPageFolders()
+{
+    const QString dir = privateTempDir();
+    if (dir.isEmpty())
+        return 0;
+    static const QRegularExpression pageFolder(QStringLiteral("^[0-9a-f]{32}-([0-9]+)-[0-9]+$"));
+    int removed = 0;
+    const QFileInfoList folders = QDir(dir).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot
+                                                          | QDir::NoSymLinks);
+    for (const QFileInfo& folder : folders) {
+        const auto match = pageFolder.match(folder.fileName());
+        if (!match.hasMatch() || processAlive(match.captured(1).toLongLong()))
+            continue;
+        if (QDir(folder.absoluteFilePath()).removeRecursively()) {
+            qCInfo(lcPlatform) << "removed the page folder of an ended process:" << folder.fileName();
+            ++removed;
+        }
     }
     return removed;
 }

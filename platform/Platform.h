@@ -33,9 +33,19 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, int mode,
 // and "_tabla.jpg" images made from them) that earlier runs of the program
 // left in the private temporary folder when they were ended mid-page. Only
 // files not changed for minAge are taken, since another instance of the
-// program may be recognising right now; PDF page folders, which projects
-// still refer to, are never touched. Returns the number removed.
+// program may be recognising right now. Then removes the page folders of
+// processes that are gone (removeOrphanedPageFolders). Returns the number
+// of working images removed.
 int removeStaleWorkingImages(qint64 minAgeSeconds = 3600);
+
+// Removes the page folders ("<digest>-<pid>-<n>") in the private temporary
+// folder whose process is no longer running: a killed program's pages. A
+// project that still shows such pages has them drawn again from their
+// documents. Returns the number of folders removed.
+int removeOrphanedPageFolders();
+
+// The process with that id is running (as far as this user can tell).
+bool processAlive(qint64 pid);
 
 // Total physical memory in bytes (0 when unknown) and logical processors.
 quint64 physicalMemoryBytes();

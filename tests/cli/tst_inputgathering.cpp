@@ -86,13 +86,14 @@ private slots:
 
     void cancelWhileADocumentIsRenderedGivesNothing()
     {
-        // GIVEN a folder with an image and a document whose rendering never
+        // GIVEN a folder with an image and a document whose reading never
         // ends on its own (a stand-in for mutool)
         const QString fake = m_profile->tmpPath() + QStringLiteral("/fake");
         QVERIFY(QDir().mkpath(fake));
         QFile script(fake + QStringLiteral("/mutool"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho x > \"${5%.png}1.png\"\nexec sleep 100000\n");
+        const QString started = fake + QStringLiteral("/started");
+        script.write("#!/bin/sh\necho x > '" + QFile::encodeName(started) + "'\nexec sleep 100000\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QByteArray oldPath = qgetenv("PATH");
@@ -103,11 +104,11 @@ private slots:
         touch(dir + QStringLiteral("/b.pdf"));
         const QString pageFolders = platform::md5Hex(dir + QStringLiteral("/b.pdf")) + QStringLiteral("*");
 
-        // WHEN the gathering is cancelled once the document's first page is written
+        // WHEN the gathering is cancelled once the program has started on the document
         std::atomic<bool> cancel{false};
         std::atomic<bool> returned{false};
         std::thread canceller([&] {
-            while (!returned && !hasPage(pageFolders))
+            while (!returned && !QFileInfo::exists(started))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             cancel = true;
         });
@@ -126,16 +127,6 @@ private:
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-
-    static bool hasPage(const QString& folderPattern)
-    {
-        const QString temp = platform::privateTempDir();
-        for (const QString& folder : QDir(temp).entryList({folderPattern}, QDir::Dirs)) {
-            if (!QDir(temp + QLatin1Char('/') + folder).entryList(QDir::Files).isEmpty())
-                return true;
-        }
-        return false;
     }
 
     std::unique_ptr<TestProfile> m_profile;

@@ -1,9 +1,11 @@
-// The intake: ordering by file name, PDF documents rendered by the real
-// mutool (documents drawn here with QPdfWriter), failures of the program, and
-// a real intake thread delivering to the image list.
+// The intake: ordering by file name, PDF documents looked into and their
+// pages drawn by the real mutool (documents drawn here with QPdfWriter),
+// failures of the program, and a real intake thread delivering to the image
+// list.
 
 #include "TestProfile.h"
 
+#include "DocumentPages.h"
 #include "HandleImgUrlsThread.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -93,6 +95,19 @@ bool isPrivatePageFolder(const QString& folder, const QString& pdfPath)
     return info.absolutePath() == platform::privateTempDir() && name.match(info.fileName()).hasMatch();
 }
 
+// Draws the page images of the records, as a recognition run does first.
+bool drawPages(const QList<ImgUrlInputItem>& records)
+{
+    for (const ImgUrlInputItem& rec : records) {
+        const DocumentPages::Drawing d = DocumentPages::ensurePageImage(rec.src, rec.orgSrc);
+        if (!d.ok()) {
+            qWarning() << rec.src << d.text;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isDark(const QImage& image, const QPoint& at)
 {
     const double scale = image.width() / (QPageSize(QPageSize::A4).sizePoints().width() * 96.0 / 72.0);
@@ -124,6 +139,15 @@ public:
 
 private:
     QByteArray m_old;
+};
+
+// Stands in for the image list: keeps the records handed over.
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<ImgUrlInputItem> records;
+    Q_INVOKABLE void addItems(const QList<ImgUrlInputItem>& items) { records << items; }
 };
 
 } // namespace
@@ -241,8 +265,11 @@ private slots:
 
         const QList<ImgUrlInputItem> records = HandleImgUrlsThread::pdf2img(path);
 
-        // THEN one record per page, page 10 after page 9, each showing its page
+        // THEN one record per page, none of them drawn yet
         QCOMPARE(records.size(), pages);
+        QCOMPARE(pageFolderContent(records).size(), 0);
+        // AND once drawn, page 10 comes after page 9, each showing its page
+        QVERIFY(drawPages(records));
         for (int n = 1; n <= pages; ++n) {
             const ImgUrlInputItem& rec = records.at(n - 1);
             QVERIFY2(!rec.hasErr, qPrintable(rec.errStr));
@@ -263,10 +290,12 @@ private slots:
         const QString path = pdf("again.pdf", 3);
         const QList<ImgUrlInputItem> first = HandleImgUrlsThread::pdf2img(path);
         QCOMPARE(first.size(), 3);
+        QVERIFY(drawPages(first));
 
         // WHEN it is replaced by a two-page document and converted again
         drawPdf(path, 2);
         const QList<ImgUrlInputItem> records = HandleImgUrlsThread::pdf2img(path);
+        QVERIFY(drawPages(records));
 
         // THEN the new folder holds exactly the new pages
         QCOMPARE(fileNames(records), (QStringList{"again.pdf-page1.png", "again.pdf-page2.png"}));
@@ -288,9 +317,15 @@ private slots:
         QList<ImgUrlInputItem> a, b;
 
         // WHEN both render at once
-        std::thread other([&] { b = HandleImgUrlsThread::pdf2img(path); });
+        bool drewB = false;
+        std::thread other([&] {
+            b = HandleImgUrlsThread::pdf2img(path);
+            drewB = drawPages(b);
+        });
         a = HandleImgUrlsThread::pdf2img(path);
+        QVERIFY(drawPages(a));
         other.join();
+        QVERIFY(drewB);
 
         // THEN each has all its pages in a folder of its own
         QVERIFY(pageFolderOf(a) != pageFolderOf(b));
@@ -373,28 +408,87 @@ private slots:
         QVERIFY2(records.at(0).errStr.contains(QStringLiteral("No such file")), qPrintable(records.at(0).errStr));
     }
 
-    void programIsCalledAsDocumentedAndItsPagesAreSorted()
+    void programIsCalledAsDocumented()
     {
-        // GIVEN a stand-in that logs its arguments and writes pages 3, 1, 2
-        // in that order, with page 3 the oldest file
+        // GIVEN a stand-in that logs its arguments, lists three Letter pages
+        // and draws a page by writing its number
         const QString folder = m_env->tmpPath() + QStringLiteral("/fake");
-        fakeMutool(folder, "printf '%s\\n' \"$@\" > \"" + QFile::encodeName(folder) + "/args\"\n"
-                           "base=\"${5%.png}\"\n"
-                           "for n in 3 1 2; do echo $n > \"$base$n.png\"; done\n"
-                           "/usr/bin/touch -d '2001-01-01' \"${base}3.png\"\n");
+        fakeMutool(folder, "printf '%s\\n' \"$@\" >> \"" + QFile::encodeName(folder) + "/args\"\n"
+                           "if [ \"$1\" = pages ]; then\n"
+                           "  for n in 1 2 3; do printf '<page pagenum=\"%s\">\\n<MediaBox l=\"0\" b=\"0\" "
+                           "r=\"612\" t=\"792\" />\\n</page>\\n' $n; done\n"
+                           "else echo \"${10}\" > \"$8\"; fi\n");
+        QFile::remove(folder + QStringLiteral("/args"));
         PathOverride fake(folder);
         const QString path = m_env->filesDir() + QStringLiteral("/order.pdf");
+        m_env->plainFile(QStringLiteral("order.pdf"), "%PDF-1.4\n");
 
+        // WHEN it is taken in and its second page drawn
         const QList<ImgUrlInputItem> records = HandleImgUrlsThread::pdf2img(path);
-
-        QFile args(folder + QStringLiteral("/args"));
-        QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(fileNames(records),
                  (QStringList{"order.pdf-page1.png", "order.pdf-page2.png", "order.pdf-page3.png"}));
         QVERIFY2(isPrivatePageFolder(pageFolderOf(records), path), qPrintable(pageFolderOf(records)));
-        QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
-                 (QStringList{"convert", "-F", "PNG", "-o",
-                              pageFolderOf(records) + "/page.png", "-O", "resolution=150", path}));
+        const DocumentPages::Drawing drawn = DocumentPages::ensurePageImage(records.at(1).src, records.at(1).orgSrc);
+
+        // THEN the intake only asked for the pages, and the drawing drew
+        // page 2 alone at 150 dpi into a name of its own, renamed when done
+        QCOMPARE(int(drawn.status), int(DocumentPages::Status::Drawn));
+        QFile args(folder + QStringLiteral("/args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QStringList called = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(called.mid(0, 2), (QStringList{"pages", path}));
+        QCOMPARE(called.mid(2, 2), (QStringList{"pages", path}));
+        QCOMPARE(called.size(), 14);
+        QCOMPARE(called.mid(4, 7), (QStringList{"draw", "-q", "-F", "png", "-r", "150", "-o"}));
+        QVERIFY2(called.at(11).startsWith(pageFolderOf(records) + "/.drawing-"), qPrintable(called.at(11)));
+        QCOMPARE(called.mid(12), (QStringList{path, "2"}));
+        QCOMPARE(pageFolderContent(records), QStringList{"order.pdf-page2.png"});
+    }
+
+    void drawingFailuresAreReported_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errStr");
+        QTest::newRow("error exit") << QByteArray("echo 'error: the real reason' >&2\nexit 1\n")
+                                    << int(DocumentPages::Status::Failed) << "pdf2img failed. error: the real reason";
+        QTest::newRow("success without a page file") << QByteArray("exit 0\n")
+                                                     << int(DocumentPages::Status::Failed)
+                                                     << "pdf2img failed. mutool wrote no page file";
+        QTest::newRow("crash") << QByteArray("kill -SEGV $$\n") << int(DocumentPages::Status::Failed)
+                               << "pdf2img failed. Process crashed";
+        // Ctrl+C reaches every program of the terminal's process group.
+        QTest::newRow("interrupted") << QByteArray("echo half > \"$8\"\nkill -INT $$\n")
+                                     << int(DocumentPages::Status::Interrupted)
+                                     << "Interrupted: the page was not drawn.";
+        QTest::newRow("terminated") << QByteArray("kill -TERM $$\n") << int(DocumentPages::Status::Interrupted)
+                                    << "Interrupted: the page was not drawn.";
+    }
+
+    void drawingFailuresAreReported()
+    {
+        // GIVEN a stand-in whose page list is fine and whose drawing fails
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, errStr);
+        const QString folder = m_env->tmpPath() + QStringLiteral("/fake-draw");
+        fakeMutool(folder, "if [ \"$1\" = pages ]; then\n"
+                           "printf '<page pagenum=\"1\">\\n<MediaBox l=\"0\" b=\"0\" r=\"612\" t=\"792\" />"
+                           "\\n</page>\\n'\nexit 0\nfi\n" + body);
+        PathOverride fake(folder);
+        m_env->plainFile(QStringLiteral("draw.pdf"), "%PDF-1.4\n");
+        const QList<ImgUrlInputItem> records =
+            HandleImgUrlsThread::pdf2img(m_env->filesDir() + QStringLiteral("/draw.pdf"));
+        QCOMPARE(records.size(), 1);
+
+        // WHEN its page is drawn
+        const DocumentPages::Drawing drawn = DocumentPages::ensurePageImage(records.at(0).src, records.at(0).orgSrc);
+
+        // THEN the outcome says what happened, and no file is left behind
+        QCOMPARE(int(drawn.status), status);
+        QCOMPARE(drawn.text, errStr);
+        QCOMPARE(pageFolderContent(records), QStringList());
+        QCOMPARE(QDir(pageFolderOf(records)).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void programFailuresAreReported_data()
@@ -402,9 +496,11 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("errStr");
         QTest::newRow("success without pages") << QByteArray("exit 0\n")
-                                               << "pdf2img failed. mutool wrote no page file";
+                                               << "pdf2img failed. the document has no pages";
         QTest::newRow("error exit with pages, no message")
-            << QByteArray("echo x > \"${5%.png}1.png\"\nexit 3\n") << "pdf2img failed. mutool exited with status 3";
+            << QByteArray("printf '<page pagenum=\"1\">\\n<MediaBox l=\"0\" b=\"0\" r=\"9\" t=\"9\" />\\n</page>\\n'\n"
+                          "exit 3\n")
+            << "pdf2img failed. mutool exited with status 3";
         QTest::newRow("many warnings, then the error")
             << QByteArray("for i in 1 2 3 4 5 6 7 8; do echo \"warning: $i\" >&2; done\n"
                           "echo 'error: the real reason' >&2\nexit 1\n")
@@ -417,6 +513,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, errStr);
         PathOverride fake(fakeMutool(m_env->tmpPath() + QStringLiteral("/fake"), body));
+        m_env->plainFile(QStringLiteral("any.pdf"), "%PDF-1.4\n");
 
         const QList<ImgUrlInputItem> records =
             HandleImgUrlsThread::pdf2img(m_env->filesDir() + QStringLiteral("/any.pdf"));
@@ -448,6 +545,7 @@ private slots:
                                                   QStringLiteral("Ærø scan 1.png")}));
         QCOMPARE(records.at(3).src, image);
         QCOMPARE(QUrl(records.at(0).orgSrc).toLocalFile(), encoded);
+        QVERIFY(drawPages(records));
         for (const ImgUrlInputItem& rec : records) {
             QVERIFY2(!rec.hasErr, qPrintable(rec.errStr));
             QVERIFY(QFileInfo::exists(localPath(rec.src)));
@@ -462,6 +560,44 @@ private slots:
         QSignalSpy finished(&thread, &QThread::finished);
         thread.start();
         QVERIFY(finished.wait(30000));
+    }
+
+    void pageRangeChoosesThePagesTakenIn()
+    {
+        // GIVEN a five-page document and the range "2-3,5" on the add form
+        const QString path = pdf("ranged.pdf", 5);
+        Receiver list;
+        HandleImgUrlsThread thread;
+        QSignalSpy rangeChanged(&thread, &HandleImgUrlsThread::pageRangeChanged);
+        thread.setVfileurls(QStringList{QUrl::fromLocalFile(path).toString()});
+        thread.setPageRange(QStringLiteral("2-3,5"));
+        thread.setPageRange(QStringLiteral("2-3,5"));
+        QCOMPARE(rangeChanged.count(), 1);
+        thread.setImgmodel(&list);
+        QSignalSpy finished(&thread, &QThread::finished);
+
+        // WHEN the intake runs
+        thread.start();
+        QVERIFY(finished.wait(60000));
+        QCoreApplication::sendPostedEvents();
+
+        // THEN only those pages reach the list, each showing its own page once drawn
+        QCOMPARE(fileNames(list.records),
+                 (QStringList{"ranged.pdf-page2.png", "ranged.pdf-page3.png", "ranged.pdf-page5.png"}));
+        QVERIFY(drawPages(list.records));
+        QVERIFY(isDark(QImage(localPath(list.records.at(2).src)), pageMark(5).center()));
+        HandleImgUrlsThread::removePageFolders(list.records);
+    }
+
+    void unreadablePageRangeFailsTheDocument()
+    {
+        const QString path = pdf("norange.pdf", 2);
+        const QList<ImgUrlInputItem> records = HandleImgUrlsThread::collectInputs(
+            QStringList{QUrl::fromLocalFile(path).toString()}, false, false, nullptr, QStringLiteral("3-1"));
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.at(0).hasErr);
+        QCOMPARE(records.at(0).errStr, QStringLiteral("the page range cannot be used: the range \"3-1\" runs backwards"));
+        QCOMPARE(pageFoldersOf(path), QStringList());
     }
 
     void propertiesAnnounceChanges()

@@ -148,10 +148,10 @@ private slots:
     void init() { m_env = std::make_unique<TestProfile>(QStringLiteral("intakecancel")); }
     void cleanup() { m_env.reset(); }
 
-    void cancelDuringALongDocument()
+    void aLongDocumentIsTakenInWithoutDrawingItsPages()
     {
-        // GIVEN a request of a short document and a 100-page one, taken in by
-        // the real mutool; the short one sorts first and is done first
+        // GIVEN a request of a short document and a 100-page one, looked
+        // into by the real mutool
         const QString shortDoc = m_env->filesDir() + QStringLiteral("/a short.pdf");
         const QString longDoc = m_env->filesDir() + QStringLiteral("/b long.pdf");
         QVERIFY(QDir().mkpath(m_env->filesDir()));
@@ -162,25 +162,18 @@ private slots:
         thread.setVfileurls(QStringList{url(longDoc), url(shortDoc)});
         thread.setImgmodel(&list);
         QSignalSpy finished(&thread, &QThread::finished);
-        QSignalSpy cancelledChanged(&thread, &HandleImgUrlsThread::cancelledChanged);
+
+        // WHEN it is taken in
         thread.start();
-
-        // WHEN the long document's first pages are written
-        QTRY_VERIFY_WITH_TIMEOUT(pagesWritten(longDoc) > 0, 120000);
-        QCOMPARE(pagesWritten(shortDoc), 2);
-        thread.cancel();
-        const int pagesAtCancel = pagesWritten(longDoc);
-
-        // THEN the intake ends before the document is done
         QVERIFY(finish(finished));
-        QVERIFY2(pagesAtCancel < 100, qPrintable(QString::number(pagesAtCancel)));
-        QVERIFY(thread.cancelled());
-        QCOMPARE(cancelledChanged.count(), 1);
-        // AND nothing reaches the list, not even the finished document
-        QCOMPARE(list.calls, 0);
-        // AND no page folder and no mutool are left
-        QCOMPARE(pageFoldersOf(longDoc), QStringList());
-        QCOMPARE(pageFoldersOf(shortDoc), QStringList());
+
+        // THEN every page arrives in one call, and not one page is drawn:
+        // pages are drawn as recognition needs them
+        QCOMPARE(list.calls, 1);
+        QCOMPARE(list.records, 102);
+        QCOMPARE(pageFoldersOf(longDoc).size(), 1);
+        QCOMPARE(pagesWritten(longDoc), 0);
+        QCOMPARE(pagesWritten(shortDoc), 0);
         QCOMPARE(childProcesses(), QStringList());
     }
 
@@ -194,22 +187,24 @@ private slots:
 
     void cancelStopsAProgramThatWouldNotEnd()
     {
-        // GIVEN a stand-in that writes a page, then sleeps far longer than
-        // any test runs, under its own process number
+        // GIVEN a stand-in that, asked for the pages, sleeps far longer
+        // than any test runs, under its own process number
         QFETCH(QByteArray, prelude);
         const QString pidFile = m_env->tmpPath() + QStringLiteral("/fake.pid");
         PathOverride fake(fakeMutool(m_env->tmpPath() + QStringLiteral("/fake"),
-                                     prelude + "echo $$ > '" + QFile::encodeName(pidFile) + "'\n"
-                                     "echo x > \"${5%.png}1.png\"\n"
+                                     prelude + "echo $$ > '" + QFile::encodeName(pidFile) + ".tmp'\n"
+                                     "mv '" + QFile::encodeName(pidFile) + ".tmp' '" + QFile::encodeName(pidFile) + "'\n"
                                      "exec sleep 100000\n"));
         const QString doc = m_env->filesDir() + QStringLiteral("/endless.pdf");
+        QVERIFY(QDir().mkpath(m_env->filesDir()));
+        m_env->plainFile(QStringLiteral("endless.pdf"), "%PDF-1.4\n");
         Receiver list;
         HandleImgUrlsThread thread;
         thread.setVfileurls(QVariantList{QUrl::fromLocalFile(doc)});
         thread.setImgmodel(&list);
         QSignalSpy finished(&thread, &QThread::finished);
         thread.start();
-        QTRY_VERIFY_WITH_TIMEOUT(pagesWritten(doc) > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 60000);
         QFile pidText(pidFile);
         QVERIFY(pidText.open(QIODevice::ReadOnly));
         const qint64 pid = pidText.readAll().trimmed().toLongLong();

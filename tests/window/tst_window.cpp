@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 
 namespace {
 
@@ -581,6 +582,21 @@ private slots:
                     p.drawText(40, 40 + 20 * line, QStringLiteral("Page %1 line %2 of a long report").arg(n).arg(line));
             }
         }
+        // (looked into by a stand-in for mutool that takes longer than any
+        // test: the intake only reads a document's pages, which the real one
+        // does for 100 pages before Cancel could be pressed)
+        const QString slow = h->filesDir() + QStringLiteral("/slow-mutool");
+        QVERIFY(QDir().mkpath(slow));
+        {
+            QFile script(slow + QStringLiteral("/mutool"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nexec sleep 100000\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(slow) + ':' + oldPath);
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
         const int before = h->model->total();
         call(win, "addImages", QStringList{QUrl::fromLocalFile(pdf).toString()});
         QTRY_VERIFY(form() != nullptr && form()->isVisible());
