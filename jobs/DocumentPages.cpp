@@ -110,7 +110,10 @@ QList<QSizeF> parsePdfPages(const QString& report)
     return pages;
 }
 
-DocumentPages::Inspection inspectPdf(const QString& path, const std::atomic<bool>* cancel)
+// The sizes of the PDF's pages, or of the one page onlyPage (from 1) names:
+// drawing a page inspects just that page, so a long document is not read
+// through once for each of its pages.
+DocumentPages::Inspection inspectPdf(const QString& path, const std::atomic<bool>* cancel, int onlyPage = 0)
 {
     DocumentPages::Inspection result;
     if (!QFileInfo::exists(path)) {
@@ -119,7 +122,10 @@ DocumentPages::Inspection inspectPdf(const QString& path, const std::atomic<bool
     }
     QProcess proc;
     proc.setProgram(QStringLiteral("mutool"));
-    proc.setArguments({QStringLiteral("pages"), path});
+    QStringList args{QStringLiteral("pages"), path};
+    if (onlyPage > 0)
+        args << QString::number(onlyPage);
+    proc.setArguments(args);
     proc.start();
     if (!proc.waitForStarted(kStartTimeoutMs)) {
         DocumentPages::stopProgram(proc);
@@ -142,11 +148,25 @@ DocumentPages::Inspection inspectPdf(const QString& path, const std::atomic<bool
         result.cancelled = true;
         return result;
     }
-    result.pages = parsePdfPages(QString::fromUtf8(out));
+    if (endedByInterrupt(proc)) {
+        result.interrupted = true;
+        return result;
+    }
+    QString report = QString::fromUtf8(out);
+    if (onlyPage > 0) {
+        // NOTE: mutool answers a page past the end with the last page, so
+        // only the entry of the page asked for counts.
+        const QString start = QStringLiteral("<page pagenum=\"%1\">").arg(onlyPage);
+        const int from = report.indexOf(start);
+        const int to = from < 0 ? -1 : report.indexOf(QStringLiteral("</page>"), from);
+        report = to < 0 ? QString() : report.mid(from, to + 7 - from);
+    }
+    result.pages = parsePdfPages(report);
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0 || result.pages.isEmpty()) {
         result.error = DocumentPages::processReport(proc);
         if (result.error == QLatin1String("mutool wrote no page file"))
-            result.error = QStringLiteral("the document has no pages");
+            result.error = onlyPage > 0 ? QStringLiteral("the document has no page %1 any more").arg(onlyPage)
+                                        : QStringLiteral("the document has no pages");
         result.pages.clear();
     }
     return result;
@@ -178,15 +198,14 @@ DocumentPages::Drawing drawPdfPage(const QString& document, int page, const QStr
                                    const std::atomic<bool>* cancel, quint64 budget)
 {
     using Status = DocumentPages::Status;
-    const DocumentPages::Inspection info = inspectPdf(document, cancel);
+    const DocumentPages::Inspection info = inspectPdf(document, cancel, page);
     if (info.cancelled)
         return failure(Status::Cancelled, QString());
+    if (info.interrupted)
+        return failure(Status::Interrupted, QStringLiteral("Interrupted: the page was not drawn."));
     if (!info.error.isEmpty())
         return failure(Status::Failed, QStringLiteral("pdf2img failed. ") + info.error);
-    if (page > info.pages.size())
-        return failure(Status::Failed, QStringLiteral("pdf2img failed. the document has no page %1 any more")
-                                           .arg(page));
-    const int dpi = DocumentPages::resolutionFor(info.pages.at(page - 1), budget);
+    const int dpi = DocumentPages::resolutionFor(info.pages.first(), budget);
 
     const QString temp = drawingName(target);
     QProcess proc;

@@ -28,6 +28,9 @@ public:
         QList<QSizeF> pages;
         QString error;
         bool cancelled = false;
+        // The inspecting program was ended by a signal (Ctrl+C to the
+        // process group).
+        bool interrupted = false;
     };
 
     enum class Status {

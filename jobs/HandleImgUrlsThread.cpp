@@ -217,6 +217,8 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::documentPages(const QString& path, c
     const DocumentPages::Inspection info = DocumentPages::inspect(path, cancel);
     if (info.cancelled || isCancelled(cancel))
         return {};
+    if (info.interrupted)
+        return {failed(QStringLiteral("Interrupted: the document was not read."))};
     if (tiff && info.pages.size() <= 1) {
         // A TIFF of one page (or one Leptonica cannot count) is an image
         // like any other; recognition reads it or says why not.

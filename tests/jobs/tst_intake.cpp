@@ -415,7 +415,7 @@ private slots:
         const QString folder = m_env->tmpPath() + QStringLiteral("/fake");
         fakeMutool(folder, "printf '%s\\n' \"$@\" >> \"" + QFile::encodeName(folder) + "/args\"\n"
                            "if [ \"$1\" = pages ]; then\n"
-                           "  for n in 1 2 3; do printf '<page pagenum=\"%s\">\\n<MediaBox l=\"0\" b=\"0\" "
+                           "  for n in ${3:-1 2 3}; do printf '<page pagenum=\"%s\">\\n<MediaBox l=\"0\" b=\"0\" "
                            "r=\"612\" t=\"792\" />\\n</page>\\n' $n; done\n"
                            "else echo \"${10}\" > \"$8\"; fi\n");
         QFile::remove(folder + QStringLiteral("/args"));
@@ -430,18 +430,19 @@ private slots:
         QVERIFY2(isPrivatePageFolder(pageFolderOf(records), path), qPrintable(pageFolderOf(records)));
         const DocumentPages::Drawing drawn = DocumentPages::ensurePageImage(records.at(1).src, records.at(1).orgSrc);
 
-        // THEN the intake only asked for the pages, and the drawing drew
-        // page 2 alone at 150 dpi into a name of its own, renamed when done
+        // THEN the intake only asked for the pages, and the drawing asked
+        // for page 2's size and drew page 2 alone at 150 dpi into a name of
+        // its own, renamed when done
         QCOMPARE(int(drawn.status), int(DocumentPages::Status::Drawn));
         QFile args(folder + QStringLiteral("/args"));
         QVERIFY(args.open(QIODevice::ReadOnly));
         const QStringList called = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(called.mid(0, 2), (QStringList{"pages", path}));
-        QCOMPARE(called.mid(2, 2), (QStringList{"pages", path}));
-        QCOMPARE(called.size(), 14);
-        QCOMPARE(called.mid(4, 7), (QStringList{"draw", "-q", "-F", "png", "-r", "150", "-o"}));
-        QVERIFY2(called.at(11).startsWith(pageFolderOf(records) + "/.drawing-"), qPrintable(called.at(11)));
-        QCOMPARE(called.mid(12), (QStringList{path, "2"}));
+        QCOMPARE(called.mid(2, 3), (QStringList{"pages", path, "2"}));
+        QCOMPARE(called.size(), 15);
+        QCOMPARE(called.mid(5, 7), (QStringList{"draw", "-q", "-F", "png", "-r", "150", "-o"}));
+        QVERIFY2(called.at(12).startsWith(pageFolderOf(records) + "/.drawing-"), qPrintable(called.at(12)));
+        QCOMPARE(called.mid(13), (QStringList{path, "2"}));
         QCOMPARE(pageFolderContent(records), QStringList{"order.pdf-page2.png"});
     }
 
