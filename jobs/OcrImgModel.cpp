@@ -4,6 +4,7 @@
 #include "ImageFileTypes.h"
 #include "ItemStore.h"
 #include "OcrImgItem.h"
+#include "PageRange.h"
 
 #include "AppFolders.h"
 #include "OcrProjectDb.h"
@@ -325,6 +326,13 @@ void OcrImgModel::retrySaves()
 QStringList OcrImgModel::acceptedUrls(const QStringList& urls) const
 {
     return ImageFileTypes::acceptedUrls(ImageFileTypes::withFolderContents(urls));
+}
+
+QString OcrImgModel::pageRangeError(const QString& text) const
+{
+    PageRange range;
+    QString error;
+    return PageRange::parse(text, &range, &error) ? QString() : error;
 }
 
 QStringList OcrImgModel::fileDialogFilters() const

@@ -134,6 +134,9 @@ public:
     // (not below it), in name order.
     Q_INVOKABLE QStringList acceptedUrls(const QStringList& urls) const;
     Q_INVOKABLE QStringList fileDialogFilters() const;
+    // What is wrong with a page range as the add form's user wrote it
+    // ("1-3,7"; empty for every page), in a sentence; empty when it is good.
+    Q_INVOKABLE QString pageRangeError(const QString& text) const;
 
 public slots:
     void addItems(QList<ImgUrlInputItem> items);

@@ -17,6 +17,11 @@ MySettingForm {
     property string mainlang: ""
     property var otherlangs: []
     property var onStart: null
+    // New files (not a re-run) may choose the pages of their documents:
+    // "1-3,7", empty for every page.
+    property bool showPageRange: false
+    property string pageRange: ""
+    readonly property string pageRangeError: showPageRange ? imgmodel.pageRangeError(pageRange) : ""
     property var onClosed: null
     // The window's form stack, which opens the language dialog above this
     // form; null when the form stands alone.
@@ -29,7 +34,8 @@ MySettingForm {
 
     objectName: "ocrSettings"
     visible: false
-    winSize: Qt.size(520, 420)
+    winSize: Qt.size(520, showPageRange ? 480 : 420)
+    okEnabled: pageRangeError === ""
     title: qsTr("IDS_TITLE_READY_TO_START")
     closeText: qsTr("Cancel")
     okText: qsTr("Start")
@@ -44,6 +50,8 @@ MySettingForm {
     }
 
     function start() {
+        if (!okEnabled)
+            return
         if (typeof onStart === "function")
             onStart(form)
         else
@@ -186,6 +194,42 @@ MySettingForm {
             objectName: "imagesRow"
             title: qsTr("Images:")
             detail: form.imagesText()
+        }
+
+        MySettingForm_Item {
+            objectName: "pageRangeRow"
+            visible: form.showPageRange
+            height: visible ? 60 : 0
+            title: qsTr("Pages:")
+            detailItem: Item {
+                TextField {
+                    objectName: "pageRangeField"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.topMargin: 4
+                    height: 30
+                    selectByMouse: true
+                    placeholderText: qsTr("all")
+                    font.pixelSize: FONTSIZE_DEF
+                    font.family: FONTFAMILY_MAIN
+                    text: form.pageRange
+                    onTextEdited: form.pageRange = text
+                }
+                Text {
+                    objectName: "pageRangeError"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 2
+                    text: form.pageRangeError
+                    visible: text !== ""
+                    elide: Text.ElideRight
+                    font.pixelSize: FONTSIZE_SUB
+                    font.family: FONTFAMILY_MAIN
+                    color: "#E5484D"
+                }
+            }
         }
 
         MySettingForm_Item {
