@@ -15,7 +15,7 @@ MyPopup {
     // made on the parent directly.
     property var forms: null
 
-    winSize: Qt.size(620, 520)
+    winSize: Qt.size(800, 520)
 
     // A project was loaded into the list (the form closes right after).
     signal projectLoaded()
