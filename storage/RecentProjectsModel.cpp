@@ -133,7 +133,7 @@ QHash<int, QByteArray> RecentProjectsModel::roleNames() const
     };
 }
 
-QString RecentProjectsModel::nameError(const QString& name) const
+QString RecentProjectsModel::projectNameError(const QString& name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
@@ -154,7 +154,7 @@ QString RecentProjectsModel::rename(int row, const QString& name)
 {
     if (row < 0 || row >= m_entries.size())
         return QString();
-    const QString error = nameError(name);
+    const QString error = projectNameError(name);
     if (!error.isEmpty())
         return error;
     const QString fn = name.trimmed() + QStringLiteral(".brindpro");

@@ -50,7 +50,8 @@ public:
     // a project open here or in another process.
     Q_INVOKABLE QString rename(int row, const QString& name);
     // What is wrong with name as a project's name; empty when it is good.
-    Q_INVOKABLE QString nameError(const QString& name) const;
+    Q_INVOKABLE QString nameError(const QString& name) const { return projectNameError(name); }
+    static QString projectNameError(const QString& name);
 
     // Reads the projects folder and the manifests beside the project files.
     static QList<RecentProjectEntry> listProjects();
