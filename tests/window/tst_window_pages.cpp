@@ -68,6 +68,19 @@ int statusOf(QQuickItem* image)
 
 // Loaded, with a picture of its own size (the requested sourceSize says
 // nothing about that).
+// With IMG2TEXT_ARTIFACTS set (the run under Xvfb), saves the window there.
+void screenshot(QQuickWindow* window, const QString& name)
+{
+    const QString dir = QString::fromLocal8Bit(qgetenv("IMG2TEXT_ARTIFACTS"));
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QTest::qWait(500);
+    const QImage image = window->grabWindow();
+    QVERIFY2(!image.isNull(), "the window could not be grabbed");
+    QVERIFY(image.save(dir + QLatin1Char('/') + name));
+}
+
 // Types text into the window's focused item, one key after the other.
 void typeText(QQuickWindow* window, const QString& text)
 {
@@ -126,12 +139,21 @@ private slots:
 
     void pageRangeOfTheAddFormChoosesThePages()
     {
+        // GIVEN images only in the add form THEN it asks for no pages
+        call(win, "addImages", QStringList{h->textPage(QStringLiteral("plain.png"), {QStringLiteral("Plain")})});
+        QTRY_VERIFY(form() != nullptr && form()->isVisible());
+        QVERIFY(!findItem(form(), "pageRangeRow")->isVisible());
+        clickOn(findItem(form(), "closeButton"));
+        QTRY_VERIFY(form() == nullptr || !form()->isVisible());
+        QCOMPARE(h->model->total(), 0);
+
         // GIVEN a PDF of three pages in the add form
         const QString pdf = h->filesDir() + QStringLiteral("/three.pdf");
         QVERIFY(QDir().mkpath(h->filesDir()));
         drawPdf(pdf, {QStringLiteral("Page one"), QStringLiteral("Page two"), QStringLiteral("Page three")});
         call(win, "addImages", QStringList{QUrl::fromLocalFile(pdf).toString()});
         QTRY_VERIFY(form() != nullptr && form()->isVisible());
+        QVERIFY(findItem(form(), "pageRangeRow")->isVisible());
         QQuickItem* field = findItem(form(), "pageRangeField");
         QVERIFY(field && field->isVisible());
         QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("all"));
@@ -147,6 +169,7 @@ private slots:
         QTRY_VERIFY(error->isVisible());
         QVERIFY(!error->property("text").toString().isEmpty());
         QVERIFY(!ok->isEnabled());
+        screenshot(win, QStringLiteral("convert-settings-page-range.png"));
         QMetaObject::invokeMethod(form(), "start");
         QVERIFY(!form()->property("running").toBool());
 
@@ -224,6 +247,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(center), 60000);
         for (QQuickItem* thumb : itemsNamed(win->contentItem(), QStringLiteral("thumbnail")))
             QTRY_VERIFY_WITH_TIMEOUT(shown(thumb), 60000);
+        screenshot(win, QStringLiteral("window-pages-drawn-again.png"));
         QVERIFY(h->model->item(0)->imageRevision() > 0);
         QVERIFY(h->model->item(0)->errStr().isEmpty());
         QCOMPARE(warningsBesidesUndrawnPages(), QStringList());
