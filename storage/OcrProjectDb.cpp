@@ -261,6 +261,8 @@ QString OcrProjectDb::renameProjectUnlessOpen(const QString& path, const QString
     const QString shownTarget = QDir::toNativeSeparators(target);
     if (isOpenProject(path))
         return QStringLiteral("This project is open here; it can be renamed when another project is open.");
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("This project file is gone: %1.").arg(QDir::toNativeSeparators(path));
     // Held exclusively for the whole rename, so no process opens the project
     // half-way through (and one that has it open keeps the lock from us).
     FileLock lock;
