@@ -92,6 +92,8 @@ void ConversionSession::redrawMissingPages()
                 // The page keeps its text; a page that cannot be drawn says why.
                 if (!drawing.ok() && !it->isRunning())
                     it->setErrStr(drawing.text);
+                if (drawing.status == DocumentPages::Status::Drawn)
+                    it->bumpImageRevision();
                 changed(rowOf(it));
             }, Qt::QueuedConnection);
         });
@@ -312,6 +314,10 @@ void ConversionSession::applyOutcome(OcrRunOutcome outcome)
     OcrImgItem* item = byId(outcome.itemId);
     if (!item)
         return;
+    // A run draws a document page's image when it is missing; the views
+    // that found no file under that name look again.
+    if (DocumentPages::isDocumentPage(item->src(), item->orgSrc()))
+        item->bumpImageRevision();
     applyToItem(item, outcome, before);
 }
 

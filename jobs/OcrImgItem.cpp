@@ -99,6 +99,12 @@ void OcrImgItem::setWarning(const QString& value)
         emit warningChanged();
 }
 
+void OcrImgItem::bumpImageRevision()
+{
+    m_imageRevision.set(m_imageRevision.get() + 1);
+    emit imageRevisionChanged();
+}
+
 QString OcrImgItem::intakeNote() const
 {
     return m_intakeNote.get();

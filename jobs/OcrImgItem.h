@@ -47,6 +47,10 @@ class OcrImgItem : public QObject
     // or cancelled before it was ever recognised.
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(bool isQueued READ isQueued NOTIFY stateChanged)
+    // Counts the times the image at src was drawn again under the same name
+    // (a document page drawn after its image was gone); a view shows the
+    // file anew when it changes. It lives in memory only.
+    Q_PROPERTY(int imageRevision READ imageRevision NOTIFY imageRevisionChanged)
 
 public:
     enum State { Queued, Running, Done, Failed, Cancelled };
@@ -88,6 +92,9 @@ public:
     // while queued or running, isSuc from done / failed.
     void setState(State value);
     bool isQueued() const { return state() == Queued; }
+    int imageRevision() const { return m_imageRevision.get(); }
+    // The file at src was written anew: views reload it.
+    void bumpImageRevision();
 
     // The session's identity of the item: unique within the process, never
     // reused, so a late result finds no other item under it.
@@ -139,6 +146,7 @@ signals:
     void saveErrChanged();
     void warningChanged();
     void stateChanged();
+    void imageRevisionChanged();
 
 private:
     void setStateOnly(State value);
@@ -147,6 +155,7 @@ private:
     GuardedValue<QString> m_orgSrc;
     GuardedValue<State> m_state{Queued};
     GuardedValue<quint64> m_itemId{0};
+    GuardedValue<int> m_imageRevision{0};
     GuardedValue<bool> m_isRunning{true};
     GuardedValue<bool> m_isSuc{false};
     GuardedValue<QString> m_errStr;

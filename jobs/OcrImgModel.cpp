@@ -4,12 +4,17 @@
 #include "ImageFileTypes.h"
 #include "ItemStore.h"
 #include "OcrImgItem.h"
+#include "JobsLog.h"
+#include "PageRange.h"
 
 #include "AppFolders.h"
 #include "OcrProjectDb.h"
+#include "RecentProjectsModel.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -325,6 +330,47 @@ void OcrImgModel::retrySaves()
 QStringList OcrImgModel::acceptedUrls(const QStringList& urls) const
 {
     return ImageFileTypes::acceptedUrls(ImageFileTypes::withFolderContents(urls));
+}
+
+QString OcrImgModel::pageRangeError(const QString& text) const
+{
+    PageRange range;
+    QString error;
+    return PageRange::parse(text, &range, &error) ? QString() : error;
+}
+
+QString OcrImgModel::projectName() const
+{
+    const QString path = OcrProjectDb::instance(false)->filePath();
+    return path.isEmpty() ? QString() : RecentProjectsModel::projectName(QFileInfo(path).fileName());
+}
+
+QString OcrImgModel::projectNameError(const QString& name) const
+{
+    return RecentProjectsModel::projectNameError(name);
+}
+
+QString OcrImgModel::renameProject(const QString& name)
+{
+    const QString error = RecentProjectsModel::projectNameError(name);
+    if (!error.isEmpty())
+        return error;
+    OcrProjectDb* store = OcrProjectDb::instance(false);
+    const QString old = store->filePath();
+    if (old.isEmpty())
+        return QStringLiteral("There is no project yet; it begins with the first image.");
+    const QFileInfo oldInfo(old);
+    const QString target = oldInfo.dir().absoluteFilePath(name.trimmed() + QStringLiteral(".brindpro"));
+    if (target == oldInfo.absoluteFilePath())
+        return QString();
+    // An open project file is not moved under its connection: the work
+    // goes on in a copy under the new name, then the old file goes.
+    const QString saveError = m_session->saveProjectAs(target);
+    if (!saveError.isEmpty())
+        return saveError;
+    if (!store->deleteProjectUnlessOpen(old, true))
+        qCWarning(lcJobs).noquote() << "the project file under its old name stays:" << old;
+    return QString();
 }
 
 QStringList OcrImgModel::fileDialogFilters() const

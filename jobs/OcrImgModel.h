@@ -134,6 +134,17 @@ public:
     // (not below it), in name order.
     Q_INVOKABLE QStringList acceptedUrls(const QStringList& urls) const;
     Q_INVOKABLE QStringList fileDialogFilters() const;
+    // What is wrong with a page range as the add form's user wrote it
+    // ("1-3,7"; empty for every page), in a sentence; empty when it is good.
+    Q_INVOKABLE QString pageRangeError(const QString& text) const;
+
+    // The open project's name (empty when the program named it), what is
+    // wrong with a name, and renaming the open project: the work goes on in
+    // "<name>.brindpro" beside the old file, which goes. Returns the empty
+    // text when done, otherwise why not (the project stays as it was).
+    Q_INVOKABLE QString projectName() const;
+    Q_INVOKABLE QString projectNameError(const QString& name) const;
+    Q_INVOKABLE QString renameProject(const QString& name);
 
 public slots:
     void addItems(QList<ImgUrlInputItem> items);

@@ -51,6 +51,7 @@ QtObject {
     function addImages(files) {
         openOcrSettings({
             fileUrls: files ? files : [],
+            showPageRange: true,
             bPageDewarp: imgmodel.pageDewarp,
             bDetectTables: imgmodel.detectTables,
             mainlang: imgmodel.mainlang,
@@ -66,7 +67,8 @@ QtObject {
             imgmodel: imgmodel,
             vfileurls: form.fileUrls,
             pageDewarp: form.bPageDewarp,
-            detectTables: form.bDetectTables
+            detectTables: form.bDetectTables,
+            pageRange: form.pageRange
         })
         // A Cancel under the busy mask stops the intake; nothing reaches the
         // list and the form stays open with its choice.

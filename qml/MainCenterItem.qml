@@ -80,6 +80,17 @@ Item {
             scale: root.imgScale
         }
 
+        // The image was drawn again (a page whose file was gone): the same
+        // source is loaded anew.
+        Connections {
+            target: root.item
+            ignoreUnknownSignals: true
+            function onImageRevisionChanged() {
+                image.source = ""
+                image.source = Qt.binding(function() { return root.item ? root.item.src : "" })
+            }
+        }
+
         MouseArea {
             objectName: "imageMouse"
             anchors.fill: parent

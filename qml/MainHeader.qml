@@ -17,6 +17,7 @@ Item {
     signal newProjectRequested()
     signal openProjectRequested()
     signal saveProjectAsRequested()
+    signal renameProjectRequested()
     signal aboutRequested()
 
     Image {
@@ -87,6 +88,13 @@ Item {
             iconSource: "qrc:/qrc/menuitem_projects.png"
             enabled: header.recentsEnabled
             onTriggered: header.saveProjectAsRequested()
+        }
+        MyMenuItem {
+            objectName: "renameProjectMenuItem"
+            text: qsTr("MENU_RENAME_PROJECT")
+            iconSource: "qrc:/qrc/menuitem_projects.png"
+            enabled: header.recentsEnabled
+            onTriggered: header.renameProjectRequested()
         }
         MyMenuItem {
             objectName: "helpMenuItem"

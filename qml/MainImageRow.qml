@@ -84,16 +84,31 @@ Item {
         border.color: (root.selected || root.hovered) ? "#4984F9" : root.marked ? "#9DBDFB" : "#E0E2E5"
         color: root.marked ? "#EAF1FE" : "white"
 
-        // Decoded off the main thread and only as large as it is shown.
+        // Decoded off the main thread and only as large as it is shown; not
+        // cached, since a document page's image can be drawn again under the
+        // same name.
         Image {
+            id: thumbnail
             objectName: "thumbnail"
             anchors.fill: parent
             anchors.margins: 4
             asynchronous: true
+            cache: false
             fillMode: Image.PreserveAspectFit
             sourceSize.width: 220
             sourceSize.height: 220
             source: root.item ? root.item.src : ""
+        }
+
+        // The image was drawn again (a page whose file was gone): the same
+        // source is loaded anew.
+        Connections {
+            target: root.item
+            ignoreUnknownSignals: true
+            function onImageRevisionChanged() {
+                thumbnail.source = ""
+                thumbnail.source = Qt.binding(function() { return root.item ? root.item.src : "" })
+            }
         }
 
         Loader {

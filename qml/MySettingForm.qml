@@ -11,12 +11,15 @@ MyPopup {
     property string closeText: qsTr("Cancel")
     property string okText: qsTr("OK")
     property Item settingsArea: null
+    // False while the form's choice cannot be used: the OK button and
+    // Return do nothing.
+    property bool okEnabled: true
 
     signal okPressed()
     signal closePressed()
 
     // Keyboard: Return confirms and Escape cancels, as the two buttons do.
-    function confirmByKey() { okPressed() }
+    function confirmByKey() { if (okEnabled) okPressed() }
     function cancelByKey() { closePressed() }
 
     winSize: Qt.size(500, 400)
@@ -78,6 +81,7 @@ MyPopup {
                 vPadding: 5
                 hPadding: 5
                 fontSize: FONTSIZE_DEF
+                enabled: form.okEnabled
                 onPressed: form.okPressed()
             }
         }

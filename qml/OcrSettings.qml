@@ -17,6 +17,12 @@ MySettingForm {
     property string mainlang: ""
     property var otherlangs: []
     property var onStart: null
+    // New files (not a re-run) may choose the pages of their documents
+    // (PDF and TIFF files): "1-3,7", empty for every page.
+    property bool showPageRange: false
+    property string pageRange: ""
+    readonly property bool pageRangeShown: showPageRange && hasDocuments()
+    readonly property string pageRangeError: pageRangeShown ? imgmodel.pageRangeError(pageRange) : ""
     property var onClosed: null
     // The window's form stack, which opens the language dialog above this
     // form; null when the form stands alone.
@@ -29,7 +35,8 @@ MySettingForm {
 
     objectName: "ocrSettings"
     visible: false
-    winSize: Qt.size(520, 420)
+    winSize: Qt.size(520, pageRangeShown ? 480 : 420)
+    okEnabled: pageRangeError === ""
     title: qsTr("IDS_TITLE_READY_TO_START")
     closeText: qsTr("Cancel")
     okText: qsTr("Start")
@@ -44,6 +51,8 @@ MySettingForm {
     }
 
     function start() {
+        if (!okEnabled)
+            return
         if (typeof onStart === "function")
             onStart(form)
         else
@@ -56,6 +65,16 @@ MySettingForm {
 
     function hasFiles() {
         return !!fileUrls && fileUrls.length > 0
+    }
+
+    function hasDocuments() {
+        if (!hasFiles())
+            return false
+        for (var i = 0; i < fileUrls.length; ++i) {
+            if (/\.(pdf|tiff?)$/i.test(fileUrls[i].toString()))
+                return true
+        }
+        return false
     }
 
     // One URL per line, without trailing line breaks and blanks.
@@ -186,6 +205,43 @@ MySettingForm {
             objectName: "imagesRow"
             title: qsTr("Images:")
             detail: form.imagesText()
+        }
+
+        MySettingForm_Item {
+            objectName: "pageRangeRow"
+            visible: form.pageRangeShown
+            height: visible ? 60 : 0
+            title: qsTr("Pages:")
+            detailItem: Item {
+                TextField {
+                    objectName: "pageRangeField"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.topMargin: 10
+                    height: 30
+                    selectByMouse: true
+                    placeholderText: qsTr("all")
+                    font.pixelSize: FONTSIZE_DEF
+                    font.family: FONTFAMILY_MAIN
+                    text: form.pageRange
+                    onTextEdited: form.pageRange = text
+                }
+                Text {
+                    objectName: "pageRangeError"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    text: form.pageRangeError
+                    visible: text !== ""
+                    elide: Text.ElideRight
+                    font.pixelSize: FONTSIZE_SUB
+                    font.family: FONTFAMILY_MAIN
+                    color: "red"
+
+                    MyToolTip { text: parent.truncated ? parent.text : "" }
+                }
+            }
         }
 
         MySettingForm_Item {

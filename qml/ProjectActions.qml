@@ -3,8 +3,8 @@ import QtQuick.Dialogs 1.2
 
 // The window's project roads beside Recent Projects: "New project" (the
 // list empties, the project that was open stays in Recent Projects), "Open
-// project…" for a project file anywhere, and "Save as…" to a file of the
-// user's choice, where the work then goes on. Failures come back from the
+// project…" for a project file anywhere, "Save as…" to a file of the
+// user's choice, where the work then goes on, and "Rename project…". Failures come back from the
 // image list as sentences and are shown in a critical box.
 Item {
     id: actions
@@ -46,6 +46,15 @@ Item {
 
     function saveProjectAs() {
         showDialog(true)
+    }
+
+    // The open project's name in a small form; the work goes on under the
+    // new name.
+    function renameProject() {
+        return forms.open("qrc:/ProjectNameForm.qml", {
+            name: imgmodel.projectName(),
+            onAccepted: function (name) { return imgmodel.renameProject(name) }
+        })
     }
 
     function showDialog(saving) {

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.2
 import RecentProjectsModel 1.0
 
 // The project files of the projects folder, newest first: load one (it
-// replaces the image list) or delete one. The popup destroys itself when it
+// replaces the image list), rename one or delete one. The popup destroys itself when it
 // closes.
 MyPopup {
     id: popup
@@ -15,7 +15,7 @@ MyPopup {
     // made on the parent directly.
     property var forms: null
 
-    winSize: Qt.size(620, 520)
+    winSize: Qt.size(800, 520)
 
     // A project was loaded into the list (the form closes right after).
     signal projectLoaded()
@@ -63,15 +63,40 @@ MyPopup {
         })
     }
 
+    // The rename panel for the project of row sid, its field holding the
+    // project's name.
+    function askRename(sid, name) {
+        renamePanel.sid = sid
+        renameField.text = name
+        renamePanel.error = ""
+        renamePanel.visible = true
+        renameField.selectAll()
+        renameField.forceActiveFocus()
+    }
+
+    // "Rename" of the panel: the model renames the file, or says why not
+    // under the field (the panel stays open then).
+    function confirmRename() {
+        if (!renamePanel.visible || projectsModel.nameError(renameField.text) !== "")
+            return
+        var refusal = projectsModel.rename(renamePanel.sid, renameField.text)
+        if (refusal.length > 0) {
+            renamePanel.error = refusal
+            return
+        }
+        renamePanel.visible = false
+    }
+
     RecentProjectsModel {
         id: projectsModel
     }
 
-    // The two buttons of a row; the header carries an invisible pair so
+    // The three buttons of a row; the header carries an invisible set so
     // that its columns line up with the rows.
     component RowButtons: Row {
         property string fn: ""
         property int sid: -1
+        property string name: ""
         // Another process has the project open: loading it here is refused.
         property bool inUse: false
         spacing: 5
@@ -83,6 +108,19 @@ MyPopup {
             vPadding: 5
             hPadding: 10
             onPressed: popup.askLoad(parent.fn)
+        }
+        // Another process's project keeps its name: its file is held.
+        SimpleButton {
+            objectName: "renameButton"
+            enabled: !parent.inUse
+            text: qsTr("Rename")
+            fontSize: FONTSIZE_DEF
+            vPadding: 5
+            hPadding: 10
+            color: "white"
+            border.color: "#D7D9DE"
+            textColor: "#444E63"
+            onPressed: popup.askRename(parent.sid, parent.name)
         }
         SimpleButton {
             objectName: "removeButton"
@@ -151,6 +189,7 @@ MyPopup {
                 opItem: RowButtons {
                     fn: model.fn
                     sid: model.sid
+                    name: model.name
                     inUse: model.inUse
                 }
             }
@@ -171,6 +210,102 @@ MyPopup {
             border.color: "#D7D9DE"
             textColor: "#444E63"
             onPressed: popup.close()
+        }
+
+        // The name of one project, over the list; what lies below takes no
+        // input while it is open.
+        Rectangle {
+            id: renamePanel
+            objectName: "renamePanel"
+            property int sid: -1
+            property string error: ""
+            readonly property string shownError: error !== "" ? error : projectsModel.nameError(renameField.text)
+            anchors.fill: parent
+            visible: false
+            color: "#CCFFFFFF"
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                onWheel: wheel.accepted = true
+            }
+
+            Rectangle {
+                anchors.centerIn: parent
+                width: 420
+                height: 170
+                radius: 5
+                color: "white"
+                border.color: "#D7D9DE"
+
+                Text {
+                    id: renameTitle
+                    x: 15
+                    y: 15
+                    text: qsTr("Project name:")
+                    font.pixelSize: FONTSIZE_DEF
+                    font.family: FONTFAMILY_MAIN
+                    color: TEXTCOLOR_MAIN
+                }
+                TextField {
+                    id: renameField
+                    objectName: "renameField"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.margins: 15
+                    anchors.top: renameTitle.bottom
+                    anchors.topMargin: 8
+                    height: 30
+                    selectByMouse: true
+                    font.pixelSize: FONTSIZE_DEF
+                    font.family: FONTFAMILY_MAIN
+                    onTextEdited: renamePanel.error = ""
+                    Keys.onReturnPressed: popup.confirmRename()
+                    Keys.onEnterPressed: popup.confirmRename()
+                    Keys.onEscapePressed: renamePanel.visible = false
+                }
+                Text {
+                    objectName: "renameError"
+                    anchors.left: renameField.left
+                    anchors.right: renameField.right
+                    anchors.top: renameField.bottom
+                    anchors.topMargin: 4
+                    text: renamePanel.shownError
+                    visible: text !== ""
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.pixelSize: FONTSIZE_SUB
+                    font.family: FONTFAMILY_MAIN
+                    color: "red"
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 15
+                    spacing: 10
+                    SimpleButton {
+                        objectName: "renameCancelButton"
+                        text: qsTr("Cancel")
+                        fixWidth: 80
+                        fixHeight: 30
+                        fontSize: FONTSIZE_DEF
+                        color: "white"
+                        border.color: "#D7D9DE"
+                        textColor: "#444E63"
+                        onPressed: renamePanel.visible = false
+                    }
+                    SimpleButton {
+                        objectName: "renameOkButton"
+                        text: qsTr("Rename")
+                        fixWidth: 80
+                        fixHeight: 30
+                        fontSize: FONTSIZE_DEF
+                        enabled: projectsModel.nameError(renameField.text) === ""
+                        onPressed: popup.confirmRename()
+                    }
+                }
+            }
         }
     }
 }

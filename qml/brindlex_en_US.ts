@@ -65,6 +65,10 @@
         <translation>Save as…</translation>
     </message>
     <message>
+        <source>MENU_RENAME_PROJECT</source>
+        <translation>Rename project…</translation>
+    </message>
+    <message>
         <source>MENU_HELP</source>
         <translation>Help</translation>
     </message>

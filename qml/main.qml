@@ -184,6 +184,7 @@ Window {
                     onNewProjectRequested: projectActions.newProject()
                     onOpenProjectRequested: projectActions.openProject()
                     onSaveProjectAsRequested: projectActions.saveProjectAs()
+                    onRenameProjectRequested: projectActions.renameProject()
                     onAboutRequested: win.openAbout()
                 }
 

@@ -18,6 +18,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -251,6 +254,47 @@ bool OcrProjectDb::deleteProjectUnlessOpen(const QString& path, bool withManifes
     if (withManifest)
         QFile::remove(path + QStringLiteral(".manifest"));
     return true;
+}
+
+QString OcrProjectDb::renameProjectUnlessOpen(const QString& path, const QString& target)
+{
+    const QString shownTarget = QDir::toNativeSeparators(target);
+    if (isOpenProject(path))
+        return QStringLiteral("This project is open here; it can be renamed when another project is open.");
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("This project file is gone: %1.").arg(QDir::toNativeSeparators(path));
+    // Held exclusively for the whole rename, so no process opens the project
+    // half-way through (and one that has it open keeps the lock from us).
+    FileLock lock;
+    if (!lock.tryLock(path, FileLock::Exclusive))
+        return QStringLiteral("This project is open in another img2text window or converter, so it cannot be "
+                              "renamed; close it there first.");
+    // The new name is claimed atomically, so two renames to one name cannot
+    // both succeed, then the project file replaces the empty claim.
+    FileLock claim;
+    QString error;
+    bool exists = false;
+    if (!claim.createLocked(target, 0600, &error, &exists)) {
+        if (exists)
+            return QStringLiteral("A project of this name exists already: %1.").arg(shownTarget);
+        return QStringLiteral("The project cannot be renamed to %1 (%2).").arg(shownTarget, error);
+    }
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(target);
+        return QStringLiteral("The project cannot be renamed to %1 (%2).")
+            .arg(shownTarget, QString::fromLocal8Bit(strerror(err)));
+    }
+    // The companions follow the file; a stale one under the new name would
+    // be taken for the renamed project's.
+    for (const char* suffix : {"-wal", "-shm", ".manifest"}) {
+        const QString from = path + QLatin1String(suffix);
+        const QString to = target + QLatin1String(suffix);
+        QFile::remove(to);
+        if (QFileInfo::exists(from) && !QFile::rename(from, to))
+            qCWarning(lcStorage).noquote() << "rename of" << from << "failed";
+    }
+    return QString();
 }
 
 void OcrProjectDb::pruneProjects(const QString& folder)

@@ -188,6 +188,11 @@ public:
     // manifest when asked), unless this or another process has the project
     // open; returns false, deleting nothing, in that case.
     bool deleteProjectUnlessOpen(const QString& path, bool withManifest);
+    // Renames a project file with its "-wal", "-shm" and ".manifest" files
+    // to target, unless this or another process has the project open or
+    // target exists. Returns the empty text when done, otherwise why not
+    // (nothing was renamed then).
+    QString renameProjectUnlessOpen(const QString& path, const QString& target);
 
     // 32 lower-case hexadecimal digits and ".brindpro".
     static QString newProjectFileName();

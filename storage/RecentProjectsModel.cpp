@@ -133,6 +133,45 @@ QHash<int, QByteArray> RecentProjectsModel::roleNames() const
     };
 }
 
+QString RecentProjectsModel::projectNameError(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("A project needs a name.");
+    if (trimmed.contains(QLatin1Char('/')) || trimmed.contains(QChar(0)))
+        return QStringLiteral("A project name cannot hold \"/\".");
+    if (trimmed.startsWith(QLatin1Char('.')))
+        return QStringLiteral("A project name cannot begin with \".\".");
+    // The file name must fit the file system's 255 bytes with its suffix.
+    if (QFile::encodeName(trimmed + QStringLiteral(".brindpro.manifest")).size() > 255)
+        return QStringLiteral("This name is too long.");
+    if (OcrProjectDb::isUnnamedProjectFile(trimmed + QStringLiteral(".brindpro")))
+        return QStringLiteral("This name is kept for projects the program names itself.");
+    return QString();
+}
+
+QString RecentProjectsModel::rename(int row, const QString& name)
+{
+    if (row < 0 || row >= m_entries.size())
+        return QString();
+    const QString error = projectNameError(name);
+    if (!error.isEmpty())
+        return error;
+    const QString fn = name.trimmed() + QStringLiteral(".brindpro");
+    RecentProjectEntry& entry = m_entries[row];
+    if (fn == entry.fn)
+        return QString();
+    const QDir dir = projectsDir();
+    const QString refusal =
+        OcrProjectDb::instance(false)->renameProjectUnlessOpen(dir.absoluteFilePath(entry.fn), dir.absoluteFilePath(fn));
+    if (!refusal.isEmpty())
+        return refusal;
+    entry.fn = fn;
+    entry.name = projectName(fn);
+    emit dataChanged(index(row, 0), index(row, 0), {FnRole, NameRole});
+    return QString();
+}
+
 QString RecentProjectsModel::remove(int row)
 {
     if (row < 0 || row >= m_entries.size())

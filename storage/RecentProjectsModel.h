@@ -44,6 +44,15 @@ public:
     // the reason is returned.
     Q_INVOKABLE QString remove(int row);
 
+    // Gives the project of that row the name (its file becomes
+    // "<name>.brindpro" in the projects folder). Returns the empty text when
+    // done, otherwise why not: a name a file cannot have, a name taken, or
+    // a project open here or in another process.
+    Q_INVOKABLE QString rename(int row, const QString& name);
+    // What is wrong with name as a project's name; empty when it is good.
+    Q_INVOKABLE QString nameError(const QString& name) const { return projectNameError(name); }
+    static QString projectNameError(const QString& name);
+
     // Reads the projects folder and the manifests beside the project files.
     static QList<RecentProjectEntry> listProjects();
     // Deletes the project file, its "-wal", "-shm" and ".manifest" files,

@@ -299,6 +299,93 @@ private slots:
         QVERIFY(holder.waitForFinished(30000));
     }
 
+    void renamingGivesAProjectItsName()
+    {
+        // GIVEN a project the program named, with the manifest of a run
+        const QString path = projectsDir().absoluteFilePath("11111111111111111111111111111111.brindpro");
+        QVERIFY(QFile::copy(m_alpha, path));
+        QVERIFY(QFile::copy(m_alpha + ".manifest", path + ".manifest"));
+        QPointer<QQuickItem> popup = openPopup();
+        QQuickItem* row = rowOf(popup, path);
+        QVERIFY(row);
+        QCOMPARE(find(row, "nameText")->property("text").toString(), QString());
+
+        // WHEN Rename is pressed THEN the name panel opens, empty
+        click(find(row, "renameButton"));
+        QQuickItem* panel = find(popup, "renamePanel");
+        QTRY_VERIFY(panel->isVisible());
+        QQuickItem* field = find(panel, "renameField");
+        QCOMPARE(field->property("text").toString(), QString());
+        QQuickItem* ok = find(panel, "renameOkButton");
+        QVERIFY(!ok->isEnabled());
+        QCOMPARE(find(panel, "renameError")->property("text").toString(), QString("A project needs a name."));
+
+        // WHEN a name a file cannot have is typed THEN it is said and Rename waits
+        QVERIFY(field->hasActiveFocus());
+        for (const char c : QByteArray("Invoices/March"))
+            QTest::keyClick(m_host->window(), c);
+        QCOMPARE(field->property("text").toString(), QString("Invoices/March"));
+        QCOMPARE(find(panel, "renameError")->property("text").toString(),
+                 QString("A project name cannot hold \"/\"."));
+        QVERIFY(!ok->isEnabled());
+
+        // WHEN it is mended and confirmed
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(m_host->window(), Qt::Key_Backspace);
+        for (const char c : QByteArray(" March"))
+            QTest::keyClick(m_host->window(), c);
+        QCOMPARE(field->property("text").toString(), QString("Invoices March"));
+        QTRY_VERIFY(ok->isEnabled());
+        click(ok);
+
+        // THEN the row shows the name, and the project's files carry it
+        QTRY_VERIFY(!panel->isVisible());
+        const QString renamed = projectsDir().absoluteFilePath("Invoices March.brindpro");
+        QVERIFY(QFile::exists(renamed));
+        QVERIFY(QFile::exists(renamed + ".manifest"));
+        QVERIFY(!QFile::exists(path));
+        row = rowOf(popup, renamed);
+        QVERIFY(row);
+        QCOMPARE(find(row, "nameText")->property("text").toString(), QString("Invoices March"));
+        QCOMPARE(find(row, "detailText")->property("text").toString(), QString("alpha.png"));
+        forms::screenshot(m_host->window(), "recentprojects_named.png");
+
+        // WHEN the open project is to be renamed THEN it keeps its name and says why
+        click(find(rowOf(popup, m_alpha), "renameButton"));
+        QTRY_VERIFY(panel->isVisible());
+        for (const char c : QByteArray("Taken"))
+            QTest::keyClick(m_host->window(), c);
+        click(ok);
+        QTRY_VERIFY(find(panel, "renameError")->property("text").toString().contains("open here"));
+        QVERIFY(panel->isVisible());
+        QVERIFY(QFile::exists(m_alpha));
+        click(find(panel, "renameCancelButton"));
+        QTRY_VERIFY(!panel->isVisible());
+        click(find(popup, "closeButton"));
+        QTRY_VERIFY(!popup);
+
+        // AND a project another process holds cannot be renamed at all
+        QProcess holder;
+        holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), QStringLiteral("-n"), renamed,
+                                              QStringLiteral("-c"), QStringLiteral("echo held; cat")});
+        QVERIFY(holder.waitForStarted(30000));
+        QVERIFY(holder.waitForReadyRead(30000));
+        popup = openPopup();
+        row = rowOf(popup, renamed);
+        QVERIFY(row);
+        QVERIFY(!find(row, "renameButton")->property("enabled").toBool());
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        click(find(popup, "closeButton"));
+        QTRY_VERIFY(!popup);
+
+        // AND the renamed project opens with its page
+        QCOMPARE(m_model->loadProject(renamed), QString());
+        QCOMPARE(m_model->total(), 1);
+        QVERIFY(m_model->item(0)->src().endsWith("alpha.png"));
+        QCOMPARE(OcrProjectDb::instance(false)->filePath(), renamed);
+    }
+
 private:
     enum Kind { Damaged, OtherKey, CutShort };
     static QString RecentProjectsModelRefusal() { return QStringLiteral("This project is open and cannot be deleted."); }

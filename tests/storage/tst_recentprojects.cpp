@@ -289,6 +289,91 @@ private slots:
         QCOMPARE(entries.first().created, shortText(QDateTime::fromSecsSinceEpoch(1650000000, Qt::UTC)));
         QCOMPARE(entries.first().detail, QStringLiteral("one.png\ntwo.jpg"));
     }
+
+    void renameMovesTheProjectAndItsFiles()
+    {
+        // GIVEN a project the program named, with its log files and manifest
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("0123456789abcdef0123456789abcdef", m_ten, R"({"detail": "a.png"})");
+        RecentProjectsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        // WHEN it is given a name
+        QCOMPARE(model.rename(0, QStringLiteral("  Invoices March ")), QString());
+        // THEN the row shows it, and every file of the project moved along
+        const auto at = [&](int role) { return model.data(model.index(0, 0), role).toString(); };
+        QCOMPARE(at(RecentProjectsModel::NameRole), QStringLiteral("Invoices March"));
+        QCOMPARE(at(RecentProjectsModel::FnRole), QStringLiteral("Invoices March.brindpro"));
+        QCOMPARE(at(RecentProjectsModel::DetailRole), QStringLiteral("a.png"));
+        QCOMPARE(changed.count(), 1);
+        for (const QString suffix : {"", "-wal", "-shm", ".manifest"}) {
+            QVERIFY(QFile::exists(path("Invoices March.brindpro" + suffix)));
+            QVERIFY(!QFile::exists(path("0123456789abcdef0123456789abcdef.brindpro" + suffix)));
+        }
+        // AND a new list reads the name from the folder
+        const QList<RecentProjectEntry> entries = RecentProjectsModel::listProjects();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().name, QStringLiteral("Invoices March"));
+        QCOMPARE(entries.first().detail, QStringLiteral("a.png"));
+    }
+
+    void renameRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << QStringLiteral("  ") << QStringLiteral("A project needs a name.");
+        QTest::newRow("slash") << QStringLiteral("a/b") << QStringLiteral("A project name cannot hold \"/\".");
+        QTest::newRow("dot") << QStringLiteral(".hidden") << QStringLiteral("A project name cannot begin with \".\".");
+        QTest::newRow("too long") << QString(250, QLatin1Char('n')) << QStringLiteral("This name is too long.");
+        QTest::newRow("program's own") << QStringLiteral("fedcba9876543210fedcba9876543210")
+                                       << QStringLiteral("This name is kept for projects the program names itself.");
+        QTest::newRow("taken") << QStringLiteral("other")
+                               << QStringLiteral("A project of this name exists already: %1.")
+                                      .arg(QDir::toNativeSeparators(path("other.brindpro")));
+    }
+
+    void renameRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("mine", m_ten.addSecs(60), "{}");
+        makeProject("other", m_ten, "{}");
+        RecentProjectsModel model;
+        QCOMPARE(model.data(model.index(0, 0), RecentProjectsModel::FnRole).toString(), QStringLiteral("mine.brindpro"));
+        QCOMPARE(model.nameError(name), reason.startsWith(QStringLiteral("A project of")) ? QString() : reason);
+        QCOMPARE(model.rename(0, name), reason);
+        // Nothing moved, and the other project is untouched.
+        QCOMPARE(model.data(model.index(0, 0), RecentProjectsModel::NameRole).toString(), QStringLiteral("mine"));
+        QCOMPARE(projectsDir().entryList(QDir::Files).size(), 8);
+        QFile other(path("other.brindpro"));
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("x"));
+    }
+
+    void projectsOpenHereOrElsewhereKeepTheirName()
+    {
+        QVERIFY(QDir().mkpath(projectsDir().absolutePath()));
+        makeProject("held", m_ten, "{}");
+        FileLock holder; // another descriptor: to the lock, another process
+        QVERIFY(holder.tryLock(path("held.brindpro"), FileLock::Exclusive));
+        OcrProjectDb* store = OcrProjectDb::instance(false);
+        QVERIFY(store->openProject(QStringLiteral("open.brindpro")));
+        RecentProjectsModel model;
+        QCOMPARE(model.rowCount(), 2);
+        const int heldRow = model.data(model.index(0, 0), RecentProjectsModel::FnRole).toString()
+                                    == QStringLiteral("held.brindpro") ? 0 : 1;
+        QVERIFY(model.rename(heldRow, QStringLiteral("moved")).contains(QStringLiteral("open in another")));
+        QVERIFY(model.rename(1 - heldRow, QStringLiteral("moved")).contains(QStringLiteral("open here")));
+        QVERIFY(QFile::exists(path("held.brindpro")));
+        QVERIFY(QFile::exists(path("open.brindpro")));
+        QVERIFY(!QFile::exists(path("moved.brindpro")));
+        // Once let go, the held one can be renamed.
+        holder.unlock();
+        QCOMPARE(model.rename(heldRow, QStringLiteral("moved")), QString());
+        QVERIFY(QFile::exists(path("moved.brindpro")));
+        store->closeProject();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecentProjects)

@@ -2,7 +2,8 @@
 // menu (after a question, the list empties and the next image starts a new
 // project), "Save as…" to a file of the user's choice outside the projects
 // folder (the work goes on there) and "Open project…" of that file, which
-// brings its images back. The file dialog itself is the toolkit's; the test
+// brings its images back; "Rename project…" moves the work to a file of
+// the new name. The file dialog itself is the toolkit's; the test
 // hands the chosen path to the window as the dialog would.
 
 #include "WindowHarness.h"
@@ -46,6 +47,17 @@ private:
         QTRY_VERIFY(item && item->isVisible());
         clickOn(item);
         QTRY_VERIFY(!menu->property("visible").toBool());
+    }
+
+    // Replaces the field's text by typing, as a user does.
+    void typeName(QQuickItem* field, const QByteArray& name)
+    {
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+        for (const char c : name)
+            QTest::keyClick(win, c);
+        QCOMPARE(field->property("text").toString(), QString::fromLatin1(name));
     }
 
 private slots:
@@ -102,6 +114,47 @@ private slots:
         QTRY_VERIFY(h->model->total() == 1 && h->model->item(0)->src().endsWith(QStringLiteral("first.png")));
         QTRY_COMPARE(win->property("currentIndex").toInt(), 0);
         QCOMPARE(OcrProjectDb::instance(false)->filePath(), saved);
+        QCOMPARE(QmlWarnings::take(), QStringList());
+    }
+
+    void renamingTheOpenProject()
+    {
+        // GIVEN the open project saved as "Invoices" with its page
+        const QString folder = h->homePath() + QStringLiteral("/Documents");
+        const QString saved = folder + QStringLiteral("/Invoices.brindpro");
+        QCOMPARE(OcrProjectDb::instance(false)->filePath(), saved);
+        const QString src = h->model->item(0)->src();
+        const QString html = WindowHarness::storedHtml(src);
+        QVERIFY(!html.isEmpty());
+
+        // WHEN "Rename project…" is chosen THEN the form shows its name
+        chooseFromMenu("renameProjectMenuItem");
+        QTRY_VERIFY(findItem(win, "projectNameForm") != nullptr);
+        QQuickItem* nameForm = findItem(win, "projectNameForm");
+        QQuickItem* field = findItem(nameForm, "projectNameField");
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Invoices"));
+
+        // WHEN a name taken by another file is typed and confirmed
+        QVERIFY(QFile(folder + QStringLiteral("/Taken.brindpro")).open(QIODevice::WriteOnly));
+        typeName(field, "Taken");
+        clickOn(findItem(nameForm, "okButton"));
+        // THEN the form says so and stays, and the project is where it was
+        QTRY_VERIFY(findItem(nameForm, "projectNameError")->property("text").toString().contains(
+            QStringLiteral("exists already")));
+        QVERIFY(nameForm->isVisible());
+        QCOMPARE(OcrProjectDb::instance(false)->filePath(), saved);
+
+        // WHEN a free name is given
+        typeName(field, "Letters 2026");
+        clickOn(findItem(nameForm, "okButton"));
+        // THEN the work goes on under it, the old file is gone, and the page and its text are kept
+        QTRY_VERIFY(findItem(win, "projectNameForm") == nullptr);
+        const QString renamed = folder + QStringLiteral("/Letters 2026.brindpro");
+        QCOMPARE(OcrProjectDb::instance(false)->filePath(), renamed);
+        QVERIFY(!QFile::exists(saved));
+        QCOMPARE(h->model->total(), 1);
+        QCOMPARE(WindowHarness::storedHtml(src), html);
+        QCOMPARE(h->model->projectName(), QStringLiteral("Letters 2026"));
         QCOMPARE(QmlWarnings::take(), QStringList());
     }
 };
