@@ -4,6 +4,7 @@
 #include "ImageFileTypes.h"
 #include "Platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,14 +76,15 @@ ImgUrlInputItem failedInput(const QString& path, const QString& error)
 }
 
 // Copies an image on standard input into a file of the private temporary
-// folder, named "stdin-" and a unique part, with the extension of its type
+// folder, named "stdin-", the pid and a unique part, with the extension of its type
 // (the intake goes by extension). Empty, with *error, when that fails.
 QString copyStdinImage(QIODevice* device, const QString& suffix, QString* error)
 {
     const QString folder = platform::privateTempDir(error);
     if (folder.isEmpty())
         return QString();
-    QTemporaryFile copy(folder + QStringLiteral("/stdin-XXXXXX.") + suffix);
+    // The pid in the name lets the next start remove a killed run's copy.
+    QTemporaryFile copy(folder + QStringLiteral("/stdin-%1-XXXXXX.").arg(QCoreApplication::applicationPid()) + suffix);
     copy.setAutoRemove(false);
     if (!copy.open()) {
         *error = copy.errorString();

@@ -5,6 +5,7 @@
 #include "LanguagesLog.h"
 #include "Platform.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -231,7 +232,10 @@ void DownloadFileThread::install(const QString& tempPath)
     // checked under its own name in a private folder of its own, and only a
     // file that loads is copied into place.
     const QString key = languageKey();
-    QTemporaryDir staging(QDir(platform::privateTempDir()).filePath(QStringLiteral("langcheck-XXXXXX")));
+    // The pid in the name lets the next start remove the folder when this
+    // process is killed during the check.
+    QTemporaryDir staging(QDir(platform::privateTempDir())
+                              .filePath(QStringLiteral("langcheck-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
     if (!staging.isValid() || key.isEmpty())
         throwError(QStringLiteral("The downloaded file could not be checked (%1).")
                        .arg(key.isEmpty() ? QStringLiteral("no language name") : staging.errorString()));

@@ -118,16 +118,25 @@ int removeOrphanedPageFolders()
     const QString dir = privateTempDir();
     if (dir.isEmpty())
         return 0;
-    static const QRegularExpression pageFolder(QStringLiteral("^[0-9a-f]{32}-([0-9]+)-[0-9]+$"));
+    // Page folders "<digest>-<pid>-<n>", language check folders
+    // "langcheck-<pid>-…" and copies of standard input "stdin-<pid>-…": each
+    // belongs to the process its name holds.
+    static const QRegularExpression owned(
+        QStringLiteral("^(?:[0-9a-f]{32}-([0-9]+)-[0-9]+|langcheck-([0-9]+)-.+|stdin-([0-9]+)-.+)$"));
     int removed = 0;
-    const QFileInfoList folders = QDir(dir).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot
-                                                          | QDir::NoSymLinks);
-    for (const QFileInfo& folder : folders) {
-        const auto match = pageFolder.match(folder.fileName());
-        if (!match.hasMatch() || processAlive(match.captured(1).toLongLong()))
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden
+                                                          | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        const auto match = owned.match(entry.fileName());
+        if (!match.hasMatch())
             continue;
-        if (QDir(folder.absoluteFilePath()).removeRecursively()) {
-            qCInfo(lcPlatform) << "removed the page folder of an ended process:" << folder.fileName();
+        const QString pid = match.captured(1) + match.captured(2) + match.captured(3);
+        if (processAlive(pid.toLongLong()))
+            continue;
+        const bool gone = entry.isDir() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                        : QFile::remove(entry.absoluteFilePath());
+        if (gone) {
+            qCInfo(lcPlatform) << "removed what an ended process left:" << entry.fileName();
             ++removed;
         }
     }

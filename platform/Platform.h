@@ -38,10 +38,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, int mode,
 // of working images removed.
 int removeStaleWorkingImages(qint64 minAgeSeconds = 3600);
 
-// Removes the page folders ("<digest>-<pid>-<n>") in the private temporary
-// folder whose process is no longer running: a killed program's pages. A
-// project that still shows such pages has them drawn again from their
-// documents. Returns the number of folders removed.
+// Removes what processes that are no longer running left in the private
+// temporary folder: page folders ("<digest>-<pid>-<n>"; a project that still
+// shows such pages has them drawn again from their documents), language
+// check folders ("langcheck-<pid>-…") and copies of standard input
+// ("stdin-<pid>-…"). Returns the number of entries removed.
 int removeOrphanedPageFolders();
 
 // The process with that id is running (as far as this user can tell).

@@ -69,6 +69,30 @@ private slots:
         for (const QString& name : kept)
             QVERIFY2(QFile::exists(dir + "/" + name), qPrintable(name));
     }
+
+    void whatEndedProcessesLeftGoesAndNothingElse()
+    {
+        // GIVEN what a killed process and this one left in the private
+        // temporary folder (pid 1 never ends; no pid is this large)
+        const QString dir = platform::privateTempDir();
+        const QString dead = QStringLiteral("999999999");
+        const QString alive = QString::number(QCoreApplication::applicationPid());
+        const QStringList gone = {kDigest + "-" + dead + "-1/page1.png", "langcheck-" + dead + "-Ab12Cd/eng.traineddata",
+                                  "stdin-" + dead + "-Xy34Zw.png"};
+        const QStringList kept = {kDigest + "-" + alive + "-2/page1.png", "langcheck-" + alive + "-Ab12Cd/x",
+                                  "stdin-" + alive + "-Xy34Zw.png", "stdin-notes.txt"};
+        for (const QString& name : gone + kept)
+            makeFile(dir + "/" + name, QDateTime::currentDateTime());
+
+        // WHEN a program starts
+        platform::removeOrphanedPageFolders();
+
+        // THEN only what the ended process owned is gone
+        for (const QString& name : gone)
+            QVERIFY2(!QFile::exists(dir + "/" + name.section('/', 0, 0)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFile::exists(dir + "/" + name), qPrintable(name));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLeftovers)
