@@ -44,15 +44,7 @@ void removeStdinImageFiles();
 // (ImageFileTypes::isAccepted: the image types and PDF documents, any letter
 // case), hidden entries and linked folders left out, each folder's entries in
 // file-name order, sub-folders where their names fall. Entries whose names
-// cannot be opened through Qt (unrepresentableEntries) are added to
+// cannot be opened through Qt (ImageFileTypes::unrepresentableEntries) are added to
 // *unrepresentable, when given, from the folder and its sub-folders.
 QStringList folderFiles(const QString& folder, QStringList* unrepresentable = nullptr);
 
-// The sub-folders and the files the program would take in (by extension)
-// directly in folder whose names are not valid in the locale's encoding:
-// Qt decodes a file name from that encoding, such a name does not come back
-// to the same bytes, and QDir never lists it. Each is given as the folder's
-// path, "/" and the name with its invalid bytes shown as \xNN, in byte
-// order. A folder's gathering reports them as failed records ("skipped: the
-// name is not valid in the system's encoding ...") so none vanishes silently.
-QStringList unrepresentableEntries(const QString& folder);

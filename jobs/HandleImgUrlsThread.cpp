@@ -149,6 +149,15 @@ QList<ImgUrlInputItem> HandleImgUrlsThread::collectInputs(const QVariant& urls, 
     for (const QString& u : qAsConst(entries)) {
         if (isCancelled(cancel))
             break;
+        if (ImageFileTypes::isUnrepresentable(u)) {
+            ImgUrlInputItem rec;
+            const QUrl url = QUrl(u).adjusted(QUrl::RemoveFragment);
+            rec.src = rec.orgSrc = url.toString();
+            rec.hasErr = true;
+            rec.errStr = ImageFileTypes::unrepresentableReason(url.toLocalFile());
+            out << rec;
+            continue;
+        }
         if (DocumentPages::isPdf(u) || DocumentPages::isTiff(u)) {
             QList<ImgUrlInputItem> pages;
             if (!rangeOk)

@@ -1,11 +1,16 @@
 #include "ImageFileTypes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace ImageFileTypes {
 
@@ -76,6 +81,43 @@ int nameOrder(const QString& a, const QString& b)
     return a.compare(b);
 }
 
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// name with every byte that is not part of a valid UTF-8 sequence shown as
+// \xNN (every byte above 0x7f when the locale's encoding is another one).
+QString escapedName(const QByteArray& name)
+{
+    const bool utf8 = QTextCodec::codecForLocale()->mibEnum() == 106;
+    QString out;
+    int i = 0;
+    while (i < name.size()) {
+        const auto lead = static_cast<unsigned char>(name.at(i));
+        int length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                                     : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+        if (length > 1 && (!utf8 || i + length > name.size()))
+            length = 0;
+        if (length > 1) {
+            const QByteArray sequence = name.mid(i, length);
+            QTextCodec::ConverterState state;
+            const QString decoded = QTextCodec::codecForMib(106)->toUnicode(sequence.constData(), length, &state);
+            if (state.invalidChars > 0 || state.remainingChars > 0)
+                length = 0;
+            else
+                out += decoded;
+        } else if (length == 1) {
+            out += QLatin1Char(char(lead));
+        }
+        if (length == 0) {
+            out += QStringLiteral("\\x%1").arg(uint(lead), 2, 16, QLatin1Char('0'));
+            length = 1;
+        }
+        i += length;
+    }
+    return out;
+}
+
 } // namespace
 
 const QStringList& imageExtensions()
@@ -119,6 +161,11 @@ QStringList acceptedUrls(const QStringList& urls)
 {
     QStringList out;
     for (const QString& u : urls) {
+        // Already chosen by type when its folder was read.
+        if (isUnrepresentable(u)) {
+            out << u;
+            continue;
+        }
         if (isOtherAddress(u) || !isAccepted(u))
             continue;
         // A folder named like an image ("album.png") is no image.
@@ -127,6 +174,34 @@ QStringList acceptedUrls(const QStringList& urls)
             continue;
         out << u;
     }
+    return out;
+}
+
+QStringList unrepresentableEntries(const QString& folder)
+{
+    // Qt holds a path as text decoded from the locale's encoding; a name
+    // whose bytes are not valid there does not decode back to itself, and
+    // QDir leaves it out of its listings altogether. readdir sees it.
+    QStringList out;
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(encodedFolder.constData()));
+    if (!dir)
+        return out;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.') || QFile::encodeName(QFile::decodeName(name)) == name)
+            continue;
+        struct stat st {};
+        if (::lstat((encodedFolder + '/' + name).constData(), &st) != 0)
+            continue;
+        // Files of other types are no loss, as in a readable folder.
+        if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && ImageFileTypes::isAccepted(QFile::decodeName(name))))
+            names << name;
+    }
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : qAsConst(names))
+        out << QDir(folder).absolutePath() + QLatin1Char('/') + escapedName(name);
     return out;
 }
 
@@ -150,8 +225,33 @@ QStringList withFolderContents(const QStringList& urls)
                          [](const QString& a, const QString& b) { return nameOrder(a, b) < 0; });
         for (const QString& name : names)
             out << QUrl::fromLocalFile(QDir(path).filePath(name)).toString();
+        // Files Qt cannot name travel as marked entries, so the intake lists
+        // each as skipped with the reason instead of dropping it silently.
+        for (const QString& entry : unrepresentableEntries(path)) {
+            if (QFileInfo(entry).isDir())
+                continue;
+            QUrl url = QUrl::fromLocalFile(entry);
+            url.setFragment(unrepresentableMark());
+            out << url.toString();
+        }
     }
     return out;
+}
+
+QString unrepresentableMark()
+{
+    return QStringLiteral("unrepresentable-name");
+}
+
+bool isUnrepresentable(const QString& url)
+{
+    return QUrl(url).fragment() == unrepresentableMark();
+}
+
+QString unrepresentableReason(const QString& shownPath)
+{
+    return QStringLiteral("skipped: the name is not valid in the system's encoding (%1); rename it to convert it: %2")
+        .arg(QString::fromLatin1(QTextCodec::codecForLocale()->name()), shownPath);
 }
 
 QStringList dialogNameFilters()

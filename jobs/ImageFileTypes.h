@@ -44,4 +44,21 @@ QStringList withFolderContents(const QStringList& urls);
 // every dialog implementation matches, then "All files (*)".
 QStringList dialogNameFilters();
 
+// withFolderContents gives a file whose name Qt cannot represent as its
+// escaped path with this fragment; the intake makes it a failed record with
+// unrepresentableReason (the sentence for the escaped path).
+QString unrepresentableMark();
+bool isUnrepresentable(const QString& url);
+QString unrepresentableReason(const QString& shownPath);
+
+// The sub-folders and the files the program would take in (by extension)
+// directly in folder whose names are not valid in the locale's encoding:
+// Qt decodes a file name from that encoding, such a name does not come back
+// to the same bytes, and QDir never lists it. Each is given as the folder's
+// path, "/" and the name with its invalid bytes shown as \xNN, in byte
+// order. A folder's intake reports them as failed records ("skipped: the
+// name is not valid in the system's encoding ...") so none vanishes silently.
+QStringList unrepresentableEntries(const QString& folder);
+
+
 } // namespace ImageFileTypes

@@ -12,6 +12,9 @@
 #include <QPdfWriter>
 #include <QScopeGuard>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const int kRecognitionTimeout = 120000;
@@ -101,12 +104,14 @@ private slots:
     }
 
     // No test leaves a QML warning behind, except the decoding failures of
-    // the two inputs that are no images (their thumbnails and centre images).
+    // the inputs that are no images or cannot be opened (their thumbnails
+    // and centre images).
     void cleanup()
     {
         QStringList unexpected;
         for (const QString& w : QmlWarnings::take()) {
-            if (!w.contains(QLatin1String("broken.png")) && !w.contains(QLatin1String("album.png")))
+            if (!w.contains(QLatin1String("broken.png")) && !w.contains(QLatin1String("album.png"))
+                && !w.contains(QLatin1String("/odd/scan")))
                 unexpected << w;
         }
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
@@ -523,6 +528,31 @@ private slots:
         QCOMPARE(shown, (QStringList{"a.PDF", "B.jpg", "p2.png", "p10.png"}));
         QTRY_VERIFY(form()->isVisible());
         closeFormIfOpen();
+    }
+
+    void droppedFolderListsNamesItCannotOpen()
+    {
+        // GIVEN a folder holding an image whose name is not valid UTF-8
+        const QString dir = h->filesDir() + QStringLiteral("/odd");
+        QVERIFY(QDir().mkpath(dir));
+        const QByteArray raw = QFile::encodeName(dir) + "/scan\xff\xfe.png";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const int before = h->model->total();
+        // WHEN the folder is dropped and added
+        const QStringList urls =
+            call(win, "filterDropUrls", QStringList{QUrl::fromLocalFile(dir).toString()}).toStringList();
+        QCOMPARE(urls.size(), 1);
+        addThroughForm(urls);
+        waitAllFinished();
+        // THEN the file is listed as skipped with the reason, not dropped silently
+        QCOMPARE(h->model->total(), before + 1);
+        OcrImgItem* item = h->model->item(before);
+        QVERIFY(!item->isSuc());
+        QVERIFY2(item->errStr().startsWith(QStringLiteral("skipped: the name is not valid in the system's encoding")),
+                 qPrintable(item->errStr()));
+        QVERIFY2(item->errStr().endsWith(QStringLiteral("/odd/scan\\xff\\xfe.png")), qPrintable(item->errStr()));
     }
 
     void folderWithAnImageNameFailsVisibly()
