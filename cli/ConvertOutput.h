@@ -44,6 +44,8 @@ public:
     // Stops the export before its next page; its result is thrown away
     // instead of put in place, and finished() reports the stop.
     void discard();
+    // Files the finished export put in place: 0 when no page had text.
+    int filesWritten() const { return m_outcome.filesWritten; }
 
 signals:
     void finished(bool ok, const QString& error);

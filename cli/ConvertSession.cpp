@@ -309,6 +309,11 @@ void ConvertSession::outputFinished(bool ok, const QString& error)
         end(ExitSomeFailed);
         return;
     }
+    // "writing" was announced; a run whose pages all lack text writes nothing
+    // and says so, also under -q, since the run fails.
+    if (m_output->filesWritten() == 0)
+        fail(QStringLiteral("nothing written to %1: no page has text")
+                 .arg(m_options.toStdout() ? QStringLiteral("standard output") : m_options.output));
     end(recognitionStatus());
 }
 

@@ -209,6 +209,7 @@ private slots:
         // THEN the run fails and leaves no output at all
         QVERIFY2(badRun.status != 0, qPrintable(badRun.err));
         QCOMPARE(entries(outDir), QStringList());
+        QVERIFY2(badRun.err.contains(QStringLiteral("nothing written to ")), qPrintable(badRun.err));
         // WHEN the good one comes with them
         const ConvertRun run = runConvert(QStringList{good} + bad);
         QVERIFY2(run.status != 0, qPrintable(run.err));
