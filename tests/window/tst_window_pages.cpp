@@ -232,9 +232,10 @@ private slots:
         QMetaObject::invokeMethod(findNamed(win, "projectActions"), "load", Q_ARG(QVariant, projectFile));
         QTRY_COMPARE(h->model->total(), 2);
         QTRY_COMPARE(win->property("currentIndex").toInt(), 0);
-        QQuickItem* center = findItem(win, "centerImage");
-        QVERIFY(center);
-        QTRY_COMPARE(statusOf(center), int(Error));
+        // The large view is made anew, asynchronously, for every current
+        // image, so it is looked up afresh each time.
+        const auto center = [this] { return findItem(win, "centerImage"); };
+        QTRY_COMPARE(statusOf(center()), int(Error));
         QTRY_COMPARE(itemsNamed(win->contentItem(), QStringLiteral("thumbnail")).size(), 2);
         for (QQuickItem* thumb : itemsNamed(win->contentItem(), QStringLiteral("thumbnail")))
             QTRY_COMPARE(statusOf(thumb), int(Error));
@@ -244,7 +245,7 @@ private slots:
 
         // THEN the large view and both thumbnails show the drawn pages
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(page1), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(center), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(center()), 60000);
         for (QQuickItem* thumb : itemsNamed(win->contentItem(), QStringLiteral("thumbnail")))
             QTRY_VERIFY_WITH_TIMEOUT(shown(thumb), 60000);
         screenshot(win, QStringLiteral("window-pages-drawn-again.png"));
