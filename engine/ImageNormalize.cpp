@@ -598,8 +598,35 @@ bool image_file_truncated(const char* path)
     return kind == FileKind::Jpeg ? jpegTruncated(file.get()) : pngTruncated(file.get());
 }
 
+namespace {
+
+// Turns and straightens the decoded page when asked; true when the page
+// changed (it can then no longer be read again from the file).
+bool uprightPage(cv::Mat& page, const UprightRequest* upright, WorkingImageReport& r)
+{
+    if (!upright)
+        return false;
+    r.upright = make_page_upright(page, *upright);
+    return r.upright.quarterTurns != 0 || r.upright.skewDegrees != 0.0;
+}
+
+// The page as the user sees it (the source turned upright, at its stored
+// size) and the working image made of it.
+void fillGeometry(WorkingImageReport& r)
+{
+    const bool across = r.upright.quarterTurns % 2 == 1;
+    r.geometry.quarterTurns = r.upright.quarterTurns;
+    r.geometry.skewDegrees = r.upright.skewDegrees;
+    r.geometry.pageWidth = across ? r.height0 : r.width0;
+    r.geometry.pageHeight = across ? r.width0 : r.height0;
+    r.geometry.workWidth = r.width;
+    r.geometry.workHeight = r.height;
+}
+
+} // namespace
+
 bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, bool binarize, int reduceBy,
-                        WorkingImageReport* report)
+                        WorkingImageReport* report, const UprightRequest* upright)
 {
     WorkingImageReport local;
     WorkingImageReport& r = report ? *report : local;
@@ -628,8 +655,10 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
 
         // The mask is measured on the unscaled page (its grey image, which
         // is what remove_ruling_lines makes of the colour page). A very
-        // large page is let go meanwhile and read again afterwards.
-        const bool reread = int64_t(width0) * height0 >= kRereadPixels;
+        // large page is let go meanwhile and read again afterwards (unless
+        // it was turned or straightened: the file no longer holds it).
+        const bool changed = uprightPage(image, upright, r);
+        const bool reread = !changed && int64_t(width0) * height0 >= kRereadPixels;
         cv::Mat grey = greyPage(image);
         if (reread)
             image.release();
@@ -655,6 +684,7 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
         }
         r.width = image.cols;
         r.height = image.rows;
+        fillGeometry(r);
         return true;
     } catch (const std::exception& e) {
         // cv::Exception derives from std::exception; its what() is the

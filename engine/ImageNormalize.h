@@ -5,6 +5,9 @@
 
 #include <opencv2/core.hpp>
 
+#include "PageGeometry.h"
+#include "PageUpright.h"
+
 // Normalises the image at srcPath into a working JPEG at dstPath (quality
 // 100) whose text lines are about 30 pixels high (an image with an alpha
 // channel is put on white first): the longer side is scaled
@@ -40,6 +43,10 @@ struct WorkingImageReport
     // The file ends before its image does; what it holds was used (the rest
     // of the page is white or, for JPEG, the decoder's grey).
     bool truncated = false;
+    // What was done to make the page upright and straight (nothing unless
+    // asked for), and how the page relates to the working image.
+    UprightOutcome upright;
+    PageGeometry geometry;
 };
 
 // tesseract_transimg with more to tell: the source is decoded at 1/reduceBy
@@ -47,9 +54,11 @@ struct WorkingImageReport
 // size directly, other files are scaled down right after decoding), and a
 // PNG file cut short is decoded as far as it goes instead of failing.
 // Returns true when the working image was written; report (optional) says
-// what happened either way. Never throws.
+// what happened either way. With upright given, the page is first turned
+// and straightened as it asks (make_page_upright), so that its lines are
+// measured, and the page scaled, as they will be recognised. Never throws.
 bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, bool binarize, int reduceBy,
-                        WorkingImageReport* report);
+                        WorkingImageReport* report, const UprightRequest* upright = nullptr);
 
 // True when the file is a JPEG file without its end-of-image marker or a PNG
 // file without its closing chunk: it was cut short. Other files, and files
