@@ -73,6 +73,9 @@ struct Parser
                                 QStringLiteral("DIR")};
     QCommandLineOption dewarp{QStringLiteral("dewarp"), QStringLiteral("Straighten curved, photographed pages.")};
     QCommandLineOption tables{QStringLiteral("tables"), QStringLiteral("Detect ruled tables.")};
+    QCommandLineOption noRotate{QStringLiteral("no-rotate"),
+                                QStringLiteral("Do not turn pages that lie sideways or upside down "
+                                               "upright (crooked pages are still straightened).")};
     QCommandLineOption format{{QStringLiteral("f"), QStringLiteral("format")},
                               QStringLiteral("txt, html, docx, csv or xlsx (default: OUTPUT's "
                                              "extension, else txt)."),
@@ -120,7 +123,7 @@ struct Parser
     Parser()
     {
         p.setApplicationDescription(QString::fromLatin1(kDescription));
-        p.addOptions({output, lang, tessdata, dewarp, tables, format, merge, splitPdf, listMode,
+        p.addOptions({output, lang, tessdata, dewarp, tables, noRotate, format, merge, splitPdf, listMode,
                       fieldSpacing, jobs, pages, project, pageTimeout, json, quiet, listLangs, help, version});
         p.addPositionalArgument(QStringLiteral("INPUT"),
                                 QStringLiteral("Images, PDF documents, folders, or \"-\" (standard "
@@ -290,6 +293,7 @@ ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o
     o->tessdata = ps.p.value(ps.tessdata);
     o->dewarp = ps.p.isSet(ps.dewarp);
     o->tables = ps.p.isSet(ps.tables);
+    o->noRotate = ps.p.isSet(ps.noRotate);
     o->merge = ps.p.isSet(ps.merge);
     o->splitPdf = ps.p.isSet(ps.splitPdf);
     o->listMode = ps.p.isSet(ps.listMode);

@@ -16,6 +16,7 @@ struct ConvertOptions
     QString tessdata;        // --tessdata DIR
     bool dewarp = false;
     bool tables = false;
+    bool noRotate = false;   // --no-rotate: pages are not turned upright by detection
     bool merge = false;
     bool splitPdf = false;
     bool listMode = false;

@@ -81,6 +81,9 @@ int ConvertSession::start()
 {
     QString error;
     QStringList keys = QStringList{m_options.mainlang} + m_options.otherlangs;
+    // The orientation data sits beside the languages, where the runs look for it.
+    if (!m_options.noRotate && !keys.contains(QLatin1String("osd")))
+        keys << QStringLiteral("osd");
     if (!m_languages.resolve(keys, m_options.tessdata, &error)) {
         fail(error);
         return ExitUsage;
@@ -111,6 +114,7 @@ int ConvertSession::start()
     m_model->setOtherlangs(QVariantList(m_options.otherlangs.begin(), m_options.otherlangs.end()));
     m_model->setPageDewarp(m_options.dewarp);
     m_model->setDetectTables(m_options.tables);
+    m_model->setTurnPages(!m_options.noRotate);
     m_model->setFieldCspan(m_options.fieldSpacing);
     if (m_options.jobs > 0)
         m_model->threadPool()->setMaxThreadCount(m_options.jobs);

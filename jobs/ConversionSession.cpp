@@ -261,6 +261,8 @@ void ConversionSession::queueRun(OcrImgItem* item)
     request.pageDewarp = item->pageDewarp();
     request.detectTables = item->detectTables();
     request.languages = item->languageString();
+    request.detectTurn = m_turnPages && !item->turnByUser();
+    request.quarterTurns = item->turnByUser() ? item->turn() : 0;
 
     // The callbacks run on the worker; the values cross to this thread in
     // queued calls, which Qt drops should the session be gone.
@@ -355,6 +357,10 @@ void ConversionSession::applyToItem(OcrImgItem* item, const OcrRunOutcome& outco
         if (!keepOld) {
             item->setResults(outcome.results ? std::move(*outcome.results) : TesseractResults());
             item->setHtmlResult(outcome.html);
+            // The page is shown as it was recognised; a turn the user chose
+            // was the run's own.
+            if (outcome.geometry.known() && !item->turnByUser())
+                item->setTurn(outcome.quarterTurns, false);
             item->setFields({});
             QStringList warnings{item->intakeNote(), outcome.warning};
             warnings.removeAll(QString());
@@ -397,6 +403,16 @@ void ConversionSession::rerun(int row)
     queueRun(it);
     changed(row);
     recount();
+}
+
+void ConversionSession::rotate(int row, int quarterTurns)
+{
+    OcrImgItem* it = item(row);
+    if (!it)
+        return;
+    it->setTurn(it->turn() + quarterTurns, true);
+    ItemStore::save(it);
+    rerun(row);
 }
 
 void ConversionSession::cancelRun(OcrImgItem* item, bool restore)

@@ -104,6 +104,15 @@ public:
     void rerun(int row, bool pageDewarp, bool detectTables, const QString& mainlang,
                const QVariantList& otherlangs);
     void rerun(int row);
+    // Turns the item's page by quarterTurns clockwise (negative:
+    // counter-clockwise) from how it is shown, keeps that turn as the
+    // user's (recognition no longer detects one) and recognises it again.
+    void rotate(int row, int quarterTurns);
+    // Pages are turned upright when their orientation is detected (on by
+    // default; the converter's --no-rotate switches it off). A turn the
+    // user chose is applied either way.
+    bool turnPages() const { return m_turnPages; }
+    void setTurnPages(bool value) { m_turnPages = value; }
     // Takes the item out of the list and the project; its runs are cancelled.
     void remove(int row);
     // The user's edit of the item's text, stored at once.
@@ -239,6 +248,7 @@ private:
     bool m_retrying = false;
     bool m_pageDewarp = false;
     bool m_detectTables = false;
+    bool m_turnPages = true;
     int m_fieldCspan = 3;
     int m_fieldWidth = 100;
     QString m_mainlang = QStringLiteral("eng");

@@ -32,6 +32,8 @@ OcrProjectDb::ItemRow itemRow(const OcrImgItem* item)
     row.mainlang = item->mainlang();
     row.otherlangs = langText(item->otherlangs());
     row.ocrres = item->serializeResults();
+    row.turn = item->turn();
+    row.turnByUser = item->turnByUser();
     return row;
 }
 

@@ -148,6 +148,14 @@ void OcrImgItem::setDetectTables(bool value)
         emit detectTablesChanged();
 }
 
+void OcrImgItem::setTurn(int quarterTurns, bool byUser)
+{
+    const bool turned = m_turn.set(((quarterTurns % 4) + 4) % 4);
+    const bool chosen = m_turnByUser.set(byUser);
+    if (turned || chosen)
+        emit turnChanged();
+}
+
 QString OcrImgItem::htmlResult() const
 {
     return m_htmlResult.get();

@@ -51,6 +51,12 @@ class OcrImgItem : public QObject
     // (a document page drawn after its image was gone); a view shows the
     // file anew when it changes. It lives in memory only.
     Q_PROPERTY(int imageRevision READ imageRevision NOTIFY imageRevisionChanged)
+    // Clockwise quarter turns (0 to 3) that show the page upright: found by
+    // the last recognition, or chosen by the user (turnByUser), in which
+    // case recognition keeps it instead of detecting its own. Views show
+    // the image turned by it.
+    Q_PROPERTY(int turn READ turn NOTIFY turnChanged)
+    Q_PROPERTY(bool turnByUser READ turnByUser NOTIFY turnChanged)
 
 public:
     enum State { Queued, Running, Done, Failed, Cancelled };
@@ -73,6 +79,10 @@ public:
     void setPageDewarp(bool value);
     bool detectTables() const;
     void setDetectTables(bool value);
+    int turn() const { return m_turn.get(); }
+    bool turnByUser() const { return m_turnByUser.get(); }
+    // Sets the turn (taken modulo 4) and who chose it.
+    void setTurn(int quarterTurns, bool byUser);
     QString htmlResult() const;
     void setHtmlResult(const QString& value);
     QString mainlang() const;
@@ -147,6 +157,7 @@ signals:
     void warningChanged();
     void stateChanged();
     void imageRevisionChanged();
+    void turnChanged();
 
 private:
     void setStateOnly(State value);
@@ -161,6 +172,8 @@ private:
     GuardedValue<QString> m_errStr;
     GuardedValue<bool> m_pageDewarp{false};
     GuardedValue<bool> m_detectTables{false};
+    GuardedValue<int> m_turn{0};
+    GuardedValue<bool> m_turnByUser{false};
     GuardedValue<QString> m_htmlResult;
     GuardedValue<QString> m_mainlang;
     GuardedValue<QVariantList> m_otherlangs;

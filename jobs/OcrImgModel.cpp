@@ -236,6 +236,16 @@ void OcrImgModel::reconvert(int row, bool pageDewarp, bool detectTables, const Q
     m_session->rerun(row, pageDewarp, detectTables, mainlang, otherlangs);
 }
 
+void OcrImgModel::rotateLeft(int row)
+{
+    m_session->rotate(row, -1);
+}
+
+void OcrImgModel::rotateRight(int row)
+{
+    m_session->rotate(row, 1);
+}
+
 void OcrImgModel::setEditedHtml(int row, const QString& html)
 {
     m_session->setEditedHtml(row, html);

@@ -103,6 +103,10 @@ public:
     Q_INVOKABLE void reconvert(int row, bool pageDewarp, bool detectTables, const QString& mainlang,
                                const QVariantList& otherlangs);
     // The user's edit of image row's text, stored at once.
+    // Turn the image of row a quarter turn counter-clockwise or clockwise
+    // (the user's choice from then on) and recognise it again.
+    Q_INVOKABLE void rotateLeft(int row);
+    Q_INVOKABLE void rotateRight(int row);
     Q_INVOKABLE void setEditedHtml(int row, const QString& html);
     // True when image row's text is the user's edit rather than the
     // recognition's: an edit is stored as the editor's rich-text document,

@@ -168,11 +168,27 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
 
     std::string err;
     WorkingImageReport made;
+    // NOTE: the page is turned upright and straightened first, so that
+    // its lines are measured, and dewarping and table detection work, on
+    // the page as it will be read.
+    UprightRequest upright;
+    upright.detectTurn = request.detectTurn;
+    upright.quarterTurns = request.quarterTurns;
+    upright.straighten = request.straighten;
+    upright.tdataPath = tdataPath;
     if (!make_working_image(QFile::encodeName(localPath).constData(), work8.constData(), request.detectTables,
-                            false, request.reduceBy, &made))
+                            false, request.reduceBy, &made, &upright))
         return failed(request, workingImageFailure(made, localPath));
     qCDebug(lcJobs, "tesseract_fixdpi: (%d,%d)->(%d,%d) at 1/%d, %s", made.width0, made.height0, made.width,
             made.height, made.reducedBy, work8.constData());
+    qCDebug(lcJobs, "upright: %d quarter turn(s)%s, straightened by %.2f degrees (measured %.2f), %.0f + %.0f ms",
+            made.upright.quarterTurns,
+            made.upright.orientation.measured
+                ? qPrintable(QStringLiteral(" (detected %1, confidence %2)")
+                                 .arg(made.upright.orientation.quarterTurns)
+                                 .arg(double(made.upright.orientation.confidence), 0, 'f', 2))
+                : "",
+            made.upright.skewDegrees, made.upright.measuredSkew, made.upright.orientationMs, made.upright.skewMs);
 
     // Cancelled (or past its time limit) while the working image was made:
     // the engine is not started at all.
@@ -189,6 +205,15 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
     // whichever page is recognised.
     const QString imagePath =
         request.pageDewarp && !cancelled() ? dewarpWorkingImage(workPath) : workPath;
+    PageGeometry geometry = made.geometry;
+    if (imagePath != workPath) {
+        // The dewarped image is the page the boxes belong to; it was made of
+        // the upright page, so it needs no turn of its own.
+        const QSize dewarped = QImageReader(imagePath).size();
+        geometry = PageGeometry();
+        geometry.pageWidth = geometry.workWidth = dewarped.width();
+        geometry.pageHeight = geometry.workHeight = dewarped.height();
+    }
     const QByteArray langs = request.languages.toUtf8();
     auto results = std::make_shared<TesseractResults>(
         request.detectTables
@@ -210,5 +235,7 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
         outcome.warning = workingImageWarning(made);
     outcome.html = QString::fromStdString(tesseract_results2html(*results, kDefaultGapFactor));
     outcome.results = std::move(results);
+    outcome.quarterTurns = made.upright.quarterTurns;
+    outcome.geometry = geometry;
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbsTesseractResult.h"
+#include "PageGeometry.h"
 
 #include <QRunnable>
 #include <QString>
@@ -29,6 +30,13 @@ struct OcrRunRequest
     // larger than the memory budget; the run sets it from its admission).
     // 0: no reduced size fits, the page is refused.
     int reduceBy = 1;
+    // Find the quarter turns that make the page upright (when not, the page
+    // is turned by quarterTurns as given: the user's choice, or none).
+    bool detectTurn = true;
+    // Clockwise quarter turns (0 to 3) applied when detectTurn is false.
+    int quarterTurns = 0;
+    // Measure the skew and straighten a crooked page.
+    bool straighten = true;
 };
 
 // What a run hands back, applied to the item (if it is still listed) on the
@@ -48,6 +56,14 @@ struct OcrRunOutcome
     // Shared so the outcome can be copied across a queued call; only the
     // session's thread takes the results out.
     std::shared_ptr<TesseractResults> results;
+    // Clockwise quarter turns (0 to 3) that were applied to show the page
+    // upright (detected, or as the request gave them).
+    int quarterTurns = 0;
+    // How the page the user sees (the source turned upright by
+    // geometry.quarterTurns) relates to the working image the results'
+    // boxes are in. Not known (geometry.known() false) when no working
+    // image was made.
+    PageGeometry geometry;
 };
 
 // Shared between one queued run and the session that queued it: the

@@ -47,6 +47,7 @@ OcrImgItem* itemFrom(const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb:
     item->setMainlang(row.mainlang);
     item->setOtherlangs(toVariantList(OcrProjectDb::splitLangs(row.otherlangs)));
     item->deserializeResults(row.ocrres);
+    item->setTurn(row.turn, row.turnByUser);
     QList<OcrImgItemField> fields;
     for (const OcrProjectDb::FieldRow& fieldRow : fieldRows) {
         OcrImgItemField field;

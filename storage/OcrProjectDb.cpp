@@ -91,7 +91,7 @@ QString OcrProjectDb::schemaScript()
         "mainlang varchar,otherlangs varchar,create_time int);"
         "create table ocritem(src varchar PRIMARY KEY NOT NULL,sort int,org_src varchar,is_running int,"
         "is_suc int,err varchar,page_dewarp int,detect_tables int,html varchar,mainlang varchar,"
-        "otherlangs varchar,ocrres blob);"
+        "otherlangs varchar,ocrres blob,turn int,turn_by_user int);"
         "create table ocritem_field(iitem int NOT NULL,ifield int NOT NULL,val varchar,conf int,"
         "primary key(iitem, ifield));");
 }
@@ -469,6 +469,30 @@ bool OcrProjectDb::openLocked(const QString& fileName, OpenMode mode)
     return true;
 }
 
+void OcrProjectDb::addMissingColumns(Sqlite3DB* db)
+{
+    // Projects written before pages were turned have no turn columns; they
+    // read as unturned (a missing column reads as 0) and get the columns
+    // here, so that a turn can be stored. A file that cannot be written
+    // keeps reading as before.
+    bool hasTurn = false;
+    {
+        Sqlite3Row columns = db->query(Sqlite3Stmt("PRAGMA table_info(ocritem)"));
+        while (columns.next()) {
+            if (columns.getText("name") == QLatin1String("turn"))
+                hasTurn = true;
+        }
+    }
+    if (hasTurn)
+        return;
+    QString error;
+    if (db->exec(QStringLiteral("ALTER TABLE ocritem ADD COLUMN turn int;"
+                                "ALTER TABLE ocritem ADD COLUMN turn_by_user int;"),
+                 &error)
+        != SQLITE_OK)
+        qCWarning(lcStorage).noquote() << "the turn columns could not be added:" << error;
+}
+
 bool OcrProjectDb::openConnection(Sqlite3DB* db, const QString& path, const QByteArray& key,
                                   QString* error, int* code)
 {
@@ -493,6 +517,8 @@ bool OcrProjectDb::openConnection(Sqlite3DB* db, const QString& path, const QByt
                 db->exec(QStringLiteral("ROLLBACK;"));
                 return false;
             }
+        } else {
+            addMissingColumns(db);
         }
     } catch (const Sqlite3Exception& e) {
         *error = e.message();

@@ -135,6 +135,11 @@ public:
         QString mainlang;
         QString otherlangs; // a language text (joinLangs)
         QByteArray ocrres;  // stored as a blob
+        // Clockwise quarter turns (0 to 3) that show the page upright, and
+        // whether the user chose them (recognition then keeps them instead
+        // of detecting its own). Rows of older projects read 0 and false.
+        int turn = 0;
+        bool turnByUser = false;
     };
 
     // An "ocritem_field" row: one list-mode field; its position is its index
@@ -236,6 +241,8 @@ private:
     void pruneProjects(const QString& folder);
     static void removeFailedProjectFile(const QString& path);
     bool lockProjectFile(FileLock* lock, const QString& path, OpenMode mode, bool* created);
+    // Adds the columns a project written by an older version lacks.
+    static void addMissingColumns(Sqlite3DB* db);
     static bool openConnection(Sqlite3DB* db, const QString& path, const QByteArray& key,
                                QString* error, int* code);
     void failOpen(OpenFailure failure, const QString& text);

@@ -95,6 +95,8 @@ OcrProjectDb::ItemRow readItemRow(const Sqlite3Row& row)
     item.mainlang = row.getText("mainlang");
     item.otherlangs = row.getText("otherlangs");
     item.ocrres = row.getBlob("ocrres");
+    item.turn = ((row.getInt("turn") % 4) + 4) % 4;
+    item.turnByUser = row.getInt("turn_by_user") > 0;
     return item;
 }
 
@@ -145,6 +147,8 @@ bool OcrProjectDb::saveItemRow(const ItemRow& row)
     record.set(QStringLiteral("mainlang"), row.mainlang);
     record.set(QStringLiteral("otherlangs"), row.otherlangs);
     record.set(QStringLiteral("ocrres"), row.ocrres);
+    record.set(QStringLiteral("turn"), row.turn);
+    record.set(QStringLiteral("turn_by_user"), row.turnByUser);
     return withConnection([&](Sqlite3DB& db) {
         // Keeping the rowid keeps the item's fields attached to it.
         const int rowid = rowidIn(db, row.src);
