@@ -47,6 +47,10 @@ constexpr double kMinSkewPeak = 1.3;
 // English text measured 1.7 to 2.3, upside down 0.4 to 0.6; text without
 // either, such as capitals alone, is left to the detection).
 constexpr double kMinAscenderRatio = 1.4;
+// ... over at least this many lines: on a few lines the words decide (a
+// few lines rich in descenders, upside down, look upright), so short pages
+// always go to the detection.
+constexpr int kMinUprightLines = 10;
 // Pages straighter than this are left as they are.
 constexpr double kMinStraighten = 0.5;
 
@@ -304,7 +308,7 @@ bool projectionReadsUpright(const std::vector<int>& bins)
         }
         i = end;
     }
-    return lines >= 3 && above * 100 >= ink * 3 && double(above) >= kMinAscenderRatio * double(below);
+    return lines >= kMinUprightLines && above * 100 >= ink * 3 && double(above) >= kMinAscenderRatio * double(below);
 }
 
 SkewMeasure measureSkew(const LetterMask& letters)

@@ -62,15 +62,23 @@ Item {
             width: image.paintedWidth
             height: image.paintedHeight
             scale: image.scale
+            rotation: image.rotation
             color: "white"
             visible: image.status === Image.Ready
         }
 
+        // Shown upright: turned by the item's quarter turns, its box turned
+        // with it so that it still fits the pane.
         Image {
             id: image
             objectName: "centerImage"
-            width: viewport.width
-            height: viewport.height
+            readonly property int turn: root.item ? root.item.turn : 0
+            readonly property bool across: turn % 2 === 1
+            width: across ? viewport.height : viewport.width
+            height: across ? viewport.width : viewport.height
+            x: (viewport.width - width) / 2
+            y: (viewport.height - height) / 2
+            rotation: 90 * turn
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             cache: false

@@ -29,13 +29,38 @@ Item {
         id: rowMouse
         anchors.fill: parent
         hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
         onPressed: {
+            if (mouse.button === Qt.RightButton) {
+                rowMenu.popup()
+                return
+            }
             if (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier))
                 root.pressedWith(mouse.modifiers)
             else if (!root.selected)
                 root.activated()
             else
                 root.pressedWith(Qt.NoModifier)
+        }
+    }
+
+    // The row's own actions: turning a page that is shown (and was read)
+    // the wrong way round turns it and recognises it again.
+    Menu {
+        id: rowMenu
+        objectName: "imageRowMenu"
+
+        MyMenuItem {
+            objectName: "rotateLeftItem"
+            text: qsTr("Rotate left")
+            enabled: root.item !== null && !root.running
+            onTriggered: imgmodel.rotateLeft(root.row)
+        }
+        MyMenuItem {
+            objectName: "rotateRightItem"
+            text: qsTr("Rotate right")
+            enabled: root.item !== null && !root.running
+            onTriggered: imgmodel.rotateRight(root.row)
         }
     }
 
@@ -98,6 +123,8 @@ Item {
             sourceSize.width: 220
             sourceSize.height: 220
             source: root.item ? root.item.src : ""
+            // Upright, as the page was read.
+            rotation: root.item ? 90 * root.item.turn : 0
         }
 
         // The image was drawn again (a page whose file was gone): the same

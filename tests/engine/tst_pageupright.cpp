@@ -272,6 +272,51 @@ private slots:
         QVERIFY(a.readAll() == b.readAll());
     }
 
+    // GIVEN short pages of a few lines turned upside down (words with many
+    // descenders among them), WHEN their working image is made, THEN they
+    // are turned upright.
+    void turnsShortPagesUpsideDown_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("report") << QStringList{
+            QStringLiteral("The quarterly report was sent to every member"),
+            QStringLiteral("of the board before the meeting in the autumn,"),
+            QStringLiteral("and nobody asked for the figures of the harbour"),
+            QStringLiteral("because the budget had already been published."),
+            QStringLiteral("Dinner was served at the long table by the window.")};
+        QTest::newRow("descenders") << QStringList{
+            QStringLiteral("Happy puppies jumping gaily graze quietly"),
+            QStringLiteral("a grumpy pygmy gypsy yoga group enjoying syrup"),
+            QStringLiteral("query your supply of spicy peppers by July")};
+        QTest::newRow("random words") << drawnpages::randomLines(6, 7, 77);
+    }
+
+    void turnsShortPagesUpsideDown()
+    {
+        QFETCH(QStringList, lines);
+        QImage page(1600, 1200, QImage::Format_Grayscale8);
+        page.fill(255);
+        {
+            QPainter p(&page);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(40);
+            p.setFont(font);
+            for (int i = 0; i < lines.size(); ++i)
+                p.drawText(100, 150 + 90 * i, lines.at(i));
+        }
+        for (int turns : {0, 2}) {
+            const QByteArray source = save(turned(page, turns), QStringLiteral("short"));
+            const QByteArray working = QFile::encodeName(m_dir.filePath(QStringLiteral("short.jpg")));
+            const UprightRequest request = detectAll();
+            WorkingImageReport report;
+            QVERIFY(make_working_image(source, working, false, false, 1, &report, &request));
+            qInfo("drawn turned %d: read upright %d, detected %d (confidence %.2f), turned %d", turns,
+                  int(report.upright.linesReadUpright), report.upright.orientation.quarterTurns,
+                  double(report.upright.orientation.confidence), report.upright.quarterTurns);
+            QCOMPARE(report.upright.quarterTurns, (4 - turns) % 4);
+        }
+    }
+
     // GIVEN a turn set by hand, WHEN the working image is made, THEN that
     // turn is applied without detection and the geometry names it.
     void appliesAGivenTurn()
