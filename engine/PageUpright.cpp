@@ -29,16 +29,17 @@ constexpr int kMinLetters = 40;
 // The orientation copy is cut to a band of at most this many pixels (the
 // inkiest rows), which holds a few hundred letters: the detection samples
 // no more than that, and its cost grows with the area.
-constexpr int64_t kOrientationPixels = 1200 * 1000;
+constexpr int64_t kOrientationPixels = 600 * 1000;
 // Tesseract's orientation confidence from which a turn is made. Upright
 // pages of every drawn kind measured below 1 for a wrong answer; turned
 // text pages measure 5 and more.
 constexpr float kMinTurnConfidence = 3.0f;
-// The skew measure: ±15 degrees in quarter degrees, then in fortieths
-// around the best.
+// The skew measure: ±15 degrees in half degrees, then in twentieths around
+// the best, on at most kSkewPoints ink pixels.
 constexpr double kMaxSkew = 15.0;
-constexpr double kCoarseStep = 0.25;
-constexpr double kFineStep = 0.025;
+constexpr double kCoarseStep = 0.5;
+constexpr double kFineStep = 0.05;
+constexpr size_t kSkewPoints = 80000;
 // The best slope's projection must be this much sharper than the median
 // slope's to count; text lines give 2 and more, pictures about 1.
 constexpr double kMinSkewPeak = 1.3;
@@ -320,9 +321,9 @@ SkewMeasure measureSkew(const LetterMask& letters)
     cv::findNonZero(letters.mask, points);
     if (points.size() < 100)
         return out;
-    // Many points say no more than a sample of them: at most 200000.
-    if (points.size() > 200000) {
-        const size_t step = points.size() / 200000 + 1;
+    // Many points say no more than an even sample of them.
+    if (points.size() > kSkewPoints) {
+        const size_t step = points.size() / kSkewPoints + 1;
         std::vector<cv::Point> sample;
         sample.reserve(points.size() / step + 1);
         for (size_t i = 0; i < points.size(); i += step)

@@ -16,14 +16,16 @@ OcrProjectDb* store() { return OcrProjectDb::instance(false); }
 QString describe(const OcrProjectDb::ItemRow& row)
 {
     return QStringLiteral("src=%1 org=%2 running=%3 suc=%4 err=%5 dewarp=%6 tables=%7 html=%8 main=%9 "
-                          "other=%10 ocrres=%11")
+                          "other=%10 ocrres=%11 turn=%12/%13")
         .arg(row.src, row.orgSrc)
         .arg(row.isRunning)
         .arg(row.isSuc)
         .arg(row.err)
         .arg(row.pageDewarp)
         .arg(row.detectTables)
-        .arg(row.html, row.mainlang, row.otherlangs, QString::fromLatin1(row.ocrres.toHex()));
+        .arg(row.html, row.mainlang, row.otherlangs, QString::fromLatin1(row.ocrres.toHex()))
+        .arg(row.turn)
+        .arg(row.turnByUser);
 }
 
 QString describe(const QList<OcrProjectDb::FieldRow>& fields)
@@ -130,6 +132,8 @@ private slots:
 
         OcrProjectDb::ItemRow finished = itemRow(QStringLiteral("file:///pages/finished.png"));
         finished.pageDewarp = true;
+        finished.turn = 3;
+        finished.turnByUser = true;
         QTest::newRow("finished, with fields")
             << finished
             << QList<OcrProjectDb::FieldRow>{{QStringLiteral("Invoice"), 91}, {QStringLiteral("2024-03-01"), 64}};
@@ -201,6 +205,39 @@ private slots:
         QCOMPARE(storedRow("select group_concat(ifield || ':' || val || ':' || conf, ' ') from "
                            "(select * from ocritem_field where iitem = (select rowid from ocritem) order by ifield)"),
                  QStringLiteral("0:a:10 1:b:20"));
+    }
+
+    void anOlderProjectReadsUnturnedAndKeepsATurnOnceSaved()
+    {
+        // GIVEN a project written before pages were turned: its item table
+        // has no turn columns
+        const QString path = store()->filePath();
+        QVERIFY(store()->withConnection([](Sqlite3DB& db) {
+            db.execute(Sqlite3Stmt("drop table ocritem"));
+            db.execute(Sqlite3Stmt("create table ocritem(src varchar PRIMARY KEY NOT NULL,sort int,org_src varchar,"
+                                   "is_running int,is_suc int,err varchar,page_dewarp int,detect_tables int,"
+                                   "html varchar,mainlang varchar,otherlangs varchar,ocrres blob)"));
+            db.execute(Sqlite3Stmt("insert into ocritem(src,is_suc,html) values('file:///pages/old.png',1,'old')"));
+        }));
+        store()->closeProject();
+
+        // WHEN it is opened
+        QVERIFY2(store()->openProject(path), qPrintable(store()->lastError()));
+        std::optional<OcrProjectDb::ItemRow> old;
+        QVERIFY(store()->readRows([](const std::optional<OcrProjectDb::SettingsRow>&) {},
+                                  [&](const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb::FieldRow>&) {
+                                      old = row;
+                                  }));
+        // THEN its page reads as unturned, and a turn saved now is kept
+        QVERIFY(old);
+        QCOMPARE(old->html, QStringLiteral("old"));
+        QCOMPARE(old->turn, 0);
+        QVERIFY(!old->turnByUser);
+        old->turn = 2;
+        QVERIFY2(store()->saveItemRow(*old), qPrintable(store()->lastError()));
+        store()->closeProject();
+        QVERIFY2(store()->openProject(path), qPrintable(store()->lastError()));
+        QCOMPARE(storedRow("select turn, turn_by_user, html from ocritem"), QStringLiteral("2,0,old"));
     }
 
     void theSettingsRowIsReplaced()
