@@ -10,8 +10,11 @@
 #include "OcrImgModel.h"
 #include "OcrItemRun.h"
 
+#include "AppFolders.h"
 #include "OcrProjectDb.h"
 #include "Platform.h"
+
+#include <QPainter>
 
 #include <QAbstractItemModelTester>
 #include <QImage>
@@ -158,6 +161,77 @@ private slots:
         const OcrRunOutcome wholeOutcome = OcrItemRun::recognise(request);
         QVERIFY(wholeOutcome.ok);
         QCOMPARE(wholeOutcome.warning, QString());
+    }
+
+    // GIVEN a page upright, lying sideways, turned by the user's choice or
+    // laid crooked, WHEN it is recognised, THEN the outcome names the turn
+    // and the straightening that were applied, the upright page's size and
+    // the working image's, and the text is read.
+    void outcomeCarriesThePageGeometry_data()
+    {
+        QTest::addColumn<int>("drawnTurns");  // clockwise quarter turns the page was drawn with
+        QTest::addColumn<double>("skew");
+        QTest::addColumn<int>("userTurns");   // -1: detect
+        QTest::addColumn<int>("expectedTurns");
+        QTest::newRow("upright") << 0 << 0.0 << -1 << 0;
+        QTest::newRow("sideways") << 1 << 0.0 << -1 << 3;
+        QTest::newRow("the user's turn") << 3 << 0.0 << 1 << 1;
+        QTest::newRow("crooked") << 0 << 5.0 << -1 << 0;
+    }
+
+    void outcomeCarriesThePageGeometry()
+    {
+        QFETCH(int, drawnTurns);
+        QFETCH(double, skew);
+        QFETCH(int, userTurns);
+        QFETCH(int, expectedTurns);
+        // The program copies the orientation data beside English at start.
+        QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/osd.traineddata"),
+                    tdataDir().absoluteFilePath(QStringLiteral("osd.traineddata")));
+        QImage page(1600, 1200, QImage::Format_Grayscale8);
+        page.fill(255);
+        {
+            QPainter p(&page);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(40);
+            p.setFont(font);
+            p.translate(800, 600);
+            p.rotate(skew);
+            p.translate(-800, -600);
+            const QStringList lines = {"The quarterly report was sent to every member",
+                                       "of the board before the meeting in the autumn,",
+                                       "and nobody asked for the figures of the harbour",
+                                       "because the budget had already been published.",
+                                       "Dinner was served at the long table by the window."};
+            for (int i = 0; i < lines.size(); ++i)
+                p.drawText(100, 200 + 90 * i, lines.at(i));
+        }
+        const QImage drawn = page.transformed(QTransform().rotate(90.0 * drawnTurns));
+        const QString path = m_env->filesDir() + QStringLiteral("/geometry.png");
+        QVERIFY(drawn.save(path));
+
+        OcrRunRequest request;
+        request.itemId = 1;
+        request.runId = 1;
+        request.src = request.orgSrc = QUrl::fromLocalFile(path).toString();
+        request.languages = QStringLiteral("eng");
+        request.detectTurn = userTurns < 0;
+        request.quarterTurns = std::max(0, userTurns);
+        const OcrRunOutcome outcome = OcrItemRun::recognise(request);
+
+        QVERIFY2(outcome.ok, qPrintable(outcome.errStr));
+        QCOMPARE(outcome.quarterTurns, expectedTurns);
+        const PageGeometry& g = outcome.geometry;
+        QVERIFY(g.known());
+        QCOMPARE(g.quarterTurns, expectedTurns);
+        const bool across = expectedTurns % 2 == 1;
+        QCOMPARE(g.pageWidth, across ? drawn.height() : drawn.width());
+        QCOMPARE(g.pageHeight, across ? drawn.width() : drawn.height());
+        // The working image is the upright page scaled.
+        QVERIFY(std::abs(double(g.workWidth) / g.workHeight - double(g.pageWidth) / g.pageHeight) < 0.01);
+        QVERIFY2(std::abs(g.skewDegrees - skew) < 0.3, qPrintable(QString::number(g.skewDegrees)));
+        if ((drawnTurns + expectedTurns) % 4 == 0)
+            QVERIFY2(outcome.html.contains(QStringLiteral("harbour")), qPrintable(outcome.html));
     }
 
     // Library texts stay in the log: the user reads a sentence about the file.
