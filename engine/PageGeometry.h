@@ -10,6 +10,9 @@ struct PageGeometry
     int quarterTurns = 0;
     // The upright page was turned by this many degrees (counter-clockwise
     // positive, about its centre) to straighten its lines before recognition.
+    // The straightened page keeps the upright page's size: what turns out of
+    // it is cut, what turns in is white. The working image is that page
+    // scaled to workWidth x workHeight.
     double skewDegrees = 0.0;
     // The upright page's size in pixels.
     int pageWidth = 0;

@@ -222,9 +222,12 @@ private slots:
                      qPrintable(QString::number(report.upright.skewDegrees)));
         }
         QCOMPARE(report.geometry.skewDegrees, report.upright.skewDegrees);
-        // The page is no larger than its upright original's working image.
-        QVERIFY(std::max(report.width, report.height) <= std::max(original.width, original.height) + 2
-                || std::max(page.width(), page.height()) < 2000);
+        // The page is scaled as its upright original is: neither blown up
+        // while it lay sideways nor shrunk for its crooked lines.
+        const double longSide = std::max(report.width, report.height);
+        const double originalLongSide = std::max(original.width, original.height);
+        QVERIFY2(std::abs(longSide - originalLongSide) <= 0.06 * originalLongSide,
+                 qPrintable(QStringLiteral("%1 against %2").arg(longSide).arg(originalLongSide)));
         QVERIFY2(cer <= originalCer + 0.01, qPrintable(QString::number(100 * cer)));
     }
 
