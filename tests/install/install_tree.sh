@@ -110,9 +110,24 @@ start_program "$work/off.trace" IMG2TEXT_NO_UPDATE_CHECK=1
 start_program "$work/on.trace"
 [ -n "$(connects_inet "$work/on.trace")" ] || fail "with the check on no connection was seen (is the trace working?)"
 
-# Without network interfaces (where this may make a namespace) the program works too.
+# Without network interfaces (where this may make a namespace) both work too,
+# the program with its update check on (it finds no network and carries on).
 if unshare -n true 2>/dev/null; then
   unshare -n "$prefix/bin/img2text-convert" -q -o "$work/offline.txt" "$work/page.png"
   grep -q "Invoice" "$work/offline.txt" || fail "the converter failed without network"
+  export HOME="$work/home-offline"
+  mkdir -p "$HOME"
+  QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software unshare -n "$prefix/bin/img2text" 2>"$work/unshare.err" &
+  pid=$!
+  for _ in $(seq 1 1200); do
+    [ -f "$HOME/.local/share/img2text/tdata/osd.traineddata" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 3
+  kill -0 "$pid" 2>/dev/null || { cat "$work/unshare.err" >&2; fail "the program ended by itself without network"; }
+  child="$(pgrep -P "$pid" -x img2text | head -n1 || true)"
+  kill -TERM "${child:-$pid}"
+  wait "$pid" || { cat "$work/unshare.err" >&2; fail "the program without network exited with $?"; }
 fi
 echo "install tree OK: $prefix"
