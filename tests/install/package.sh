@@ -53,8 +53,11 @@ done
 if dpkg-deb -I "$deb" | grep -qE '^ .* (postinst|postrm|preinst|prerm) '; then fail "maintainer scripts"; fi
 
 if command -v lintian >/dev/null; then
-  lintian --allow-root "$deb" >"$work/lintian.log" 2>&1 || true
+  status=0
+  lintian --allow-root "$deb" >"$work/lintian.log" 2>&1 || status=$?
   cat "$work/lintian.log"
+  # 1 is lintian's "tags found"; anything above is lintian failing to run.
+  [ "$status" -le 1 ] || fail "lintian did not run (status $status)"
   if grep -q '^E: ' "$work/lintian.log"; then fail "lintian reports errors"; fi
 fi
 
