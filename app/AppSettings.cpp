@@ -43,7 +43,7 @@ QString AppSettings::fileDialogFolder(const QString& lastFolder) const
 
 QString AppSettings::settingsPath()
 {
-    return appDir(true).filePath(QStringLiteral("settings.ini"));
+    return configDir(true).filePath(QStringLiteral("settings.ini"));
 }
 
 QString AppSettings::exportFolder() const
@@ -59,4 +59,27 @@ void AppSettings::setExportFolder(const QString& url)
     settings.setValue(QStringLiteral("export/folder"), url);
     settings.sync();
     emit exportFolderChanged();
+}
+
+bool AppSettings::updateCheckLocked()
+{
+    const QByteArray value = qgetenv("IMG2TEXT_NO_UPDATE_CHECK").trimmed();
+    return !value.isEmpty() && value != "0";
+}
+
+bool AppSettings::updateCheckEnabled() const
+{
+    if (updateCheckLocked())
+        return false;
+    return QSettings(settingsPath(), QSettings::IniFormat).value(QStringLiteral("network/updateCheck"), true).toBool();
+}
+
+void AppSettings::setUpdateCheckEnabled(bool enabled)
+{
+    if (updateCheckLocked() || enabled == updateCheckEnabled())
+        return;
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("network/updateCheck"), enabled);
+    settings.sync();
+    emit updateCheckEnabledChanged();
 }

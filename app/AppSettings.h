@@ -7,7 +7,8 @@ class QQmlEngine;
 class QJSEngine;
 
 // The configuration settings QML needs (the maker's addresses and the
-// promotion line) and the choices the window remembers, offered as the singleton "AppSettings" 1.0:
+// promotion line) and the choices the window remembers (kept in
+// "settings.ini" in the settings folder), offered as the singleton "AppSettings" 1.0:
 //   import AppSettings 1.0 ... AppSettings.helpUrl
 class AppSettings : public QObject
 {
@@ -23,6 +24,14 @@ class AppSettings : public QObject
     // folder's "settings.ini", so it holds for the session and after a
     // restart. Empty until the first export folder is chosen.
     Q_PROPERTY(QString exportFolder READ exportFolder WRITE setExportFolder NOTIFY exportFolderChanged)
+    // Whether the program asks the update service at start (the only time
+    // it goes online by itself). On by default; the user's choice is kept in
+    // "settings.ini". IMG2TEXT_NO_UPDATE_CHECK set to anything but "" or "0"
+    // switches it off whatever the setting says (for deployments), and then
+    // updateCheckLocked is true and the window offers no switch.
+    Q_PROPERTY(bool updateCheckEnabled READ updateCheckEnabled WRITE setUpdateCheckEnabled NOTIFY
+                   updateCheckEnabledChanged)
+    Q_PROPERTY(bool updateCheckLocked READ updateCheckLocked CONSTANT)
 
 public:
     using QObject::QObject;
@@ -35,6 +44,9 @@ public:
     QString updatePageUrl() const;
     QString exportFolder() const;
     void setExportFolder(const QString& url);
+    bool updateCheckEnabled() const;
+    void setUpdateCheckEnabled(bool enabled);
+    static bool updateCheckLocked();
     // The settings file.
     static QString settingsPath();
 
@@ -46,4 +58,5 @@ public:
 
 signals:
     void exportFolderChanged();
+    void updateCheckEnabledChanged();
 };

@@ -4,6 +4,7 @@
 
 #include "AppContext.h"
 #include "AppIdentity.h"
+#include "AppFolderMigration.h"
 #include "AppFolders.h"
 #include "OrderlyQuit.h"
 #include "Platform.h"
@@ -88,6 +89,8 @@ int main(int argc, char* argv[])
     QTranslator translator;
     installEnglishTexts(translator);
 
+    // Earlier versions kept everything in a Windows-style folder below home.
+    AppFolderMigration::run();
     copyBaseLanguageData();
     // Working images of pages a crash interrupted would otherwise stay.
     platform::removeStaleWorkingImages();

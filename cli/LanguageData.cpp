@@ -25,7 +25,7 @@ QStringList LanguageData::searchFolders(const QString& tessdataOption)
 {
     // The program's own folder is only looked at here, never created.
     QStringList candidates = {appDir(false).absoluteFilePath(QStringLiteral("tdata")), tessdataOption,
-                              QString::fromLocal8Bit(qgetenv("TESSDATA_PREFIX"))};
+                              QString::fromLocal8Bit(qgetenv("TESSDATA_PREFIX")), systemTessdataDir()};
     QStringList folders;
     for (const QString& c : candidates) {
         if (c.isEmpty() || !QFileInfo(c).isDir())
@@ -56,8 +56,7 @@ bool LanguageData::resolve(const QStringList& keys, const QString& tessdataOptio
     }
     if (!missing.isEmpty()) {
         *error = QStringLiteral("missing language data: %1 (no %2 in %3); install Debian's "
-                                "tesseract-ocr-%4 package and give --tessdata "
-                                "/usr/share/tesseract-ocr/5/tessdata, or add the language in the window")
+                                "tesseract-ocr-%4 package, give --tessdata, or add the language in the window")
                      .arg(missing.join(QStringLiteral(", ")), missing.first() + kSuffix,
                           folders.isEmpty() ? QStringLiteral("any folder") : folders.join(QStringLiteral(", ")),
                           missing.first());

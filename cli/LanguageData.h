@@ -8,7 +8,8 @@
 // Finds the language data files of a conversion before any work starts.
 //
 // A language is looked for, in this order, in the program's language data
-// folder, in the folder given with --tessdata and in $TESSDATA_PREFIX; the
+// folder, in the folder given with --tessdata, in $TESSDATA_PREFIX and in the
+// engine's default folder where apt installs languages; the
 // two base languages the program carries (eng, osd) are taken from the
 // program itself when no folder has them. The engine reads all languages of
 // one recognition from one folder, so when they come from several places a

@@ -6,6 +6,7 @@
 #include "InputGathering.h"
 #include "LanguageData.h"
 
+#include "AppFolderMigration.h"
 #include "Platform.h"
 #include "UnixSignalWatcher.h"
 
@@ -136,6 +137,7 @@ int main(int argc, char* argv[])
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     case ParseOutcome::ListLangs:
+        AppFolderMigration::run();
         return listLanguages(options.tessdata);
     case ParseOutcome::Run:
         break;
@@ -145,6 +147,9 @@ int main(int argc, char* argv[])
     if (options.project.isEmpty())
         useThrowAwayProjectKey();
 
+    // Earlier versions kept projects and languages in a Windows-style folder
+    // below home; whichever program starts first moves it.
+    AppFolderMigration::run();
     // What killed runs of either program left: working images, page folders.
     platform::removeStaleWorkingImages();
 

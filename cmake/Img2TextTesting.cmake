@@ -8,6 +8,11 @@ set(IMG2TEXT_TEST_ENV
     "OMP_THREAD_LIMIT=1"
     "QT_QPA_PLATFORM=offscreen"
     "QT_QUICK_BACKEND=software"
+    # The per-user folders follow HOME, which the tests point at folders of
+    # their own; empty XDG variables count as unset.
+    "XDG_DATA_HOME="
+    "XDG_CONFIG_HOME="
+    "XDG_CACHE_HOME="
     "IMG2TEXT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "IMG2TEXT_BINARY_DIR=${CMAKE_BINARY_DIR}")
 

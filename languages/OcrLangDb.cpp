@@ -55,12 +55,22 @@ QString langFileIn(const QDir& tdata, const QString& key)
     return tdata.absoluteFilePath(key + QStringLiteral(".traineddata"));
 }
 
+// Whether key's data file is in the program's folder or in the system's
+// (languages installed with apt).
+bool isInstalled(const QString& key)
+{
+    if (QFile::exists(langFileIn(tdataDir(), key)))
+        return true;
+    const QString system = systemTessdataDir();
+    return !system.isEmpty() && QFile::exists(langFileIn(QDir(system), key));
+}
+
 // SQL function fvalid(key): 1 when the key's data file is installed, else 0.
 void fvalid(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     const unsigned char* text = argc > 0 ? sqlite3_value_text(argv[0]) : nullptr;
     const QString key = QString::fromLatin1(reinterpret_cast<const char*>(text));
-    sqlite3_result_int(context, QFile::exists(langFileIn(tdataDir(), key)) ? 1 : 0);
+    sqlite3_result_int(context, isInstalled(key) ? 1 : 0);
 }
 
 void makeWorkingCopy(const QString& path)
@@ -162,7 +172,7 @@ QString OcrLangDb::langFilePath(const QString& key) const
 
 bool OcrLangDb::isLangExists(const QString& key) const
 {
-    return QFile::exists(langFilePath(key));
+    return isInstalled(key);
 }
 
 QString OcrLangDb::autoDownloadUrl(const QString& key) const

@@ -25,9 +25,11 @@ public:
     Q_INVOKABLE QString nativeName(const QString& key) const;
     // Absolute path of the language data folder, created when missing.
     Q_INVOKABLE QString tdataPath() const;
-    // Absolute path of "<key>.traineddata" in the language data folder.
+    // Absolute path of "<key>.traineddata" in the program's language data
+    // folder, where downloads go.
     Q_INVOKABLE QString langFilePath(const QString& key) const;
-    // Whether a file exists at langFilePath(key).
+    // Whether the language is installed: a file at langFilePath(key), or
+    // one in the system's language data folder (systemTessdataDir()).
     Q_INVOKABLE bool isLangExists(const QString& key) const;
 
     // Service addresses of a key's data file: the automatic download

@@ -1,23 +1,53 @@
 #include "AppFolders.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace {
+
+// An XDG base folder: the variable's value when it is an absolute path (the
+// specification says to ignore relative ones), else the fallback below home.
+QString xdgBaseDir(const char* variable, const char* fallbackBelowHome)
+{
+    const QString value = QFile::decodeName(qgetenv(variable));
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::home().absoluteFilePath(QString::fromLatin1(fallbackBelowHome));
+}
+
+QDir folderIn(const QString& base, bool create)
+{
+    const QString path = QDir(base).absoluteFilePath(QString::fromLatin1(kAppFolderName));
+    if (create)
+        QDir().mkpath(path);
+    return QDir(path);
+}
+
+} // namespace
+
 QDir appDataDir()
 {
-    const QDir home = QDir::home();
-    const QString roaming = home.absoluteFilePath(QStringLiteral("AppData/Roaming"));
-    if (QFileInfo(roaming).isDir())
-        return QDir(roaming);
-    return QDir(home.absoluteFilePath(QStringLiteral("Application Data")));
+    return QDir(xdgBaseDir("XDG_DATA_HOME", ".local/share"));
 }
 
 QDir appDir(bool create)
 {
-    const QString path = appDataDir().absoluteFilePath(QString::fromLatin1(kAppId));
-    if (create)
-        QDir().mkpath(path);
-    return QDir(path);
+    return folderIn(appDataDir().absolutePath(), create);
+}
+
+QDir configDir(bool create)
+{
+    return folderIn(xdgBaseDir("XDG_CONFIG_HOME", ".config"), create);
+}
+
+QDir legacyAppDir()
+{
+    const QDir home = QDir::home();
+    const QString roaming = home.absoluteFilePath(QStringLiteral("AppData/Roaming"));
+    const QString base = QFileInfo(roaming).isDir() ? roaming
+                                                    : home.absoluteFilePath(QStringLiteral("Application Data"));
+    return QDir(QDir(base).absoluteFilePath(QString::fromLatin1(kAppId)));
 }
 
 QDir tdataDir()
@@ -32,9 +62,20 @@ QDir projectsDir()
     return QDir(appDir(false).absoluteFilePath(QStringLiteral("projects")));
 }
 
+QString systemTessdataDir()
+{
+    QString path = QFile::decodeName(qgetenv("TESSDATA_PREFIX"));
+    if (path.isEmpty())
+        path = QStringLiteral(IMG2TEXT_SYSTEM_TESSDATA);
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return QString();
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
 QString langSettingsPath()
 {
-    return appDir(true).absoluteFilePath(QStringLiteral("lang.qt"));
+    return configDir(true).absoluteFilePath(QStringLiteral("lang.qt"));
 }
 
 namespace {

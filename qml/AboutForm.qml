@@ -2,7 +2,8 @@ import QtQuick 2.9
 import AppSettings 1.0
 
 // The About box: program icon, name and version with a notice, the maker's
-// web address, and "OK", which closes it.
+// web address, the switch for the update check at start, and "OK", which
+// closes it.
 MyPopup {
     id: about
 
@@ -42,7 +43,21 @@ MyPopup {
             }
         }
 
+        CheckButton {
+            objectName: "updateCheckButton"
+            anchors.left: parent.left
+            anchors.bottom: homeLink.top
+            anchors.bottomMargin: 6
+            visible: !AppSettings.updateCheckLocked
+            text: qsTr("Check for updates at start")
+            fontSize: FONTSIZE_SUB
+            vPadding: 5
+            checked: AppSettings.updateCheckEnabled
+            onPressed: AppSettings.updateCheckEnabled = checked
+        }
+
         LinkButton {
+            id: homeLink
             objectName: "homeLink"
             anchors.left: parent.left
             anchors.bottom: parent.bottom

@@ -1,9 +1,11 @@
 import QtQuick 2.9
 import CheckUpdateThread 1.0
+import AppSettings 1.0
 
 // The update check of this start: asks the update service once; when it
 // answers that this version is obsolete, a box says so, opens the download
-// address it named and ends the program.
+// address it named and ends the program. Switched off (in the About box or
+// with IMG2TEXT_NO_UPDATE_CHECK), nothing is asked.
 QtObject {
     id: check
 
@@ -14,6 +16,8 @@ QtObject {
     property var thread: null
 
     function start() {
+        if (!AppSettings.updateCheckEnabled)
+            return
         var t = threadComponent.createObject(check)
         t.finished.connect(function() { check.updateCheckFinished(t) })
         thread = t

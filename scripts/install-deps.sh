@@ -21,6 +21,10 @@ PACKAGES=(
   python3 python3-docx python3-openpyxl
   # reads the exported Word documents back (47 packages, 83 MB download)
   libreoffice-writer-nogui
+  # the installed tree and the Debian package: validators of the desktop entry
+  # and the metainfo, man -l, dpkg-shlibdeps, lintian, and strace for the
+  # check that a session without the update check makes no connection
+  desktop-file-utils appstream man-db dpkg-dev lintian strace file procps
 )
 
 missing=()

@@ -21,7 +21,7 @@ QString exePath()
 
 QString tdataIn(const QString& home)
 {
-    return home + "/Application Data/brindlex_img2text_win/tdata";
+    return home + "/.local/share/img2text/tdata";
 }
 
 bool waitForFile(const QString& path, int ms)
@@ -104,7 +104,7 @@ private slots:
     {
         QVERIFY(QFileInfo(exePath()).isExecutable());
         QVERIFY(m_home.isValid());
-        QDir(m_home.path() + "/Application Data").removeRecursively();
+        QDir(m_home.path() + "/.local/share").removeRecursively();
     }
 
     void copiesOnlyMissingBaseFiles_data()

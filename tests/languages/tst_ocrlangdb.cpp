@@ -18,7 +18,8 @@ private:
     QTemporaryDir m_root;
     OcrLangDb m_db;
 
-    QString tdata() const { return m_root.path() + "/Application Data/brindlex_img2text_win/tdata"; }
+    QString tdata() const { return m_root.path() + "/.local/share/img2text/tdata"; }
+    QString systemFolder() const { return m_root.path() + "/system-tessdata"; }
 
     void install(const QString& key)
     {
@@ -34,6 +35,10 @@ private slots:
         qputenv("HOME", QFile::encodeName(m_root.path()));
         qputenv("TMPDIR", QFile::encodeName(m_root.path()));
         qputenv("IMG2TEXT_SERVICE_URL", "https://service.example");
+        // The system's language folder is one of the test's own (empty until
+        // a test puts files there), whatever the machine has installed.
+        QVERIFY(QDir().mkpath(systemFolder()));
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(systemFolder()));
         // GIVEN only the two base language files are installed
         install("eng");
         install("osd");
@@ -213,6 +218,34 @@ private slots:
 
         QVERIFY(QFile::remove(m_db.langFilePath("fra")));
         QVERIFY(m_db.searchKeys(QString()).indexOf("fra") > 1);
+    }
+
+    void aLanguageInTheSystemFolderIsInstalled()
+    {
+        // GIVEN German is not installed anywhere
+        QVERIFY(!m_db.isLangExists("deu"));
+        QVERIFY(m_db.searchKeys(QString()).indexOf("deu") > 1);
+
+        // WHEN a package puts its data file into the system's folder
+        const QString systemFile = systemFolder() + "/deu.traineddata";
+        QFile file(systemFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("german language data");
+        file.close();
+
+        // THEN it counts as installed and is listed with the installed ones,
+        // while a download would still go to the program's own folder
+        QVERIFY(m_db.isLangExists("deu"));
+        QCOMPARE(m_db.searchKeys(QString()).mid(0, 2), QStringList({"eng", "deu"}));
+        QCOMPARE(m_db.langFilePath("deu"), tdata() + "/deu.traineddata");
+        QVERIFY(!QFileInfo::exists(m_db.langFilePath("deu")));
+
+        // AND with TESSDATA_PREFIX naming another folder, this one is not looked at
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(m_root.path() + "/elsewhere"));
+        QVERIFY(!m_db.isLangExists("deu"));
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(systemFolder()));
+        QVERIFY(QFile::remove(systemFile));
+        QVERIFY(!m_db.isLangExists("deu"));
     }
 };
 

@@ -15,7 +15,7 @@ private:
 
     QString tdataFile(const QString& key) const
     {
-        return m_root.path() + "/Application Data/brindlex_img2text_win/tdata/" + key + ".traineddata";
+        return m_root.path() + "/.local/share/img2text/tdata/" + key + ".traineddata";
     }
 
     static QStringList keysOf(const OcrLangsModel& model)

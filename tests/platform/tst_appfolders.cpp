@@ -30,7 +30,60 @@ private slots:
         qputenv("HOME", QFile::encodeName(home().path()));
     }
 
-    void appDataDirPrefersRoaming_data()
+    void foldersFollowTheXdgBaseDirectories_data()
+    {
+        QTest::addColumn<QString>("dataHome");   // XDG_DATA_HOME, relative to home
+        QTest::addColumn<QString>("configHome"); // XDG_CONFIG_HOME, relative to home
+        QTest::addColumn<QString>("expectedData");
+        QTest::addColumn<QString>("expectedConfig");
+        QTest::newRow("unset") << "" << "" << ".local/share" << ".config";
+        QTest::newRow("set") << "/data" << "/conf" << "data" << "conf";
+        // The specification says relative values are to be ignored.
+        QTest::newRow("relative ignored") << "rel-data" << "rel-conf" << ".local/share" << ".config";
+    }
+
+    void foldersFollowTheXdgBaseDirectories()
+    {
+        QFETCH(QString, dataHome);
+        QFETCH(QString, configHome);
+        QFETCH(QString, expectedData);
+        QFETCH(QString, expectedConfig);
+        const auto value = [this](const QString& v) {
+            return v.startsWith('/') ? QFile::encodeName(home().path() + v) : QFile::encodeName(v);
+        };
+        qputenv("XDG_DATA_HOME", value(dataHome));
+        qputenv("XDG_CONFIG_HOME", value(configHome));
+        const QString data = home().path() + "/" + expectedData;
+        const QString config = home().path() + "/" + expectedConfig;
+
+        // WHEN the folders are asked for
+        const QString projects = projectsDir().absolutePath();
+
+        // THEN they sit below the XDG folders, and nothing was created
+        QCOMPARE(appDataDir().absolutePath(), data);
+        QCOMPARE(appDir(false).absolutePath(), data + "/img2text");
+        QCOMPARE(projects, data + "/img2text/projects");
+        QCOMPARE(configDir(false).absolutePath(), config + "/img2text");
+        QVERIFY(!QFileInfo::exists(data));
+        QVERIFY(!QFileInfo::exists(config));
+
+        // WHEN the language data folder is asked for twice
+        const QString first = tdataDir().absolutePath();
+        const QString second = tdataDir().absolutePath();
+        // THEN it is created once, at the same path, and the projects folder still is not
+        QCOMPARE(first, data + "/img2text/tdata");
+        QCOMPARE(second, first);
+        QVERIFY(QFileInfo(first).isDir());
+        QVERIFY(!QFileInfo::exists(projects));
+
+        // The language choice is a setting.
+        QCOMPARE(langSettingsPath(), config + "/img2text/lang.qt");
+        QVERIFY(!QFileInfo::exists(langSettingsPath()));
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void legacyFolderPrefersRoaming_data()
     {
         QTest::addColumn<bool>("roamingExists");
         QTest::addColumn<QString>("expected");
@@ -38,40 +91,34 @@ private slots:
         QTest::newRow("without it") << false << "Application Data";
     }
 
-    void appDataDirPrefersRoaming()
+    void legacyFolderPrefersRoaming()
     {
         QFETCH(bool, roamingExists);
         QFETCH(QString, expected);
         if (roamingExists)
             QVERIFY(QDir(home().path()).mkpath("AppData/Roaming"));
-
-        // WHEN the folders are asked for
-        const QString data = appDataDir().absolutePath();
-        const QString projects = projectsDir().absolutePath();
-
-        // THEN they sit below the expected data folder, and nothing was created
-        QCOMPARE(data, home().path() + "/" + expected);
-        QCOMPARE(projects, data + "/brindlex_img2text_win/projects");
-        QCOMPARE(QFileInfo::exists(data), roamingExists);
-
-        // WHEN the language data folder is asked for twice
-        const QString first = tdataDir().absolutePath();
-        const QString second = tdataDir().absolutePath();
-        // THEN it is created once, at the same path, and the projects folder still is not
-        QCOMPARE(first, data + "/brindlex_img2text_win/tdata");
-        QCOMPARE(second, first);
-        QVERIFY(QFileInfo(first).isDir());
-        QVERIFY(!QFileInfo::exists(projects));
-
-        QCOMPARE(langSettingsPath(), data + "/brindlex_img2text_win/lang.qt");
-        QVERIFY(!QFileInfo::exists(langSettingsPath()));
+        QCOMPARE(legacyAppDir().absolutePath(), home().path() + "/" + expected + "/brindlex_img2text_win");
     }
 
-    void langSettingsPathCreatesTheApplicationFolder()
+    void systemTessdataFollowsTessdataPrefix()
+    {
+        // Without TESSDATA_PREFIX: the engine's own default, when it exists.
+        qunsetenv("TESSDATA_PREFIX");
+        const QString fallback = systemTessdataDir();
+        QVERIFY(fallback.isEmpty() || QFileInfo(fallback).isDir());
+        // With it: that folder, when it exists.
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(home().path()));
+        QCOMPARE(systemTessdataDir(), home().path());
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(home().path() + "/missing"));
+        QCOMPARE(systemTessdataDir(), QString());
+        qunsetenv("TESSDATA_PREFIX");
+    }
+
+    void langSettingsPathCreatesTheSettingsFolder()
     {
         const QString path = langSettingsPath();
         QVERIFY(QFileInfo(QFileInfo(path).absolutePath()).isDir());
-        QVERIFY(!QFileInfo(home().path() + "/Application Data/brindlex_img2text_win/tdata").exists());
+        QVERIFY(!QFileInfo(home().path() + "/.local/share/img2text/tdata").exists());
     }
 
     void unwritableHomeDoesNotCrash()

@@ -39,7 +39,7 @@ private slots:
         qunsetenv("IMG2TEXT_PROJECT_KEY");
         QFile::remove(expectedPrivateDir());
         QDir(expectedPrivateDir()).removeRecursively();
-        QDir(m_home.path() + "/Application Data").removeRecursively();
+        QDir(m_home.path() + "/.local/share").removeRecursively();
     }
 
     void privateTempDirIsCreatedPrivate()
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(QByteArray::fromBase64(key).size(), 24);
 
         const QString path = AppConfig::projectKeyPath();
-        QCOMPARE(path, m_home.path() + "/Application Data/brindlex_img2text_win/project.key");
+        QCOMPARE(path, m_home.path() + "/.local/share/img2text/project.key");
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(AppConfig::projectKey(), key);
 

@@ -3,7 +3,7 @@ import QtTest 1.2
 import AppSettings 1.0
 
 // The About box: name, version and a notice with this year; the maker's
-// address; OK closes it.
+// address; the switch for the update check; OK closes it.
 Item {
     id: root
     width: 1024
@@ -30,6 +30,22 @@ Item {
             tryCompare(about, "visible", false)
             wait(0)
             tryVerify(function() { return gone })
+        }
+
+        // The switch for the update check at start shows the setting and changes it.
+        function test_update_check_switch() {
+            var component = Qt.createComponent("qrc:/AboutForm.qml")
+            var about = component.createObject(root, {})
+            var box = findChild(about, "updateCheckButton")
+            verify(box.visible)
+            compare(box.checked, true)
+            compare(AppSettings.updateCheckEnabled, true)
+            mouseClick(box)
+            compare(box.checked, false)
+            compare(AppSettings.updateCheckEnabled, false)
+            mouseClick(box)
+            compare(AppSettings.updateCheckEnabled, true)
+            about.close()
         }
     }
 }
