@@ -32,15 +32,14 @@ void morphOpen(cv::Mat& image, const cv::Mat& kernel)
     cv::dilate(image, image, kernel, anchor, 1, cv::BORDER_CONSTANT, border);
 }
 
-// Scales image in place so its text lines become about 30 pixels high; the
-// longer side becomes at least minLongSide (within the limits).
-void rescaleToLineHeight(cv::Mat& image, int lineHeight, int minLongSide = 0)
+// Scales image in place so its text lines become about 30 pixels high.
+void rescaleToLineHeight(cv::Mat& image, int lineHeight)
 {
     const int width0 = image.cols;
     const int height0 = image.rows;
     const float longSide = float(std::max(width0, height0));
     int target = int(longSide * (kTargetLineHeight / float(lineHeight)));
-    target = std::clamp(std::max(target, minLongSide), kMinLongSide, kMaxLongSide);
+    target = std::clamp(target, kMinLongSide, kMaxLongSide);
     cv::Size size;
     if (width0 > height0)
         size = cv::Size(target, int(int64_t(height0) * target / width0));
@@ -567,11 +566,6 @@ int measureLineHeight(cv::Mat grey)
     return consumeTextlineHeight(textMask);
 }
 
-// Letter edges at least this wide (letter_edge_width) are a photo's or a
-// defocused scan's: such letters lose their shapes when shrunk to 30-pixel
-// lines, so the page keeps its size unless it is to grow.
-constexpr double kBlurredEdgeWidth = 1.3;
-
 // Pages from this size on are decoded a second time for the rescaling
 // instead of being kept while their lines are measured: the measuring masks
 // then have the memory to themselves, at the cost of a second decode.
@@ -589,38 +583,6 @@ int median_textline_height(const cv::Mat& mask)
     withoutSpecks(mask, cleaned);
     cv::Mat merged;
     return lineHeightOfOutlines(smearedOutlines(cleaned, merged));
-}
-
-double letter_edge_width(const cv::Mat& grey)
-{
-    if (grey.empty() || grey.type() != CV_8UC1 || grey.cols < 2 || grey.rows < 2)
-        return 0.0;
-    cv::Mat ink;
-    cv::threshold(grey, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-    const int inkCount = cv::countNonZero(ink);
-    if (inkCount == 0 || inkCount == int(grey.total()))
-        return 0.0;
-    const double inkLevel = cv::mean(grey, ink)[0];
-    cv::bitwise_not(ink, ink);
-    const double paperLevel = cv::mean(grey, ink)[0];
-    cv::bitwise_not(ink, ink);
-    if (paperLevel - inkLevel < 32.0)
-        return 0.0;
-    // Pixels between a quarter and three quarters of the way from ink to
-    // paper: the slopes of the letter edges (and of anything else drawn).
-    cv::Mat slope;
-    cv::inRange(grey, cv::Scalar(inkLevel + 0.25 * (paperLevel - inkLevel)),
-                cv::Scalar(inkLevel + 0.75 * (paperLevel - inkLevel)), slope);
-    const double slopePixels = cv::countNonZero(slope);
-    slope.release();
-    // The outline's length, as the ink-paper changes between neighbours
-    // along the rows and along the columns.
-    cv::Mat change;
-    cv::bitwise_xor(ink.colRange(0, ink.cols - 1), ink.colRange(1, ink.cols), change);
-    double crossings = cv::countNonZero(change);
-    cv::bitwise_xor(ink.rowRange(0, ink.rows - 1), ink.rowRange(1, ink.rows), change);
-    crossings += cv::countNonZero(change);
-    return crossings > 0 ? slopePixels / crossings : 0.0;
 }
 
 bool image_file_truncated(const char* path)
@@ -671,7 +633,6 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
         cv::Mat grey = greyPage(image);
         if (reread)
             image.release();
-        const double edgeWidth = letter_edge_width(grey);
         const int lineHeight = measureLineHeight(std::move(grey));
         if (reread) {
             image = readPage(srcPath, reduceBy);
@@ -680,8 +641,7 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
         }
         colourPage(image);
         if (lineHeight != 0)
-            rescaleToLineHeight(image, lineHeight,
-                                edgeWidth >= kBlurredEdgeWidth ? std::max(image.cols, image.rows) : 0);
+            rescaleToLineHeight(image, lineHeight);
 
         if (image.channels() >= 3 && (toGray || binarize))
             cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);

@@ -69,12 +69,3 @@ bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask);
 // slope; a level page without marks that small measures exactly as the
 // plain rule says.
 int median_textline_height(const cv::Mat& mask);
-
-// How soft the letter edges of a grey page are: the pixels between a quarter
-// and three quarters of the way from ink to paper (Otsu's split) per change
-// between ink and paper along the rows and columns. Below 1 on scans and
-// drawn pages, about the blur's standard deviation on a blurred photo.
-// make_working_image does not shrink a page whose edges measure 1.3 or more.
-// 0 for an empty page, a page without contrast or an image that is not
-// 8-bit grey.
-double letter_edge_width(const cv::Mat& grey);

@@ -98,8 +98,10 @@ Page curvedPhoto(int index, const QString& dir, const QString& name)
         {"DejaVu Sans", 42, 0.6, -0.5, 2.0},
         {"DejaVu Serif", 50, 1.0, -0.8, 2.5},
         {"DejaVu Sans", 46, 1.4, -1.1, 1.6}, // strongly curved, steep slope
-        {"DejaVu Sans Condensed", 46, 0.3, -0.6, 2.2}};
-    const auto& kind = kinds[index % 4];
+        {"DejaVu Sans Condensed", 46, 0.3, -0.6, 2.2},
+        {"DejaVu Sans", 42, 0.3, -0.2, 3.0},
+        {"DejaVu Serif", 44, 0.5, -0.4, 2.8}};
+    const auto& kind = kinds[index % 6];
     drawnpages::PageStyle style;
     style.width = 2480;
     style.height = 3508;
@@ -111,8 +113,8 @@ Page curvedPhoto(int index, const QString& dir, const QString& name)
     cv::Mat photo = curvedpage::photograph(flat, cv::Size(2920, 3700), kind.alpha, kind.beta);
     cv::GaussianBlur(photo, photo, cv::Size(), kind.blur);
     cv::Mat noise(photo.size(), photo.type());
-    cv::randn(noise, cv::Scalar::all(0), cv::Scalar::all(5));
     cv::RNG rng(uint64_t(900 + index));
+    rng.fill(noise, cv::RNG::NORMAL, 0, 5);
     photo += noise;
     const QString path = QStringLiteral("%1/%2-%3.jpg").arg(dir, name).arg(index + 1, 2, 10, QLatin1Char('0'));
     cv::imwrite(QFile::encodeName(path).constData(), photo, {cv::IMWRITE_JPEG_QUALITY, 85});
@@ -337,10 +339,10 @@ QString recogniseAsRow(const Page& page, const Recipe& recipe, const QString& di
         return QString();
     }
     if (g_verbose) {
-        const cv::Mat grey = cv::imread(QFile::encodeName(page.path).constData(), cv::IMREAD_GRAYSCALE);
-        std::printf("  %s: letter edges %.2f px, working image %dx%d -> %dx%d\n",
-                    qPrintable(QFileInfo(page.path).fileName()), letter_edge_width(grey), made.width0, made.height0,
-                    made.width, made.height);
+        cv::Mat mask;
+        remove_ruling_lines(cv::imread(QFile::encodeName(page.path).constData(), cv::IMREAD_COLOR), mask);
+        std::printf("  %s: lines %d px, working image %dx%d -> %dx%d\n", qPrintable(QFileInfo(page.path).fileName()),
+                    median_textline_height(mask), made.width0, made.height0, made.width, made.height);
     }
     const QString image = recipe.dewarp ? dewarpWorkingImage(work) : work;
     std::string err;
@@ -434,6 +436,14 @@ bool runRecipes(const QString& dir, int pageCount, const QStringList& only, bool
                 if (recipe.tables)
                     std::printf("  read: %s\n  truth: %s\n", qPrintable(joinedWords(read).left(300)),
                                 qPrintable(joinedWords(page.truth).left(300)));
+                if (qEnvironmentVariableIsSet("PHOTOTABLE_DUMP")) {
+                    QFile dump(qEnvironmentVariable("PHOTOTABLE_DUMP") + QLatin1Char('/') + QFileInfo(page.path).baseName()
+                               + QStringLiteral(".txt"));
+                    if (dump.open(QIODevice::WriteOnly))
+                        dump.write((QStringLiteral("== truth\n") + page.truth + QStringLiteral("\n== ours\n") + read
+                                    + QStringLiteral("\n== psm 6\n") + read6)
+                                       .toUtf8());
+                }
                 std::printf("  %s: CER ours %.2f %%, --psm 6 %.2f %%, --psm 3 %.2f %%\n",
                             qPrintable(QFileInfo(page.path).fileName()), a.cer(), b.cer(), c.cer());
                 std::fflush(stdout);
