@@ -13,7 +13,8 @@
 //   every column, saved as low-quality JPEG, or turned by 2 degrees.
 // Prints per recipe the character error rates, for tables the share of cells
 // found with the right row, column and spans and the cell-text error rate,
-// and the CPU time per page against --psm 6.
+// and the CPU time per page against --psm 6. With --verbose, per page; with
+// PHOTOTABLE_DUMP set to a folder, the drawn and read texts go there.
 namespace phototable {
 
 // The names of the recipes, in the order they run.

@@ -168,8 +168,6 @@ private:
         TesseractResults results =
             tables ? recogniseWithTables(kTessdata, "eng", image, &err)
                    : tesseract_img2html(kTessdata, "eng", QFile::encodeName(image).constData(), &err);
-        if (qEnvironmentVariableIsSet("IMG2TEXT_KEEP_PAGES"))
-            QFile::copy(image, qEnvironmentVariable("IMG2TEXT_KEEP_PAGES") + QLatin1Char('/') + QFileInfo(image).fileName());
         QFile::remove(image);
         return results;
     }
