@@ -84,10 +84,10 @@ void extractFromGrey(const cv::Mat& grey, cv::Mat& page, cv::Mat& horizontal, cv
 
     // An opening with a long thin kernel keeps only what is at least as long
     // as the kernel: the rulings. Both lengths follow the image width; the
-    // pieces of a broken ruling are taken from a sixtieth of it on and
+    // pieces of a broken ruling are taken from a hundredth of it on and
     // joined across gaps up to a hundred-and-twentieth of it.
     const int length = bw.cols / 12;
-    const int piece = std::max(1, bw.cols / 60);
+    const int piece = std::max(1, bw.cols / 100);
     const int gap = std::max(2, bw.cols / 120);
     joinedRulings(bw, horizontal, length, piece, gap, false);
     joinedRulings(bw, vertical, length, piece, gap, true);
@@ -510,7 +510,7 @@ std::vector<int32_t> supportedBounds(const std::vector<int32_t>& bounds, const s
 }
 
 // Stage 8, step 3: the cells of the grid, spanning every missing ruling.
-void buildCells(DetectedTable& t)
+void buildCells(DetectedTable& t, int32_t tolerance)
 {
     const std::vector<int32_t>& R = t.rowBounds;
     const std::vector<int32_t>& C = t.colBounds;
@@ -522,19 +522,34 @@ void buildCells(DetectedTable& t)
     std::multimap<int32_t, const TableLineSegment*> hByY;
     for (const TableLineSegment& h : t.hlines)
         hByY.emplace(h.top, &h);
-    auto verticalAt = [&](int32_t x, int32_t top, int32_t bottom) {
-        const auto range = vByX.equal_range(x);
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second->top <= top && it->second->bottom >= bottom)
+    // A ruling separates two cells when the rulings on its line cover the
+    // cells' common edge, gaps shorter than the tolerance (a break that the
+    // masks could not join) included.
+    auto covers = [tolerance](std::vector<std::pair<int32_t, int32_t>> pieces, int32_t from, int32_t to) {
+        std::sort(pieces.begin(), pieces.end());
+        int32_t reached = from;
+        for (const auto& [first, last] : pieces) {
+            if (first > reached + tolerance)
+                break;
+            reached = std::max(reached, last);
+            if (reached >= to)
                 return true;
+        }
         return false;
     };
+    auto verticalAt = [&](int32_t x, int32_t top, int32_t bottom) {
+        std::vector<std::pair<int32_t, int32_t>> pieces;
+        const auto range = vByX.equal_range(x);
+        for (auto it = range.first; it != range.second; ++it)
+            pieces.emplace_back(it->second->top, it->second->bottom);
+        return covers(std::move(pieces), top, bottom);
+    };
     auto horizontalAt = [&](int32_t y, int32_t left, int32_t right) {
+        std::vector<std::pair<int32_t, int32_t>> pieces;
         const auto range = hByY.equal_range(y);
         for (auto it = range.first; it != range.second; ++it)
-            if (it->second->left <= left && it->second->right >= right)
-                return true;
-        return false;
+            pieces.emplace_back(it->second->left, it->second->right);
+        return covers(std::move(pieces), left, right);
     };
 
     t.rows.assign(size_t(nR - 1), DetectedTableRow());
@@ -607,7 +622,7 @@ DetectedTables assemble_tables(const std::vector<TableLineSegment>& hsegs,
         t.colBounds = supportedBounds(gridBounds(std::move(xs), tolerance), vxs, tolerance);
         if (t.rowBounds.size() < 3 || t.colBounds.size() < 3)
             continue; // a single row or column is no table
-        buildCells(t);
+        buildCells(t, tolerance);
         const bool clash = std::any_of(kept.begin(), kept.end(),
                                        [&](const DetectedTable& earlier) { return overlaps(t, earlier); });
         if (!clash)

@@ -87,7 +87,7 @@ bool detect_tables(const char* imagePath, const char* cleanPath, DetectedTables&
 // rulings (8-bit, one channel, rulings 255) and the cleaned page (text black
 // on white, rulings and two pixels around them removed). The morphological
 // kernels are 1/12 of the image width long; a ruling broken into pieces of at
-// least 1/60 of the width with gaps of at most 1/120 of it (2 pixels at least)
+// least 1/100 of the width with gaps of at most 1/120 of it (2 pixels at least)
 // is joined first. Throws when the image cannot be read.
 void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizontal, cv::Mat& vertical);
 
@@ -115,7 +115,9 @@ void snap_line_coordinates(std::vector<TableLineSegment>& hsegs, std::vector<Tab
 
 // Stages 5 to 9 on snapped segments: merges duplicates, labels connected
 // rulings, collects the tables, builds their grids (an inner grid line only
-// where a ruling of its direction lies, not where a broken one ends) and cells, and drops
+// where a ruling of its direction lies, not where a broken one ends) and cells
+// (two cells are apart where the rulings on their common edge cover it, gaps
+// up to tolerance included), and drops
 // tables without an inner ruling in one direction and tables that overlap an
 // earlier one.
 DetectedTables assemble_tables(const std::vector<TableLineSegment>& hsegs,
