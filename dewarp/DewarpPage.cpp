@@ -5,6 +5,7 @@
 #include "SheetModel.h"
 #include "TextSpans.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <new>
@@ -61,12 +62,63 @@ cv::Mat remapPage(const cv::Mat& full, const cv::Point2d& pageSize, const SheetP
         cv::resize(*map, large, out, 0, 0, cv::INTER_CUBIC);
         large.convertTo(*map, CV_32F);
     }
-    cv::Mat flat, grey, binary;
+    cv::Mat flat, grey;
     cv::remap(full, flat, mapX, mapY, cv::INTER_CUBIC, cv::BORDER_REPLICATE, cv::Scalar());
     cv::cvtColor(flat, grey, cv::COLOR_BGR2GRAY);
-    cv::adaptiveThreshold(grey, binary, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY,
-                          S::adaptiveBlock, S::outputOffset);
-    return binary;
+    return grey;
+}
+
+// The page size whose far corner the sheet model projects onto target:
+// Newton's method on the two coordinates with numeric derivatives, started
+// from size. size changes only when the method settles on a finite,
+// positive size.
+bool solveCorner(const SheetParams& params, const cv::Point2d& target, cv::Point2d& size)
+{
+    const auto project = [&params](const cv::Point2d& s) {
+        return projectSheetPoints({s.x}, {s.y}, params.values.data()).front();
+    };
+    cv::Point2d s = size;
+    for (int iteration = 0; iteration < 50; ++iteration) {
+        const cv::Point2d r = project(s) - target;
+        if (r.dot(r) < 1e-16)
+            break;
+        constexpr double h = 1e-6;
+        const cv::Point2d dx = (project(s + cv::Point2d(h, 0)) - project(s)) / h;
+        const cv::Point2d dy = (project(s + cv::Point2d(0, h)) - project(s)) / h;
+        const double det = dx.x * dy.y - dy.x * dx.y;
+        if (!std::isfinite(det) || std::abs(det) < 1e-12)
+            return false;
+        const cv::Point2d step((dy.y * r.x - dy.x * r.y) / det, (-dx.y * r.x + dx.x * r.y) / det);
+        s -= step;
+        if (!std::isfinite(s.x) || !std::isfinite(s.y))
+            return false;
+        if (step.dot(step) < 1e-20)
+            break;
+    }
+    const cv::Point2d r = project(s) - target;
+    if (!(s.x > 0 && s.y > 0) || r.dot(r) > 1e-8)
+        return false;
+    size = s;
+    return true;
+}
+
+// The page size that holds every fitted text sample, with a margin of 6 %
+// of the width to the right and below (size when there are none). The
+// outline's own size reaches past the text where the fitted cubic no longer
+// holds and folds the sheet back: mirrored text would fill that part.
+cv::Point2d textExtent(const SheetParams& params, const cv::Point2d& size)
+{
+    const double* ys = params.values.data() + S::spanIndex;
+    const double* xs = ys + params.nspans;
+    double right = 0.0, bottom = 0.0;
+    for (int i = 0; i < params.nspans; ++i)
+        bottom = std::max(bottom, ys[i]);
+    for (int i = 0; i < params.npts; ++i)
+        right = std::max(right, xs[i]);
+    if (right <= 0.0 || bottom <= 0.0)
+        return size;
+    const double margin = 0.06 * right;
+    return {right + margin, bottom + margin};
 }
 
 // Adds the seconds since the last mark to a stage's time, when timing.
@@ -129,8 +181,18 @@ bool dewarpOrThrow(const char* sourcePath, const char* targetPath, const DewarpO
     double size[2] = {pageSize.x, pageSize.y};
     PraxisOptions cornerOptions = options.fit;
     cornerOptions.maxEvaluations = S::maxEvaluationsPerUnknown * 2;
-    praxis(S::fitTolerance, S::fitStep, 2, 0, size, &corner, &params, cornerError, cornerOptions);
-    pageSize = cv::Point2d(size[0], size[1]);
+    try {
+        praxis(S::fitTolerance, S::fitStep, 2, 0, size, &corner, &params, cornerError, cornerOptions);
+        pageSize = cv::Point2d(size[0], size[1]);
+    } catch (const PraxisError& e) {
+        // On a strongly bent page the minimiser can circle the corner without
+        // ever settling; the corner is then solved for directly.
+        qCInfo(lcDewarp, "measuring the page by its corner: %s", e.what());
+        if (!solveCorner(params, keypoints.corners[2], pageSize)) {
+            pageSize = textExtent(params, pageSize);
+            qCInfo(lcDewarp, "the page is measured by its text: %.3f x %.3f", pageSize.x, pageSize.y);
+        }
+    }
     clock.mark(&DewarpTimings::measure);
 
     const cv::Mat flat = remapPage(full, pageSize, params);

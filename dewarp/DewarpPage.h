@@ -13,7 +13,7 @@ struct DewarpTimings
     double spans = 0;   // text mask, blobs, spans and samples
     double fit = 0;     // fitting the sheet model
     double measure = 0; // measuring the page
-    double remap = 0;   // remapping and binarising at full size
+    double remap = 0;   // remapping at full size
     double write = 0;   // writing the output
     int parameters = 0; // unknowns of the model fit
     int spanCount = 0;
@@ -29,7 +29,9 @@ struct DewarpOptions
 };
 
 // Reads the image at sourcePath, straightens its curved text lines and
-// writes the result, black text on white, to targetPath. Both paths are in
+// writes the result, in grey, to targetPath (the engine binarises it as it
+// does every page: a fixed local threshold here ate the thin strokes of
+// blurred photos). Both paths are in
 // the local 8-bit encoding. Returns true when the target was written; on
 // every failure (unreadable source, no text line, a fit that does not
 // converge, an OpenCV error, a write error) it returns false and leaves the

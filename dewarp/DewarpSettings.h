@@ -32,7 +32,6 @@ struct DewarpSettings
     static constexpr int maxWorkHeight = 700;
     static constexpr double outputZoom = 1.0;
     static constexpr int gridStep = 16;
-    static constexpr double outputOffset = 25; // constant of the output binarisation
 
     // Fit tolerances passed to the minimiser.
     static constexpr double fitTolerance = 0.001; // t0

@@ -3,6 +3,7 @@
 #include "EngineLog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -11,38 +12,147 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizontal, cv::Mat& vertical)
+namespace {
+
+// The page as 8-bit grey; a grey image is read as it is: expanding it to
+// three equal channels and converting those back to grey gives the same
+// values, only slower.
+cv::Mat readGrey(const char* imagePath)
 {
-    // A grey image is read as it is: expanding it to three equal channels and
-    // converting those back to grey gives the same values, only slower.
-    page = cv::imread(imagePath, cv::IMREAD_ANYCOLOR);
+    const cv::Mat page = cv::imread(imagePath, cv::IMREAD_ANYCOLOR);
     if (page.empty())
         throw std::runtime_error("imread failed.");
-    cv::Mat grey;
-    if (page.depth() == CV_8U && page.channels() == 3)
+    if (page.depth() == CV_8U && page.channels() == 3) {
+        cv::Mat grey;
         cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-    else if (page.depth() == CV_8U && page.channels() == 1)
-        grey = page;
-    else
-        throw std::runtime_error("unsupported image format.");
+        return grey;
+    }
+    if (page.depth() == CV_8U && page.channels() == 1)
+        return page;
+    throw std::runtime_error("unsupported image format.");
+}
 
-    // Lines and text become white on black.
+// Lines and text white on black.
+cv::Mat inkMask(const cv::Mat& grey)
+{
     cv::Mat bw;
     cv::adaptiveThreshold(~grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -2);
+    return bw;
+}
+
+// Fills the gaps of at most gap pixels between the runs of each row of a
+// 0/255 one-channel mask, in place.
+void closeRowGaps(cv::Mat& mask, int gap)
+{
+    for (int y = 0; y < mask.rows; ++y) {
+        uchar* row = mask.ptr<uchar>(y);
+        int lastOn = -1;
+        for (int x = 0; x < mask.cols; ++x) {
+            if (row[x] != 255)
+                continue;
+            if (lastOn >= 0 && x - lastOn - 1 > 0 && x - lastOn - 1 <= gap)
+                std::memset(row + lastOn + 1, 255, size_t(x - lastOn - 1));
+            lastOn = x;
+        }
+    }
+}
+
+// The rulings of one direction: pieces at least piece pixels long, joined
+// across gaps of at most gap pixels (where JPEG blurred or a worn print
+// broke the ruling), kept when the joined run is at least length long. A
+// ruling without breaks comes out exactly as the opening with length alone
+// gives it.
+void joinedRulings(const cv::Mat& bw, cv::Mat& out, int length, int piece, int gap, bool vertical)
+{
+    cv::Mat pieces;
+    keep_long_runs(bw, pieces, std::min(piece, length), vertical);
+    if (vertical) {
+        cv::Mat columns;
+        cv::transpose(pieces, columns);
+        closeRowGaps(columns, gap);
+        cv::transpose(columns, pieces);
+    } else {
+        closeRowGaps(pieces, gap);
+    }
+    keep_long_runs(pieces, out, length, vertical);
+}
+
+// Stage 1 on a grey page.
+void extractFromGrey(const cv::Mat& grey, cv::Mat& page, cv::Mat& horizontal, cv::Mat& vertical)
+{
+    const cv::Mat bw = inkMask(grey);
 
     // An opening with a long thin kernel keeps only what is at least as long
-    // as the kernel: the rulings. Both lengths follow the image width.
+    // as the kernel: the rulings. Both lengths follow the image width; the
+    // pieces of a broken ruling are taken from a hundredth of it on and
+    // joined across gaps up to a hundred-and-twentieth of it.
     const int length = bw.cols / 12;
-    keep_long_runs(bw, horizontal, length, false);
-    keep_long_runs(bw, vertical, length, true);
+    const int piece = std::max(1, bw.cols / 100);
+    const int gap = std::max(2, bw.cols / 120);
+    joinedRulings(bw, horizontal, length, piece, gap, false);
+    joinedRulings(bw, vertical, length, piece, gap, true);
 
-    // The cleaned page: the ink of the page minus the rulings, black on white.
+    // The cleaned page: the ink of the page minus the rulings, black on
+    // white. The rulings are widened by two pixels each way first, so that
+    // the grey fringe of a blurred ruling does not stay behind as a thin
+    // line that reads as "|".
     cv::Mat ink;
     cv::threshold(grey, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
     cv::Mat rulings;
     cv::add(horizontal, vertical, rulings); // saturating
-    cv::subtract(ink, rulings, ink);        // saturating
+    cv::dilate(rulings, rulings, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    cv::subtract(ink, rulings, ink); // saturating
     cv::bitwise_not(ink, page);
+}
+
+// The slope of the page's horizontal rulings in degrees (positive: they
+// fall to the right), or 0 when the page has none that tell. Short pieces of
+// rulings (a sixtieth of the width) are kept, so that a ruling laid at a
+// few degrees, which a row holds only for a short stretch, stays in one
+// piece; each piece at least a sixth of the page wide gives its slope from
+// its second moments, and the median of those, weighted by width, counts.
+double rulingSkewDegrees(const cv::Mat& grey)
+{
+    const cv::Mat bw = inkMask(grey);
+    cv::Mat pieces;
+    keep_long_runs(bw, pieces, std::max(1, bw.cols / 60), false);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(pieces, labels, stats, centroids, 8, CV_32S);
+    const int minWidth = std::max(2, bw.cols / 6);
+    std::vector<std::pair<double, int>> slopes; // degrees, width
+    for (int i = 1; i < count; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (w < minWidth || h > w / 5)
+            continue;
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP), w, h);
+        const cv::Mat component = labels(box) == i;
+        const cv::Moments m = cv::moments(component, true);
+        if (m.m00 <= 0)
+            continue;
+        const double angle = 0.5 * std::atan2(2.0 * m.mu11, m.mu20 - m.mu02) * 180.0 / 3.14159265358979323846;
+        slopes.emplace_back(angle, w);
+    }
+    if (slopes.empty())
+        return 0.0;
+    std::sort(slopes.begin(), slopes.end());
+    int64_t total = 0;
+    for (const auto& s : slopes)
+        total += s.second;
+    int64_t seen = 0;
+    for (const auto& s : slopes) {
+        seen += s.second;
+        if (2 * seen >= total)
+            return s.first;
+    }
+    return slopes.back().first;
+}
+
+} // namespace
+
+void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizontal, cv::Mat& vertical)
+{
+    extractFromGrey(readGrey(imagePath), page, horizontal, vertical);
 }
 
 namespace {
@@ -381,8 +491,26 @@ std::vector<int32_t> gridBounds(std::vector<int32_t> values, int32_t tolerance)
     return bounds;
 }
 
+// The grid lines without the inner ones that no ruling of their own
+// direction lies on: the end of a ruling broken off inside the table (a gap
+// that could not be joined) is no grid line. The outer ones stay, as they
+// are the table's extent.
+std::vector<int32_t> supportedBounds(const std::vector<int32_t>& bounds, const std::vector<int32_t>& rulings,
+                                     int32_t tolerance)
+{
+    std::vector<int32_t> kept;
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        const bool outer = i == 0 || i + 1 == bounds.size();
+        const bool onRuling = std::any_of(rulings.begin(), rulings.end(),
+                                          [&](int32_t r) { return std::abs(r - bounds[i]) <= tolerance; });
+        if (outer || onRuling)
+            kept.push_back(bounds[i]);
+    }
+    return kept;
+}
+
 // Stage 8, step 3: the cells of the grid, spanning every missing ruling.
-void buildCells(DetectedTable& t)
+void buildCells(DetectedTable& t, int32_t tolerance)
 {
     const std::vector<int32_t>& R = t.rowBounds;
     const std::vector<int32_t>& C = t.colBounds;
@@ -394,19 +522,34 @@ void buildCells(DetectedTable& t)
     std::multimap<int32_t, const TableLineSegment*> hByY;
     for (const TableLineSegment& h : t.hlines)
         hByY.emplace(h.top, &h);
-    auto verticalAt = [&](int32_t x, int32_t top, int32_t bottom) {
-        const auto range = vByX.equal_range(x);
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second->top <= top && it->second->bottom >= bottom)
+    // A ruling separates two cells when the rulings on its line cover the
+    // cells' common edge, gaps shorter than the tolerance (a break that the
+    // masks could not join) included.
+    auto covers = [tolerance](std::vector<std::pair<int32_t, int32_t>> pieces, int32_t from, int32_t to) {
+        std::sort(pieces.begin(), pieces.end());
+        int32_t reached = from;
+        for (const auto& [first, last] : pieces) {
+            if (first > reached + tolerance)
+                break;
+            reached = std::max(reached, last);
+            if (reached >= to)
                 return true;
+        }
         return false;
     };
+    auto verticalAt = [&](int32_t x, int32_t top, int32_t bottom) {
+        std::vector<std::pair<int32_t, int32_t>> pieces;
+        const auto range = vByX.equal_range(x);
+        for (auto it = range.first; it != range.second; ++it)
+            pieces.emplace_back(it->second->top, it->second->bottom);
+        return covers(std::move(pieces), top, bottom);
+    };
     auto horizontalAt = [&](int32_t y, int32_t left, int32_t right) {
+        std::vector<std::pair<int32_t, int32_t>> pieces;
         const auto range = hByY.equal_range(y);
         for (auto it = range.first; it != range.second; ++it)
-            if (it->second->left <= left && it->second->right >= right)
-                return true;
-        return false;
+            pieces.emplace_back(it->second->left, it->second->right);
+        return covers(std::move(pieces), left, right);
     };
 
     t.rows.assign(size_t(nR - 1), DetectedTableRow());
@@ -469,11 +612,17 @@ DetectedTables assemble_tables(const std::vector<TableLineSegment>& hsegs,
                 xs.push_back(s.right);
             }
         }
-        t.rowBounds = gridBounds(std::move(ys), tolerance);
-        t.colBounds = gridBounds(std::move(xs), tolerance);
+        std::vector<int32_t> hys;
+        for (const TableLineSegment& h : t.hlines)
+            hys.push_back(h.top);
+        std::vector<int32_t> vxs;
+        for (const TableLineSegment& v : t.vlines)
+            vxs.push_back(v.left);
+        t.rowBounds = supportedBounds(gridBounds(std::move(ys), tolerance), hys, tolerance);
+        t.colBounds = supportedBounds(gridBounds(std::move(xs), tolerance), vxs, tolerance);
         if (t.rowBounds.size() < 3 || t.colBounds.size() < 3)
             continue; // a single row or column is no table
-        buildCells(t);
+        buildCells(t, tolerance);
         const bool clash = std::any_of(kept.begin(), kept.end(),
                                        [&](const DetectedTable& earlier) { return overlaps(t, earlier); });
         if (!clash)
@@ -486,10 +635,24 @@ bool detect_tables(const char* imagePath, const char* cleanPath, DetectedTables&
 {
     tables.clear();
     try {
+        cv::Mat grey = readGrey(imagePath);
+        // A page left slightly crooked breaks its rulings into short steps
+        // that the openings do not keep: it is turned level first, and the
+        // cleaned page, which the cells are recognised on, is the level one.
+        const double skew = rulingSkewDegrees(grey);
+        if (std::abs(skew) >= kMinTableSkewDegrees && std::abs(skew) <= kMaxTableSkewDegrees) {
+            const cv::Mat turn =
+                cv::getRotationMatrix2D(cv::Point2f(grey.cols / 2.0f, grey.rows / 2.0f), skew, 1.0);
+            cv::Mat level;
+            cv::warpAffine(grey, level, turn, grey.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+            grey = level;
+            qCDebug(lcEngine, "detect_tables: rulings turned level by %.2f degrees", skew);
+        }
         cv::Mat page;
         cv::Mat horizontal;
         cv::Mat vertical;
-        extract_table_lines(imagePath, page, horizontal, vertical);
+        extractFromGrey(grey, page, horizontal, vertical);
+        grey.release();
         // The masks are scanned as they are: a PNG round trip of a mask is
         // lossless and gives the same segments.
         std::vector<TableLineSegment> hsegs = scan_ruling_segments(horizontal, false);

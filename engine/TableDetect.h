@@ -18,6 +18,11 @@
 // than it, and coordinates closer than it snap together.
 inline constexpr int32_t kTableTolerance = 35;
 
+// Rulings sloping by this many degrees or more, up to the maximum, are
+// turned level before the tables are detected.
+inline constexpr double kMinTableSkewDegrees = 0.3;
+inline constexpr double kMaxTableSkewDegrees = 6.0;
+
 // One ruling. A horizontal one has top == bottom, a vertical one left == right.
 struct TableLineSegment
 {
@@ -71,15 +76,19 @@ using DetectedTables = std::vector<DetectedTable>;
 
 // Finds the ruled tables of the image at imagePath and writes the page
 // without rulings to cleanPath (the file type follows its extension). Paths
-// are in the local 8-bit encoding. Returns false with tables empty when
+// are in the local 8-bit encoding. Rulings that slope by kMinTableSkewDegrees
+// to kMaxTableSkewDegrees are turned level first: the cleaned page and every
+// coordinate are then those of the level page. Returns false with tables empty when
 // anything fails; true otherwise, also when the page has no table. Never
 // throws; keeps no state between calls.
 bool detect_tables(const char* imagePath, const char* cleanPath, DetectedTables& tables);
 
 // Stage 1: reads imagePath and makes the masks of its horizontal and vertical
 // rulings (8-bit, one channel, rulings 255) and the cleaned page (text black
-// on white, rulings removed). The morphological kernels are 1/12 of the
-// image width long. Throws when the image cannot be read.
+// on white, rulings and two pixels around them removed). The morphological
+// kernels are 1/12 of the image width long; a ruling broken into pieces of at
+// least 1/100 of the width with gaps of at most 1/120 of it (2 pixels at least)
+// is joined first. Throws when the image cannot be read.
 void extract_table_lines(const char* imagePath, cv::Mat& page, cv::Mat& horizontal, cv::Mat& vertical);
 
 // The morphological opening of stage 1: the same pixels as cv::erode and
@@ -105,7 +114,10 @@ void snap_line_coordinates(std::vector<TableLineSegment>& hsegs, std::vector<Tab
                            int32_t tolerance = kTableTolerance);
 
 // Stages 5 to 9 on snapped segments: merges duplicates, labels connected
-// rulings, collects the tables, builds their grids and cells, and drops
+// rulings, collects the tables, builds their grids (an inner grid line only
+// where a ruling of its direction lies, not where a broken one ends) and cells
+// (two cells are apart where the rulings on their common edge cover it, gaps
+// up to tolerance included), and drops
 // tables without an inner ruling in one direction and tables that overlap an
 // earlier one.
 DetectedTables assemble_tables(const std::vector<TableLineSegment>& hsegs,

@@ -34,8 +34,64 @@ void appendStrip(tesseract::TessBaseAPI& engine, TesseractResults& results, int3
         results.push_back(std::make_unique<TesseractBlockResult>(std::move(words)));
 }
 
+// A cell's text is read from the cell alone: its rectangle inset by
+// kCellInset pixels (off the place of the removed rulings) and set on white
+// paper kCellPad pixels wide, as the engine reads best, with nothing of the
+// neighbouring cells or rulings in view.
+constexpr int32_t kCellInset = 3;
+constexpr int32_t kCellPad = 12;
+
+// The word's text without the bars that a ruling's remains read as; empty
+// when nothing else is left.
+std::string withoutRulingBars(const std::string& text)
+{
+    const size_t first = text.find_first_not_of('|');
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of('|');
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<TesseractWord> cellWords(tesseract::TessBaseAPI& engine, Pix* page, const TableCellRect& rect)
+{
+    const int32_t left = std::min(rect.left, rect.right) + kCellInset;
+    const int32_t top = std::min(rect.top, rect.bottom) + kCellInset;
+    const int32_t width = std::abs(rect.right - rect.left) - 2 * kCellInset;
+    const int32_t height = std::abs(rect.bottom - rect.top) - 2 * kCellInset;
+    std::vector<TesseractWord> words;
+    if (width < 4 || height < 4)
+        return words;
+    BOX* box = boxCreate(left, top, width, height);
+    PixPtr clipped(pixClipRectangle(page, box, nullptr));
+    boxDestroy(&box);
+    if (!clipped)
+        return words;
+    l_uint32 white = 0;
+    pixGetBlackOrWhiteVal(clipped.get(), L_GET_WHITE_VAL, &white);
+    PixPtr padded(pixAddBorder(clipped.get(), kCellPad, white));
+    if (!padded)
+        return words;
+    engine.SetImage(padded.get());
+    std::vector<TesseractWord> read;
+    tesseract_collectwords(engine, read);
+    const int32_t dx = left - kCellPad;
+    const int32_t dy = top - kCellPad;
+    for (TesseractWord& word : read) {
+        word.text = withoutRulingBars(word.text);
+        if (word.text.empty())
+            continue;
+        word.left += dx;
+        word.right += dx;
+        word.top += dy;
+        word.bottom += dy;
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
 // Every cell is recognised on its own; cells without words stay in the table.
-std::unique_ptr<TesseractTableResult> recogniseTable(tesseract::TessBaseAPI& engine, const DetectedTable& table)
+std::unique_ptr<TesseractTableResult> recogniseTable(tesseract::TessBaseAPI& engine, Pix* page,
+                                                     const DetectedTable& table)
 {
     auto result = std::make_unique<TesseractTableResult>();
     result->rowBounds = table.rowBounds;
@@ -47,11 +103,13 @@ std::unique_ptr<TesseractTableResult> recogniseTable(tesseract::TessBaseAPI& eng
             cell.colspan = rect.colspan;
             cell.rowspan = rect.rowspan;
             cell.width = std::abs(rect.right - rect.left);
-            cell.block.words = wordsIn(engine, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+            cell.block.words = cellWords(engine, page, rect);
             cells.push_back(std::move(cell));
         }
         result->rows.push_back(std::move(cells));
     }
+    // The strips after the table are read from the page again.
+    engine.SetImage(page);
     return result;
 }
 
@@ -91,12 +149,12 @@ namespace {
 
 // Recognises the cleaned page step by step: strips into blocks (kept when
 // they hold a word), tables cell by cell.
-void recogniseSteps(tesseract::TessBaseAPI& engine, const DetectedTables& tables,
+void recogniseSteps(tesseract::TessBaseAPI& engine, Pix* page, const DetectedTables& tables,
                     const std::vector<TablePageStep>& steps, TesseractResults& results)
 {
     for (const TablePageStep& step : steps) {
         if (step.table >= 0)
-            results.push_back(recogniseTable(engine, tables[size_t(step.table)]));
+            results.push_back(recogniseTable(engine, page, tables[size_t(step.table)]));
         else
             appendStrip(engine, results, step.left, step.top, step.width, step.height);
     }
@@ -148,7 +206,7 @@ TesseractResults tesseract_tbimg2html(const char* tdataPath, const char* langs, 
         if (!pix)
             throw std::runtime_error("pixRead failed.");
         engine->SetImage(pix.get());
-        recogniseSteps(*engine, tables, plan_table_page(tables, pixGetWidth(pix.get()), pixGetHeight(pix.get())),
+        recogniseSteps(*engine, pix.get(), tables, plan_table_page(tables, pixGetWidth(pix.get()), pixGetHeight(pix.get())),
                        results);
         if (RecognitionCancelScope::cancelled())
             throw std::runtime_error("cancelled");

@@ -9,7 +9,10 @@
 
 // Recognises a working image with ruled-table detection. The tables found on
 // the page (detect_tables, which writes the page without rulings to
-// cleanPath) are recognised cell by cell into TesseractTableResults, and the
+// cleanPath) are recognised cell by cell into TesseractTableResults (each
+// cell alone: inset by 3 pixels from its rulings, on white paper 12 pixels
+// wide, words that are only the bars a ruling's remains read as dropped and
+// such bars trimmed off the ends of words; word boxes in page pixels), and the
 // text around them strip by strip (above, left, right and below each band of
 // tables, when the strip is more than 50 pixels wide) into
 // TesseractBlockResults, so that the results follow the page from top to

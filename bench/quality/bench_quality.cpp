@@ -14,6 +14,8 @@
 //    each resolution and recognised through the engine; prints error, mutool
 //    time and peak memory per page, recognition time, page-file size and the
 //    time to decode a thumbnail.
+// 3. Photographed and tabular pages (PhotoTableRecipes.h), against the
+//    tesseract program with --psm 6 and --psm 3.
 //
 // Recognition runs with one OpenMP thread; libgomp reads OMP_THREAD_LIMIT
 // when it loads, so the program restarts itself once with it set.
@@ -22,6 +24,7 @@
 //                      [--pdf-dpi 150,200,300 [--recipes scans,text]] [--quick] [--verbose]
 
 #include "DrawnPages.h"
+#include "PhotoTableRecipes.h"
 #include "OneOmpThread.h"
 #include "ProcessFigures.h"
 #include "TestProfile.h"
@@ -638,6 +641,12 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         allWell = allWell && !list.failed && !tess.failed;
     }
+    QStringList photoTable;
+    for (const QString& name : only)
+        if (phototable::recipeNames().contains(name))
+            photoTable << name;
+    if (only.isEmpty() || !photoTable.isEmpty())
+        allWell = phototable::runRecipes(dir, pageCount, photoTable, g_verbose) && allWell;
     OcrProjectDb::instance(false)->closeProject();
     return allWell ? 0 : 1;
 }

@@ -1,0 +1,468 @@
+#include "PhotoTableRecipes.h"
+
+#include "CurvedPage.h"
+#include "DrawnPages.h"
+#include "ProcessFigures.h"
+#include "TablePages.h"
+#include "TextErrors.h"
+
+#include "DewarpWorkingImage.h"
+#include "ImageNormalize.h"
+#include "RecogniseWithTables.h"
+#include "TesseractHtml.h"
+#include "TesseractOcr.h"
+#include "TesseractTableResult.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+
+namespace phototable {
+namespace {
+
+const char kTessdata[] = "/usr/share/tesseract-ocr/5/tessdata/";
+bool g_verbose = false;
+
+QString joinedWords(const QString& text)
+{
+    QString plain = text;
+    plain.replace(QChar(0x00A0), QLatin1Char(' '));
+    return plain.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
+struct Errors
+{
+    long edits = 0;
+    long chars = 0;
+    void add(const QString& truth, const QString& read)
+    {
+        const QString t = joinedWords(truth);
+        edits += texterrors::editDistance(t, joinedWords(read));
+        chars += t.size();
+    }
+    double cer() const { return chars ? 100.0 * edits / chars : 0.0; }
+};
+
+QString htmlToText(const std::string& html)
+{
+    QTextDocument doc;
+    doc.setHtml(QString::fromStdString(html));
+    return doc.toPlainText();
+}
+
+// ---- pages ---------------------------------------------------------------------
+
+struct Page
+{
+    QString path;
+    QString truth;
+    tablepages::Page tables; // the drawn tables, for the cell scores
+};
+
+struct Recipe
+{
+    QString name;
+    bool dewarp = false;
+    bool tables = false;
+    std::function<Page(int index, const QString& dir)> draw;
+};
+
+cv::Mat toMat(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()), size_t(rgb.bytesPerLine()));
+    cv::Mat bgr;
+    cv::cvtColor(view, bgr, cv::COLOR_RGB2BGR);
+    return bgr;
+}
+
+// A drawn A4 page at 300 dpi (letters of 42 to 50 pixels) bent across its
+// lines and photographed so that it keeps about its size, blurred by the
+// lens, with a little sensor noise, saved as a phone's JPEG.
+Page curvedPhoto(int index, const QString& dir, const QString& name)
+{
+    static const struct { const char* family; int pixels; double alpha, beta, blur; } kinds[] = {
+        {"DejaVu Sans", 42, 0.6, -0.5, 2.0},
+        {"DejaVu Serif", 50, 1.0, -0.8, 2.5},
+        {"DejaVu Sans", 46, 1.4, -1.1, 1.6}, // strongly curved, steep slope
+        {"DejaVu Sans Condensed", 46, 0.3, -0.6, 2.2},
+        {"DejaVu Sans", 42, 0.3, -0.2, 3.0},
+        {"DejaVu Serif", 44, 0.5, -0.4, 2.8}};
+    const auto& kind = kinds[index % 6];
+    drawnpages::PageStyle style;
+    style.width = 2480;
+    style.height = 3508;
+    style.margin = 240;
+    style.family = QString::fromLatin1(kind.family);
+    style.pixelSize = kind.pixels;
+    const QStringList lines = drawnpages::randomLines(24, kind.pixels > 45 ? 6 : 7, unsigned(7000 + 31 * index));
+    const cv::Mat flat = toMat(drawnpages::drawPage(lines, style));
+    cv::Mat photo = curvedpage::photograph(flat, cv::Size(2920, 3700), kind.alpha, kind.beta);
+    cv::GaussianBlur(photo, photo, cv::Size(), kind.blur);
+    cv::Mat noise(photo.size(), photo.type());
+    cv::RNG rng(uint64_t(900 + index));
+    rng.fill(noise, cv::RNG::NORMAL, 0, 5);
+    photo += noise;
+    const QString path = QStringLiteral("%1/%2-%3.jpg").arg(dir, name).arg(index + 1, 2, 10, QLatin1Char('0'));
+    cv::imwrite(QFile::encodeName(path).constData(), photo, {cv::IMWRITE_JPEG_QUALITY, 85});
+    return {path, lines.join(QLatin1Char('\n')), {}};
+}
+
+QString randomWords(std::mt19937& rnd, int n)
+{
+    const QStringList& words = drawnpages::vocabulary();
+    std::uniform_int_distribution<int> pick(0, words.size() - 1);
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out << words.at(pick(rnd));
+    out[0][0] = out[0][0].toUpper();
+    return out.join(QLatin1Char(' '));
+}
+
+// A page of A4 at 300 dpi: a paragraph, a ruled table whose header spans all
+// columns (its first column sometimes spanning two rows), and a paragraph.
+tablepages::Page tablePage(std::mt19937& rnd)
+{
+    tablepages::Page page;
+    page.width = 2480;
+    page.height = 3508;
+    page.fontPx = 46;
+    page.rulingWidth = 3;
+    int y = 260;
+    for (int i = 0; i < 4; ++i, y += 75)
+        page.lines.push_back({200, y, randomWords(rnd, 6)});
+    y += 80;
+    tablepages::Table t;
+    t.left = 200;
+    t.top = y;
+    const int cols = std::uniform_int_distribution<int>(3, 5)(rnd);
+    const int rows = std::uniform_int_distribution<int>(5, 8)(rnd);
+    t.colWidths.assign(size_t(cols), (2080 - 620) / (cols - 1));
+    t.colWidths[0] = 620;
+    t.rowHeights.assign(size_t(rows), 105);
+    t.cells.push_back({0, 0, 1, cols, randomWords(rnd, 3)});
+    for (int c = 0; c < cols; ++c)
+        t.cells.push_back({1, c, 1, 1, randomWords(rnd, 1)});
+    const int spanRow = std::bernoulli_distribution(0.5)(rnd) ? 3 : -1;
+    for (int r = 2; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            if (c == 0 && r == spanRow + 1)
+                continue;
+            tablepages::Cell cell{r, c, (c == 0 && r == spanRow) ? 2 : 1, 1};
+            cell.text = c == 0 ? randomWords(rnd, 2)
+                               : QString::number(std::uniform_int_distribution<int>(1, 99999)(rnd));
+            cell.alignRight = c > 0;
+            t.cells.push_back(cell);
+        }
+    }
+    page.tables.push_back(t);
+    y += t.height() + 140;
+    for (int i = 0; i < 4; ++i, y += 75)
+        page.lines.push_back({200, y, randomWords(rnd, 6)});
+    return page;
+}
+
+// The drawn text in reading order: lines above, the cells row by row, lines below.
+QString tableTruth(const tablepages::Page& page)
+{
+    QStringList out;
+    const tablepages::Table& t = page.tables.front();
+    for (const tablepages::TextLine& l : page.lines)
+        if (l.baseline < t.top)
+            out << l.text;
+    for (int r = 0; r < int(t.rowHeights.size()); ++r) {
+        QStringList row;
+        for (const tablepages::Cell& c : t.cells)
+            if (c.row == r)
+                row << c.text;
+        out << row.join(QLatin1Char(' '));
+    }
+    for (const tablepages::TextLine& l : page.lines)
+        if (l.baseline > t.top)
+            out << l.text;
+    return out.join(QLatin1Char('\n'));
+}
+
+// Breaks every ruling of the page's tables in a few places, 4 to 9 pixels
+// wide, as a worn scan or a strong JPEG breaks thin lines.
+void breakRulings(QImage& image, const tablepages::Page& page, std::mt19937& rnd)
+{
+    QPainter p(&image);
+    const int w = page.rulingWidth + 4;
+    for (const tablepages::Table& t : page.tables) {
+        std::uniform_int_distribution<int> alongX(t.left + 10, t.left + t.width() - 10);
+        std::uniform_int_distribution<int> alongY(t.top + 10, t.top + t.height() - 10);
+        std::uniform_int_distribution<int> gap(4, 9);
+        for (int r = 0; r <= int(t.rowHeights.size()); ++r)
+            for (int k = 0; k < 3; ++k)
+                p.fillRect(QRect(alongX(rnd), t.y(r) - w / 2, gap(rnd), w), Qt::white);
+        for (int c = 0; c <= int(t.colWidths.size()); ++c)
+            for (int k = 0; k < 2; ++k)
+                p.fillRect(QRect(t.x(c) - w / 2, alongY(rnd), w, gap(rnd)), Qt::white);
+    }
+}
+
+Page tableJpeg(int index, const QString& dir, const QString& name)
+{
+    std::mt19937 rnd(unsigned(4100 + index));
+    Page out;
+    out.tables = tablePage(rnd);
+    QImage image = tablepages::draw(out.tables);
+    if (index % 2 == 0)
+        breakRulings(image, out.tables, rnd);
+    cv::Mat mat = toMat(image);
+    cv::GaussianBlur(mat, mat, cv::Size(), 1.2);
+    out.path = QStringLiteral("%1/%2-%3.jpg").arg(dir, name).arg(index + 1, 2, 10, QLatin1Char('0'));
+    cv::imwrite(QFile::encodeName(out.path).constData(), mat, {cv::IMWRITE_JPEG_QUALITY, index % 2 ? 30 : 45});
+    out.truth = tableTruth(out.tables);
+    return out;
+}
+
+Page tableSkew(int index, const QString& dir, const QString& name)
+{
+    static const double angles[] = {2.0, -1.5, -2.0, 1.0};
+    std::mt19937 rnd(unsigned(5200 + index));
+    Page out;
+    out.tables = tablePage(rnd);
+    const cv::Mat flat = toMat(tablepages::draw(out.tables));
+    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(flat.cols / 2.0f, flat.rows / 2.0f),
+                                                 angles[index % 4], 1.0);
+    cv::Mat skewed;
+    cv::warpAffine(flat, skewed, turn, flat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(255));
+    out.path = QStringLiteral("%1/%2-%3.png").arg(dir, name).arg(index + 1, 2, 10, QLatin1Char('0'));
+    cv::imwrite(QFile::encodeName(out.path).constData(), skewed);
+    out.truth = tableTruth(out.tables);
+    return out;
+}
+
+std::vector<Recipe> recipes()
+{
+    std::vector<Recipe> all;
+    all.push_back({"photo-curved", false, false,
+                   [](int i, const QString& d) { return curvedPhoto(i, d, QStringLiteral("photo-curved")); }});
+    all.push_back({"photo-curved-dewarp", true, false,
+                   [](int i, const QString& d) { return curvedPhoto(i, d, QStringLiteral("photo-curved")); }});
+    all.push_back({"table-jpeg", false, true,
+                   [](int i, const QString& d) { return tableJpeg(i, d, QStringLiteral("table-jpeg")); }});
+    all.push_back({"table-skew", false, true,
+                   [](int i, const QString& d) { return tableSkew(i, d, QStringLiteral("table-skew")); }});
+    return all;
+}
+
+// ---- scores -----------------------------------------------------------------------
+
+struct CellScore
+{
+    int cells = 0;
+    int right = 0;
+    long chars = 0;
+    long edits = 0;
+    int separators = 0; // cells whose text holds a literal " | "
+};
+
+QString textOf(const TesseractBlockResult& block)
+{
+    QStringList out;
+    for (const TesseractWord& w : block.words)
+        out << QString::fromStdString(w.text);
+    return out.join(QLatin1Char(' '));
+}
+
+// Each drawn cell against the recognised cell at its grid position (the
+// position found as the HTML layout finds it).
+void scoreCells(const tablepages::Page& page, const TesseractResults& results, CellScore& s)
+{
+    std::vector<const TesseractTableResult*> found;
+    for (const auto& r : results)
+        if (const auto* t = dynamic_cast<const TesseractTableResult*>(r.get()))
+            found.push_back(t);
+    for (size_t i = 0; i < page.tables.size(); ++i) {
+        std::map<std::pair<int, int>, const TesseractTableCell*> cells;
+        if (i < found.size()) {
+            std::map<std::pair<int, int>, bool> covered;
+            const TesseractTableResult& t = *found[i];
+            for (int r = 0; r < int(t.rows.size()); ++r) {
+                int c = 0;
+                for (const TesseractTableCell& cell : t.rows[size_t(r)]) {
+                    while (covered.count({r, c}))
+                        ++c;
+                    cells[{r, c}] = &cell;
+                    for (int dr = 0; dr < cell.rowspan; ++dr)
+                        for (int dc = 0; dc < cell.colspan; ++dc)
+                            covered[{r + dr, c + dc}] = true;
+                    c += cell.colspan;
+                }
+            }
+        }
+        for (const tablepages::Cell& drawn : page.tables[i].cells) {
+            ++s.cells;
+            s.chars += drawn.text.size();
+            const auto it = cells.find({drawn.row, drawn.col});
+            if (it == cells.end()) {
+                s.edits += drawn.text.size();
+                continue;
+            }
+            const QString read = textOf(it->second->block);
+            if (read.contains(QLatin1Char('|')))
+                ++s.separators;
+            if (it->second->colspan == drawn.colspan && it->second->rowspan == drawn.rowspan)
+                ++s.right;
+            s.edits += texterrors::editDistance(read, drawn.text);
+        }
+    }
+}
+
+// ---- the roads --------------------------------------------------------------------
+
+// What an image row does with the page: the working image (grey for table
+// detection), dewarping, recognition with or without tables.
+QString recogniseAsRow(const Page& page, const Recipe& recipe, const QString& dir, CellScore& cells, bool& ok)
+{
+    const QString work = dir + QStringLiteral("/work.jpg");
+    WorkingImageReport made;
+    if (!make_working_image(QFile::encodeName(page.path).constData(), QFile::encodeName(work).constData(),
+                            recipe.tables, false, 1, &made)) {
+        ok = false;
+        return QString();
+    }
+    if (g_verbose) {
+        cv::Mat mask;
+        remove_ruling_lines(cv::imread(QFile::encodeName(page.path).constData(), cv::IMREAD_COLOR), mask);
+        std::printf("  %s: lines %d px, working image %dx%d -> %dx%d\n", qPrintable(QFileInfo(page.path).fileName()),
+                    median_textline_height(mask), made.width0, made.height0, made.width, made.height);
+    }
+    const QString image = recipe.dewarp ? dewarpWorkingImage(work) : work;
+    std::string err;
+    const TesseractResults results =
+        recipe.tables ? recogniseWithTables(kTessdata, "eng", image, &err)
+                      : tesseract_img2html(kTessdata, "eng", QFile::encodeName(image).constData(), &err);
+    QFile::remove(image);
+    ok = ok && err.empty();
+    if (recipe.tables)
+        scoreCells(page.tables, results, cells);
+    if (g_verbose && recipe.tables) {
+        for (const auto& r : results) {
+            const auto* t = dynamic_cast<const TesseractTableResult*>(r.get());
+            if (!t)
+                continue;
+            std::printf("  table of %zu rows:\n", t->rows.size());
+            for (const auto& row : t->rows) {
+                QStringList cellsText;
+                for (const TesseractTableCell& c : row)
+                    cellsText << QStringLiteral("[%1x%2 %3]").arg(c.colspan).arg(c.rowspan).arg(textOf(c.block));
+                std::printf("    %s\n", qPrintable(cellsText.join(QLatin1Char(' '))));
+            }
+        }
+    }
+    return htmlToText(tesseract_results2html(results, 5));
+}
+
+QString throughProgram(const QString& path, const QString& psm, const QString& dir, bool& ok)
+{
+    QProcess cli;
+    const QString base = dir + QStringLiteral("/cli");
+    cli.start(QStringLiteral("tesseract"), {path, base, QStringLiteral("--psm"), psm, QStringLiteral("-l"),
+                                            QStringLiteral("eng")});
+    if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0) {
+        ok = false;
+        return QString();
+    }
+    QFile out(base + QStringLiteral(".txt"));
+    if (!out.open(QIODevice::ReadOnly)) {
+        ok = false;
+        return QString();
+    }
+    return QString::fromUtf8(out.readAll());
+}
+
+} // namespace
+
+QStringList recipeNames()
+{
+    QStringList names;
+    for (const Recipe& r : recipes())
+        names << r.name;
+    return names;
+}
+
+bool runRecipes(const QString& dir, int pageCount, const QStringList& only, bool verbose)
+{
+    g_verbose = verbose;
+    bool allWell = true;
+    bool header = false;
+    for (const Recipe& recipe : recipes()) {
+        if (!only.isEmpty() && !only.contains(recipe.name))
+            continue;
+        if (!header) {
+            std::printf("\nPhotos and tables (image-row road; CPU per page against tesseract --psm 6)\n");
+            std::printf("%-22s %5s %9s %9s %9s %8s %9s %6s\n", "recipe", "pages", "CER% ours", "CER% p6",
+                        "CER% p3", "cells%", "cellCER%", "cpu x");
+            header = true;
+        }
+        Errors ours, psm6, psm3;
+        CellScore cells;
+        double ourCpu = 0.0, cliCpu = 0.0;
+        bool ok = true;
+        for (int i = 0; i < pageCount; ++i) {
+            const Page page = recipe.draw(i, dir);
+            double t = cpuSeconds(RUSAGE_SELF);
+            const QString read = recogniseAsRow(page, recipe, dir, cells, ok);
+            ourCpu += cpuSeconds(RUSAGE_SELF) - t;
+            t = cpuSeconds(RUSAGE_CHILDREN);
+            const QString read6 = throughProgram(page.path, QStringLiteral("6"), dir, ok);
+            cliCpu += cpuSeconds(RUSAGE_CHILDREN) - t;
+            const QString read3 = throughProgram(page.path, QStringLiteral("3"), dir, ok);
+            ours.add(page.truth, read);
+            psm6.add(page.truth, read6);
+            psm3.add(page.truth, read3);
+            if (verbose) {
+                Errors a, b, c;
+                a.add(page.truth, read);
+                b.add(page.truth, read6);
+                c.add(page.truth, read3);
+                if (recipe.tables)
+                    std::printf("  read: %s\n  truth: %s\n", qPrintable(joinedWords(read).left(300)),
+                                qPrintable(joinedWords(page.truth).left(300)));
+                if (qEnvironmentVariableIsSet("PHOTOTABLE_DUMP")) {
+                    QFile dump(qEnvironmentVariable("PHOTOTABLE_DUMP") + QLatin1Char('/') + QFileInfo(page.path).baseName()
+                               + QStringLiteral(".txt"));
+                    if (dump.open(QIODevice::WriteOnly))
+                        dump.write((QStringLiteral("== truth\n") + page.truth + QStringLiteral("\n== ours\n") + read
+                                    + QStringLiteral("\n== psm 6\n") + read6)
+                                       .toUtf8());
+                }
+                std::printf("  %s: CER ours %.2f %%, --psm 6 %.2f %%, --psm 3 %.2f %%\n",
+                            qPrintable(QFileInfo(page.path).fileName()), a.cer(), b.cer(), c.cer());
+                std::fflush(stdout);
+            }
+        }
+        const QString cellsRight = recipe.tables ? QString::number(100.0 * cells.right / std::max(1, cells.cells), 'f', 1)
+                                                 : QStringLiteral("-");
+        const QString cellCer = recipe.tables
+                                    ? QString::number(100.0 * cells.edits / std::max<long>(1, cells.chars), 'f', 2)
+                                    : QStringLiteral("-");
+        std::printf("%-22s %5d %9.2f %9.2f %9.2f %8s %9s %6.2f%s%s\n", qPrintable(recipe.name), pageCount,
+                    ours.cer(), psm6.cer(), psm3.cer(), qPrintable(cellsRight), qPrintable(cellCer),
+                    cliCpu > 0 ? ourCpu / cliCpu : 0.0, ok ? "" : "  (failures)",
+                    cells.separators ? qPrintable(QStringLiteral("  (%1 cells with '|')").arg(cells.separators))
+                                     : "");
+        std::fflush(stdout);
+        allWell = allWell && ok;
+    }
+    return allWell;
+}
+
+} // namespace phototable

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Recipes of photographed and tabular pages, recognised the way an image row
+// recognises them (working image, dewarping when the recipe asks for it,
+// table detection when it asks for it) and, in the same run, by the tesseract
+// program with --psm 6 and --psm 3 on the same originals:
+// - "photo-curved", "photo-curved-dewarp": drawn A4 pages photographed bent
+//   across their lines, blurred as a phone's lens blurs them, saved as JPEG;
+// - "table-jpeg", "table-skew": pages with ruled tables whose header spans
+//   every column, saved as low-quality JPEG, or turned by 2 degrees.
+// Prints per recipe the character error rates, for tables the share of cells
+// found with the right row, column and spans and the cell-text error rate,
+// and the CPU time per page against --psm 6. With --verbose, per page; with
+// PHOTOTABLE_DUMP set to a folder, the drawn and read texts go there.
+namespace phototable {
+
+// The names of the recipes, in the order they run.
+QStringList recipeNames();
+
+// Runs the recipes named in only (all of them when only is empty) with
+// pageCount pages each, files in dir. Returns false when a recognition failed.
+bool runRecipes(const QString& dir, int pageCount, const QStringList& only, bool verbose);
+
+} // namespace phototable
