@@ -1,6 +1,9 @@
 #include "ExportPage.h"
 
 #include "OcrImgItem.h"
+#include "WordAlignment.h"
+
+#include <QUrl>
 
 QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
 {
@@ -14,6 +17,13 @@ QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
         page.orgSrc = item->orgSrc();
         page.html = item->htmlResult();
         page.fields = item->fields();
+        const QUrl url(page.src);
+        page.pageImage = url.isLocalFile() ? url.toLocalFile() : page.src;
+        item->withResults([&page](const TesseractResults& results) {
+            page.workWords = PageWords::recognisedWords(results);
+        });
+        page.geometry = item->pageGeometry();
+        page.languages = item->languageString();
         if (item->isRunning())
             page.noTextReason = QStringLiteral("not recognised");
         else if (!item->isSuc())
@@ -21,4 +31,17 @@ QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
         pages << page;
     }
     return pages;
+}
+
+std::vector<PageWord> pageWordsAsLeft(const ExportPage& page, PageGeometry* geometry)
+{
+    PageGeometry g = page.geometry;
+    if (!g.known() && !page.workWords.empty())
+        g = PageWords::geometryOfOldResults(page.pageImage);
+    std::vector<PageWord> words = page.workWords;
+    for (PageWord& w : words)
+        w.box = PageWords::mapToPage(w.box, g);
+    if (geometry)
+        *geometry = g;
+    return WordAlignment::wordsAsLeft(words, page.html);
 }
