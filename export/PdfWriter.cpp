@@ -418,8 +418,10 @@ bool PdfWriter::addPage(const QString& imagePath, int quarterTurns, const QSizeF
             content += "BT 3 Tr\n";
             anyWord = true;
         }
+        // Each word ends in a space (set past its box), so that readers
+        // keep words apart however close their boxes are.
         QByteArray codes;
-        for (uint c : chars) {
+        for (uint c : chars + QVector<uint>{uint(' ')}) {
             int cid = m_cids.value(c, 0);
             if (cid == 0) {
                 if (m_chars.size() >= 0xFFFE)

@@ -419,14 +419,29 @@ private:
             gapEnd = n.box.left();
             gapStart = m_leftBound;
         }
-        const bool fits = cw > 0 && gapEnd - gapStart >= needed + cw;
+        const double gap = gapEnd - gapStart;
+        // Room for the words at the line's character width: there they go,
+        // a space after the left neighbour (before the right one). A gap
+        // narrower than that but of a few pixels takes them squeezed (a
+        // tenth of it kept clear on either side), so that no box overlaps
+        // its neighbour's and readers keep the words apart; with no gap at
+        // all they share the neighbour's box.
+        const bool fits = cw > 0 && gap >= needed + cw;
+        const bool squeezed = !fits && cw > 0 && gap >= 2.0;
         double x = left >= 0 ? gapStart + cw : gapEnd - needed;
+        double unit = cw;
+        if (squeezed) {
+            // The words and the spaces between them (not after the last).
+            const double units = needed / cw - 1.0;
+            unit = gap * 0.8 / units;
+            x = gapStart + gap * 0.1;
+        }
         for (int k = e0; k < e1; ++k) {
             const double chars = charsOf(m_edited[size_t(e[size_t(k)])].text);
             QRectF box = n.box;
-            if (fits) {
-                box = QRectF(x, n.box.top(), chars * cw, n.box.height());
-                x += (chars + 1) * cw;
+            if (fits || squeezed) {
+                box = QRectF(x, n.box.top(), chars * unit, n.box.height());
+                x += (chars + 1) * unit;
             }
             emitEdited(e[size_t(k)], box, n.block);
         }

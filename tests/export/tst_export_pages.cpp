@@ -248,6 +248,9 @@ private slots:
         for (const PdfWord& w : words)
             pdfText << w.text;
         QCOMPARE(pdfText.join(QLatin1Char(' ')), wanted);
+        // Plain pdftotext (its own reading order) gives the same text.
+        const QString plain = run(QStringLiteral("pdftotext"), {out + QStringLiteral("/edited.pdf"), QStringLiteral("-")});
+        QCOMPARE(plain.simplified(), wanted);
         const std::vector<PageWord> recognised = PageWords::pageWords(m_png.results, m_png.geometry);
         QCOMPARE(recognised[2].text, QStringLiteral("office"));
         const QRectF buero(words[2].box.topLeft() * 300.0 / 72.0, words[2].box.bottomRight() * 300.0 / 72.0);
