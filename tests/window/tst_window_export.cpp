@@ -312,7 +312,8 @@ private slots:
         QTest::addColumn<bool>("listMode");
         QTest::addColumn<QStringList>("types");
         QTest::newRow("files mode") << false
-                                    << QStringList{"Text Files(*.txt)", "Doc Files(*.docx)", "HTML Files(*.html)"};
+                                    << QStringList{"Text Files(*.txt)", "Doc Files(*.docx)", "HTML Files(*.html)",
+                                                   "PDF Files(*.pdf)", "hOCR Files(*.hocr)", "ALTO Files(*.xml)"};
         QTest::newRow("list mode") << true
                                    << QStringList{"Excel Files(*.xlsx)", "CSV(ANSI Encoding) Files(*.csv)",
                                                   "CSV(UTF-8 Encoding) Files(*.csv)"};
