@@ -96,6 +96,66 @@ bool readJpegInfo(const QByteArray& data, JpegInfo& info)
     return false;
 }
 
+// A PNG file whose image data a PDF can take as it is: not interlaced, grey,
+// RGB or palette without transparency, at most 8 bits per sample. Its IDAT
+// data is a zlib stream with PNG's row filters, which FlateDecode undoes with
+// predictor 15.
+struct PngInfo
+{
+    int width = 0;
+    int height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    QByteArray palette;
+    QByteArray data;
+    double dpi = 0;
+};
+
+bool readPngInfo(const QByteArray& bytes, PngInfo& info)
+{
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return false;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 n = bytes.size();
+    qint64 i = 8;
+    bool header = false;
+    while (i + 12 <= n) {
+        const quint32 length = (quint32(p[i]) << 24) | (quint32(p[i + 1]) << 16) | (quint32(p[i + 2]) << 8) | p[i + 3];
+        const QByteArray type = bytes.mid(int(i + 4), 4);
+        const qint64 body = i + 8;
+        if (body + qint64(length) + 4 > n)
+            return false;
+        const uchar* d = p + body;
+        if (type == "IHDR") {
+            if (length < 13)
+                return false;
+            info.width = int((quint32(d[0]) << 24) | (quint32(d[1]) << 16) | (quint32(d[2]) << 8) | d[3]);
+            info.height = int((quint32(d[4]) << 24) | (quint32(d[5]) << 16) | (quint32(d[6]) << 8) | d[7]);
+            info.bitDepth = d[8];
+            info.colorType = d[9];
+            const int interlace = d[12];
+            if (interlace != 0 || info.bitDepth > 8 || info.width <= 0 || info.height <= 0
+                || (info.colorType != 0 && info.colorType != 2 && info.colorType != 3))
+                return false;
+            header = true;
+        } else if (type == "PLTE") {
+            info.palette = bytes.mid(int(body), int(length));
+        } else if (type == "tRNS") {
+            return false; // transparency: flattened on white by the decoding path
+        } else if (type == "pHYs" && length >= 9) {
+            const quint32 perMetre = (quint32(d[0]) << 24) | (quint32(d[1]) << 16) | (quint32(d[2]) << 8) | d[3];
+            if (d[8] == 1)
+                info.dpi = perMetre * 0.0254;
+        } else if (type == "IDAT") {
+            info.data.append(bytes.constData() + body, int(length));
+        } else if (type == "IEND") {
+            break;
+        }
+        i = body + qint64(length) + 4;
+    }
+    return header && !info.data.isEmpty() && (info.colorType != 3 || (info.palette.size() >= 3));
+}
+
 // The resolution a PNG file names (its pHYs chunk, in pixels per metre).
 double pngDpi(const QByteArray& head)
 {
@@ -319,7 +379,26 @@ bool PdfWriter::addPage(const QString& imagePath, int quarterTurns, const QSizeF
     int height = 0;
     double dpi = 0;
     JpegInfo jpeg;
-    if (readJpegInfo(bytes, jpeg)) {
+    PngInfo png;
+    if (readPngInfo(bytes, png)) {
+        // The PNG's own compressed data, untouched.
+        width = png.width;
+        height = png.height;
+        dpi = png.dpi;
+        const int colours = png.colorType == 2 ? 3 : 1;
+        if (png.colorType == 3) {
+            const int entries = png.palette.size() / 3;
+            QByteArray hex = png.palette.left(entries * 3).toHex().toUpper();
+            imageDict = "/ColorSpace [/Indexed /DeviceRGB " + QByteArray::number(entries - 1) + " <" + hex + ">]";
+        } else {
+            imageDict = colours == 3 ? "/ColorSpace /DeviceRGB" : "/ColorSpace /DeviceGray";
+        }
+        imageDict += " /BitsPerComponent " + QByteArray::number(png.bitDepth)
+                     + " /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " + QByteArray::number(colours)
+                     + " /BitsPerComponent " + QByteArray::number(png.bitDepth) + " /Columns "
+                     + QByteArray::number(width) + " >>";
+        imageData = png.data;
+    } else if (readJpegInfo(bytes, jpeg)) {
         width = jpeg.width;
         height = jpeg.height;
         dpi = jpeg.dpi;

@@ -8,6 +8,7 @@
 #include "OcrItemRun.h"
 #include "OcrResultsBlob.h"
 #include "PageWords.h"
+#include "PdfWriter.h"
 #include "TablePages.h"
 
 #include <QFontMetrics>
@@ -393,6 +394,78 @@ private slots:
             }
         }
         QVERIFY2(cellsFound >= int(t.cells.size()) - 1, qPrintable(QString::number(cellsFound)));
+    }
+
+    // GIVEN page images of every kind the writer stores (PNG taken as it is:
+    // RGB, grey, 1-bit, palette; decoded and compressed: PNG with alpha, BMP)
+    // WHEN written to a PDF THEN pdftoppm draws the page at the image's size
+    // at its resolution, and the image poppler reads from the file has the
+    // image's own pixels (alpha flattened on white).
+    void pageImagesAreLossless_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::newRow("png rgb") << "rgb.png" << int(QImage::Format_RGB32);
+        QTest::newRow("png grey") << "grey.png" << int(QImage::Format_Grayscale8);
+        QTest::newRow("png 1-bit") << "mono.png" << int(QImage::Format_Mono);
+        QTest::newRow("png palette") << "palette.png" << int(QImage::Format_Indexed8);
+        QTest::newRow("png alpha") << "alpha.png" << int(QImage::Format_ARGB32);
+        QTest::newRow("bmp") << "page.bmp" << int(QImage::Format_RGB32);
+    }
+
+    void pageImagesAreLossless()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        QImage image(160, 90, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgba((x * 7) % 256, (y * 11) % 256, ((x + y) % 3) * 120, x < 20 ? 128 : 255));
+        }
+        if (format == QImage::Format_Mono)
+            image = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        else if (format == QImage::Format_Indexed8)
+            image = image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+        else
+            image = image.convertToFormat(QImage::Format(format));
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        const QString dir = m_env->tmpPath() + QStringLiteral("/lossless-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        QDir().mkpath(dir);
+        const QString path = dir + QLatin1Char('/') + name;
+        QVERIFY(image.save(path));
+        PdfWriter writer;
+        QVERIFY(writer.open(dir + QStringLiteral("/out.pdf")));
+        QVERIFY2(writer.addPage(path, 0, QSizeF(), {}), qPrintable(writer.errorText()));
+        QVERIFY(writer.finish());
+        int code = -1;
+        const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), dir + QStringLiteral("/out.pdf")}, &code);
+        QVERIFY2(code == 0, qPrintable(check));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), dir + QStringLiteral("/out.pdf"), dir + QStringLiteral("/shot")}, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(QImage(dir + QStringLiteral("/shot.png")).size(), image.size());
+        // The image as stored in the PDF, decoded by poppler.
+        run(QStringLiteral("pdfimages"), {QStringLiteral("-png"), dir + QStringLiteral("/out.pdf"), dir + QStringLiteral("/img")}, &code);
+        QCOMPARE(code, 0);
+        const QImage shot = QImage(dir + QStringLiteral("/img-000.png")).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.size(), image.size());
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter p(&flat);
+        p.drawImage(0, 0, QImage(path));
+        p.end();
+        int worst = 0;
+        for (int y = 0; y < flat.height(); ++y) {
+            for (int x = 0; x < flat.width(); ++x) {
+                const QRgb a = flat.pixel(x, y);
+                const QRgb b = shot.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        // Flattening alpha on white rounds by one level at most.
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
     }
 
     // GIVEN two pages in files mode THEN each source gets its own file named
