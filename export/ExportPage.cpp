@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
 {
     QList<ExportPage> pages;
@@ -43,5 +45,21 @@ std::vector<PageWord> pageWordsAsLeft(const ExportPage& page, PageGeometry* geom
         w.box = PageWords::mapToPage(w.box, g);
     if (geometry)
         *geometry = g;
-    return WordAlignment::wordsAsLeft(words, page.html);
+    std::vector<PageWord> out = WordAlignment::wordsAsLeft(words, page.html);
+    // Words placed in a margin stay on the page.
+    if (g.known()) {
+        const QRectF pageRect(0, 0, g.pageWidth, g.pageHeight);
+        for (PageWord& w : out) {
+            if (w.box.isEmpty())
+                continue;
+            QRectF clipped = w.box.intersected(pageRect);
+            if (clipped.isEmpty()) {
+                const double x = std::clamp(w.box.left(), 0.0, g.pageWidth - 1.0);
+                const double y = std::clamp(w.box.top(), 0.0, g.pageHeight - 1.0);
+                clipped = QRectF(x, y, 1, std::max(1.0, std::min(w.box.height(), g.pageHeight - y)));
+            }
+            w.box = clipped;
+        }
+    }
+    return out;
 }

@@ -101,6 +101,14 @@ private slots:
         QTest::newRow("word inserted in a narrow gap")
             << QStringList{"The quick red brown fox", "jumps over the dog"}
             << QStringList{kLine0[0], kLine0[1], "red* 91 99 0 20 100 0", kLine0[2], kLine0[3]} + kLine1;
+        // At the end of a line there is always room: one character after
+        // "fox", at the line's character width.
+        QTest::newRow("word appended to a line")
+            << QStringList{"The quick brown fox jumps", "jumps over the dog"}
+            << kLine0 + QStringList{"jumps* 200 250 0 20 100 0"} + kLine1;
+        QTest::newRow("word put before a line")
+            << QStringList{"The quick brown fox", "So jumps over the dog"}
+            << kLine0 + QStringList{"So* -30 -10 40 60 100 1"} + kLine1;
         QTest::newRow("word deleted")
             << QStringList{"The brown fox", "jumps over the dog"}
             << QStringList{kLine0[0], kLine0[2], kLine0[3]} + kLine1;
