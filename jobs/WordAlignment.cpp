@@ -35,14 +35,16 @@ double charsOf(const QString& text)
 }
 
 // Word edit distance (substitution, insertion and deletion cost 1) between two
-// sequences of word ids.
-int distance(const std::vector<int>& a, const std::vector<int>& b)
+// sequences of word ids; row is scratch space the caller keeps.
+int distance(const std::vector<int>& a, const std::vector<int>& b, std::vector<int>& row)
 {
     if (a.empty())
         return int(b.size());
     if (b.empty())
         return int(a.size());
-    std::vector<int> row(b.size() + 1);
+    if (a == b)
+        return 0;
+    row.resize(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j)
         row[j] = int(j);
     for (size_t i = 1; i <= a.size(); ++i) {
@@ -139,7 +141,12 @@ public:
 private:
     int idOf(const QString& text)
     {
-        const QString key = text.normalized(QString::NormalizationForm_C);
+        // Only letters from U+0300 on (combining marks among them) can
+        // differ between composed and decomposed spellings.
+        bool plain = true;
+        for (const QChar c : text)
+            plain = plain && c.unicode() < 0x300;
+        const QString key = plain ? text : text.normalized(QString::NormalizationForm_C);
         auto it = m_ids.constFind(key);
         if (it != m_ids.constEnd())
             return it.value();
@@ -169,7 +176,24 @@ private:
     {
         const int n = int(m_recLines.size());
         const int m = int(m_editedLines.size());
-        const int band = std::max(30, std::abs(n - m) + 30);
+        // Lines stay near the diagonal: the band takes in the difference in
+        // line count and a margin for lines moved by other edits.
+        const int band = std::abs(n - m) + 12;
+        std::vector<std::vector<int>> rec(static_cast<size_t>(n));
+        std::vector<std::vector<int>> ed(static_cast<size_t>(m));
+        std::vector<std::vector<int>> recPairs(static_cast<size_t>(n));
+        std::vector<std::vector<int>> edPairs(static_cast<size_t>(m));
+        for (int i = 0; i < n; ++i) {
+            rec[size_t(i)] = recIds(size_t(i));
+            if (i > 0)
+                recPairs[size_t(i)] = joined(rec[size_t(i - 1)], rec[size_t(i)]);
+        }
+        for (int j = 0; j < m; ++j) {
+            ed[size_t(j)] = editedIds(size_t(j));
+            if (j > 0)
+                edPairs[size_t(j)] = joined(ed[size_t(j - 1)], ed[size_t(j)]);
+        }
+        std::vector<int> row;
         const int inf = INT_MAX / 4;
         std::vector<std::vector<int>> cost(size_t(n + 1), std::vector<int>(size_t(m + 1), inf));
         std::vector<std::vector<Step>> from(size_t(n + 1), std::vector<Step>(size_t(m + 1)));
@@ -196,19 +220,16 @@ private:
                     }
                 };
                 if (i > 0 && j > 0 && cost[size_t(i - 1)][size_t(j - 1)] < inf)
-                    offer(cost[size_t(i - 1)][size_t(j - 1)] + distance(recIds(size_t(i - 1)), editedIds(size_t(j - 1))),
-                          1, 1);
+                    offer(cost[size_t(i - 1)][size_t(j - 1)] + distance(rec[size_t(i - 1)], ed[size_t(j - 1)], row), 1, 1);
                 if (i > 0 && cost[size_t(i - 1)][size_t(j)] < inf)
                     offer(cost[size_t(i - 1)][size_t(j)] + recSize[size_t(i - 1)], 1, 0);
                 if (j > 0 && cost[size_t(i)][size_t(j - 1)] < inf)
                     offer(cost[size_t(i)][size_t(j - 1)] + editedSize[size_t(j - 1)], 0, 1);
                 if (i > 1 && j > 0 && cost[size_t(i - 2)][size_t(j - 1)] < inf)
-                    offer(cost[size_t(i - 2)][size_t(j - 1)]
-                              + distance(joined(recIds(size_t(i - 2)), recIds(size_t(i - 1))), editedIds(size_t(j - 1))),
+                    offer(cost[size_t(i - 2)][size_t(j - 1)] + distance(recPairs[size_t(i - 1)], ed[size_t(j - 1)], row),
                           2, 1);
                 if (i > 0 && j > 1 && cost[size_t(i - 1)][size_t(j - 2)] < inf)
-                    offer(cost[size_t(i - 1)][size_t(j - 2)]
-                              + distance(recIds(size_t(i - 1)), joined(editedIds(size_t(j - 2)), editedIds(size_t(j - 1)))),
+                    offer(cost[size_t(i - 1)][size_t(j - 2)] + distance(rec[size_t(i - 1)], edPairs[size_t(j - 1)], row),
                           1, 2);
                 cost[size_t(i)][size_t(j)] = best;
                 from[size_t(i)][size_t(j)] = step;

@@ -175,6 +175,29 @@ private slots:
         QVERIFY(!words.front().edited);
     }
 
+    // How long a page of 500 words (50 lines) with a tenth of its words
+    // changed takes to align (reported, not asserted).
+    void alignmentTime()
+    {
+        std::vector<PageWord> recognised;
+        QStringList edited;
+        for (int line = 0; line < 50; ++line) {
+            QStringList words;
+            for (int k = 0; k < 10; ++k) {
+                PageWord w;
+                w.text = QStringLiteral("w%1x%2").arg(line).arg(k);
+                w.box = QRectF(k * 100, line * 40, 80, 20);
+                w.line = line;
+                recognised.push_back(w);
+                words << (k == 3 ? QStringLiteral("changed") : w.text);
+            }
+            edited << words.join(QLatin1Char(' '));
+        }
+        QBENCHMARK {
+            WordAlignment::align(recognised, edited);
+        }
+    }
+
     // GIVEN a page of 500 words with every tenth word changed THEN every
     // unchanged word keeps its box and the changed ones take theirs.
     void largePageAligns()
