@@ -468,6 +468,34 @@ private slots:
         QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
     }
 
+    // GIVEN words of several scripts (accents, ligatures, CJK, a letter
+    // beyond the BMP) WHEN written as a text layer THEN pdftotext gives each
+    // back as it was, in order.
+    void everyScriptExtracts()
+    {
+        const QString dir = m_env->tmpPath() + QStringLiteral("/scripts");
+        QDir().mkpath(dir);
+        QImage image(1200, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        QVERIFY(image.save(dir + QStringLiteral("/blank.png")));
+        const QStringList texts = {"œuvre", "Straße", "Ærø", "čeština", "東京", "𝔄𝔟𝔠", "Ελλάδα", "«ça»"};
+        std::vector<PageWord> words;
+        for (int i = 0; i < texts.size(); ++i) {
+            PageWord w;
+            w.text = texts[i];
+            w.box = QRectF(20 + i * 140, 80, 120, 40);
+            words.push_back(w);
+        }
+        PdfWriter writer;
+        QVERIFY(writer.open(dir + QStringLiteral("/scripts.pdf")));
+        QVERIFY(writer.addPage(dir + QStringLiteral("/blank.png"), 0, QSizeF(1200, 200), words));
+        QVERIFY(writer.finish());
+        const QString text = run(QStringLiteral("pdftotext"), {dir + QStringLiteral("/scripts.pdf"), QStringLiteral("-")});
+        QCOMPARE(text.simplified(), texts.join(QLatin1Char(' ')));
+    }
+
     // GIVEN two pages in files mode THEN each source gets its own file named
     // after it with the format's extension.
     void filesModeNamesFilesAfterSources()
