@@ -4,7 +4,8 @@
 // half of them with an edited text (a word changed on every line) so that
 // the alignment is timed too. Prints the time per page of each format and
 // the PDF's size against the sum of its page images (JPEG pages embedded as
-// they are, PNG pages stored losslessly).
+// they are, PNG pages stored losslessly), and what copying the pages costs
+// the main thread.
 //
 // Usage: bench_pages [--pages N]
 
@@ -23,6 +24,8 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -111,6 +114,28 @@ int main(int argc, char** argv)
         const char* name;
         const Source* source;
     };
+    {
+        // What the copy of the pages costs the main thread (exportPagesOf
+        // walks every item's results into page words).
+        std::vector<std::unique_ptr<OcrImgItem>> items;
+        QList<OcrImgItem*> list;
+        for (int i = 0; i < pageCount; ++i) {
+            items.push_back(std::make_unique<OcrImgItem>());
+            OcrImgItem& item = *items.back();
+            item.setSrc(QUrl::fromLocalFile(jpegSource.path).toString());
+            item.setOrgSrc(item.src());
+            item.deserializeResults(jpegSource.blob);
+            item.setHtmlResult(jpegSource.html);
+            item.setIsRunning(false);
+            item.setIsSuc(true);
+            list << &item;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const QList<ExportPage> copied = exportPagesOf(list);
+        std::printf("\ncopying %d pages on the main thread: %.3f ms per page\n", int(copied.size()),
+                    timer.nsecsElapsed() / 1e6 / pageCount);
+    }
     for (const Run& run : {Run{"JPEG pages", &jpegSource}, Run{"PNG pages", &pngSource}}) {
         QList<ExportPage> pages;
         for (int i = 0; i < pageCount; ++i)
