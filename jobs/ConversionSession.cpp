@@ -356,6 +356,7 @@ void ConversionSession::applyToItem(OcrImgItem* item, const OcrRunOutcome& outco
         const bool keepOld = !outcome.ok && !item->htmlResult().isEmpty();
         if (!keepOld) {
             item->setResults(outcome.results ? std::move(*outcome.results) : TesseractResults());
+            item->setPageGeometry(outcome.geometry);
             item->setHtmlResult(outcome.html);
             // The page is shown as it was recognised; a turn the user chose
             // was the run's own.

@@ -152,7 +152,10 @@ private slots:
         QTest::newRow("xls alias") << "Excel 97(*.xls)" << "xls" << int(ExportFormat::Xlsx);
         QTest::newRow("csv ansi") << "CSV(ANSI Encoding) Files(*.csv)" << "csv" << int(ExportFormat::CsvLocale);
         QTest::newRow("csv utf-8") << "CSV(UTF-8 Encoding) Files(*.csv)" << "csv" << int(ExportFormat::CsvUtf8);
-        QTest::newRow("pdf") << "PDF Files(*.pdf)" << "pdf" << -1;
+        QTest::newRow("pdf") << "PDF Files(*.pdf)" << "pdf" << int(ExportFormat::Pdf);
+        QTest::newRow("hocr") << "hOCR Files(*.hocr)" << "hocr" << int(ExportFormat::Hocr);
+        QTest::newRow("alto") << "ALTO Files(*.xml)" << "xml" << int(ExportFormat::Alto);
+        QTest::newRow("odt") << "OpenDocument Files(*.odt)" << "odt" << -1;
         QTest::newRow("upper case is no match") << "Text Files(*.TXT)" << "" << -1;
         QTest::newRow("none") << "Text Files" << "" << -1;
     }
@@ -189,7 +192,7 @@ private slots:
         QTest::addColumn<QString>("typeInfo");
         QTest::addColumn<int>("items");
         QTest::addColumn<QString>("lastErr");
-        QTest::newRow("pdf type") << "PDF Files(*.pdf)" << 1 << "Invalid export type pdf";
+        QTest::newRow("odt type") << "OpenDocument Files(*.odt)" << 1 << "Invalid export type odt";
         QTest::newRow("no extension") << "Text Files" << 1 << "Invalid export type ";
         QTest::newRow("empty list") << "Text Files(*.txt)" << 0 << "No items to export!";
     }
