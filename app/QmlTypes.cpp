@@ -11,6 +11,7 @@
 #include "OcrImgModel.h"
 #include "OcrLangDb.h"
 #include "OcrLangsModel.h"
+#include "ProofreadDocument.h"
 #include "RecentProjectsModel.h"
 
 #include <QQmlEngine>
@@ -38,5 +39,6 @@ void registerQmlTypes()
     registerType<ExportThread>("ExportThread");
     registerType<RecentProjectsModel>("RecentProjectsModel");
     registerType<CheckUpdateThread>("CheckUpdateThread");
+    registerType<ProofreadDocument>("ProofreadDocument");
     AppSettings::registerQmlSingleton();
 }
