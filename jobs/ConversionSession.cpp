@@ -354,6 +354,7 @@ void ConversionSession::applyToItem(OcrImgItem* item, const OcrRunOutcome& outco
         const bool keepOld = !outcome.ok && !item->htmlResult().isEmpty();
         if (!keepOld) {
             item->setResults(outcome.results ? std::move(*outcome.results) : TesseractResults());
+            item->setPageGeometry(outcome.geometry);
             item->setHtmlResult(outcome.html);
             item->setFields({});
             QStringList warnings{item->intakeNote(), outcome.warning};

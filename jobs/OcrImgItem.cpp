@@ -254,12 +254,26 @@ void OcrImgItem::setSaveErr(const QString& value)
 QByteArray OcrImgItem::serializeResults() const
 {
     QMutexLocker lock(&m_lock);
-    return OcrResultsBlob::write(m_results);
+    return OcrResultsBlob::write(m_results, m_geometry);
 }
 
 void OcrImgItem::deserializeResults(const QByteArray& blob)
 {
-    setResults(OcrResultsBlob::read(blob));
+    PageGeometry geometry;
+    setResults(OcrResultsBlob::read(blob, &geometry));
+    setPageGeometry(geometry);
+}
+
+PageGeometry OcrImgItem::pageGeometry() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_geometry;
+}
+
+void OcrImgItem::setPageGeometry(const PageGeometry& geometry)
+{
+    QMutexLocker lock(&m_lock);
+    m_geometry = geometry;
 }
 
 void OcrImgItem::setResults(TesseractResults results)

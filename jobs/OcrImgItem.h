@@ -4,6 +4,7 @@
 
 #include "AbsTesseractResult.h"
 #include "GuardedValue.h"
+#include "PageGeometry.h"
 
 #include <QByteArray>
 #include <QList>
@@ -130,6 +131,10 @@ public:
 
     // Replaces the results (the old ones are released).
     void setResults(TesseractResults results);
+    // How the page relates to the working image the results' boxes are in;
+    // unknown for results stored before it was kept. Stored with the results.
+    PageGeometry pageGeometry() const;
+    void setPageGeometry(const PageGeometry& geometry);
     // Runs f on the results under the item's lock; f must not call back
     // into the item.
     void withResults(const std::function<void(const TesseractResults&)>& f) const;
@@ -201,4 +206,5 @@ private:
     // replaced as a whole; m_lock guards it for the whole of such a walk.
     mutable QMutex m_lock;
     TesseractResults m_results;
+    PageGeometry m_geometry;
 };

@@ -210,5 +210,9 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
         outcome.warning = workingImageWarning(made);
     outcome.html = QString::fromStdString(tesseract_results2html(*results, kDefaultGapFactor));
     outcome.results = std::move(results);
+    outcome.geometry.pageWidth = made.width0;
+    outcome.geometry.pageHeight = made.height0;
+    outcome.geometry.workWidth = made.width;
+    outcome.geometry.workHeight = made.height;
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbsTesseractResult.h"
+#include "PageGeometry.h"
 
 #include <QRunnable>
 #include <QString>
@@ -48,6 +49,9 @@ struct OcrRunOutcome
     // Shared so the outcome can be copied across a queued call; only the
     // session's thread takes the results out.
     std::shared_ptr<TesseractResults> results;
+    // How the page the user sees relates to the working image the results'
+    // boxes are in.
+    PageGeometry geometry;
 };
 
 // Shared between one queued run and the session that queued it: the

@@ -207,13 +207,19 @@ bool readTable(BlobReader& in, TesseractTableResult& table)
 
 } // namespace
 
-QByteArray write(const TesseractResults& results)
+QByteArray write(const TesseractResults& results, const PageGeometry& geometry)
 {
     QByteArray blob;
     QBuffer buffer(&blob);
     buffer.open(QIODevice::WriteOnly);
     QDataStream out(&buffer);
-    out << static_cast<qint32>(results.size());
+    qint32 count = 0;
+    for (const auto& result : results) {
+        if (dynamic_cast<const TesseractTableResult*>(result.get())
+            || dynamic_cast<const TesseractBlockResult*>(result.get()))
+            ++count;
+    }
+    out << qint32(count + (geometry.known() ? 1 : 0));
     for (const auto& result : results) {
         if (const auto* table = dynamic_cast<const TesseractTableResult*>(result.get())) {
             out << qint32(TableKind);
@@ -223,11 +229,19 @@ QByteArray write(const TesseractResults& results)
             writeBlock(out, *block);
         }
     }
+    if (geometry.known()) {
+        out << qint32(GeometryKind) << qint32(geometry.quarterTurns) << double(geometry.skewDegrees)
+            << qint32(geometry.pageWidth) << qint32(geometry.pageHeight) << qint32(geometry.workWidth)
+            << qint32(geometry.workHeight);
+    }
     return blob;
 }
 
-TesseractResults read(const QByteArray& blob)
+TesseractResults read(const QByteArray& blob, PageGeometry* geometry)
 {
+    if (geometry)
+        *geometry = PageGeometry();
+    PageGeometry stored;
     BlobReader in(blob);
     const qint32 count = in.int32();
     TesseractResults results;
@@ -243,10 +257,19 @@ TesseractResults read(const QByteArray& blob)
             auto table = std::make_unique<TesseractTableResult>();
             if (readTable(in, *table))
                 results.push_back(std::move(table));
+        } else if (kind == GeometryKind) {
+            stored.quarterTurns = in.int32();
+            stored.skewDegrees = in.float64();
+            stored.pageWidth = in.int32();
+            stored.pageHeight = in.int32();
+            stored.workWidth = in.int32();
+            stored.workHeight = in.int32();
         }
     }
     if (!in.ok())
         return {};
+    if (geometry && stored.known())
+        *geometry = stored;
     return results;
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "AbsTesseractResult.h"
+#include "PageGeometry.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+// One word of an item on its page: its box in the pixels of the page image
+// the user sees, its confidence (0 to 100) and its text. Words come in
+// reading order; block numbers the region the word is in (a text block or
+// one table cell) and line the line it is on, both counting from 0 over the
+// whole page, so equal numbers always mean the same region or line.
+struct PageWord
+{
+    QRectF box;
+    double confidence = 0.0;
+    QString text;
+    int block = 0;
+    int line = 0;
+    // The user typed or changed this word (it then has confidence 100).
+    bool edited = false;
+};
+
+namespace PageWords {
+
+// The recognised words of results in reading order with their boxes as
+// stored (working-image pixels): every text block and every table cell (rows
+// in order, cells in order) is a block of its own, and every visual line a
+// line (the lines the recognition HTML breaks at, so that they match the
+// lines of the item's text).
+std::vector<PageWord> recognisedWords(const TesseractResults& results);
+
+// A box of the working image in page pixels: the working image is the upright
+// page straightened by skewDegrees about its centre and scaled to the working
+// size, so the box is scaled back and its centre turned back by the skew (the
+// box keeps its scaled size). An unknown geometry leaves the box as it is.
+QRectF mapToPage(const QRectF& workBox, const PageGeometry& geometry);
+
+// The recognised words of results on the page (recognisedWords, mapped).
+std::vector<PageWord> pageWords(const TesseractResults& results, const PageGeometry& geometry);
+
+// The geometry of results stored before it was kept: the page's size from
+// the image file, and the working size found by making the working image
+// again (the normalisation is deterministic), in a temporary file that is
+// removed. Takes as long as the normalisation (a fraction of a second for a
+// 300-dpi page): call it off the GUI thread. When the working image cannot
+// be made the working size is taken to be the page's (a plain copy); an
+// image that cannot be read gives an unknown geometry.
+PageGeometry geometryOfOldResults(const QString& imagePath);
+
+} // namespace PageWords
