@@ -12,6 +12,7 @@
 #include "OcrLangDb.h"
 #include "OcrLangsModel.h"
 #include "ProofreadDocument.h"
+#include "WordOnPage.h"
 #include "RecentProjectsModel.h"
 
 #include <QQmlEngine>
@@ -40,5 +41,6 @@ void registerQmlTypes()
     registerType<RecentProjectsModel>("RecentProjectsModel");
     registerType<CheckUpdateThread>("CheckUpdateThread");
     registerType<ProofreadDocument>("ProofreadDocument");
+    registerType<WordOnPage>("WordOnPage");
     AppSettings::registerQmlSingleton();
 }

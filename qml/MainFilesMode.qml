@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2
 import ProofreadDocument 1.0
+import WordOnPage 1.0
 import "FailureText.js" as FailureText
 
 // Files mode for one image: a busy mask while it is recognised; then its
@@ -22,6 +23,17 @@ Item {
     property var pendingFind: null
     // The editor while it is shown, else null.
     readonly property var editor: editorLoader.item
+    // The word the cursor is in, on the page: its box and its line's (page
+    // pixels; empty when the word has none), and the page's size.
+    readonly property rect wordBox: editor ? editor.wordBox : Qt.rect(0, 0, 0, 0)
+    readonly property rect lineBox: editor ? editor.lineBox : Qt.rect(0, 0, 0, 0)
+    readonly property size pageSize: editor ? editor.pageSize : Qt.size(0, 0)
+
+    // Puts the cursor on the word whose box holds the page point (x, y);
+    // false when no word is there.
+    function placeCursorAtPage(x, y) {
+        return editor ? editor.placeCursorAtPage(x, y) : false
+    }
 
     // The search found nothing more in this image.
     signal findExhausted(bool forward)
@@ -76,20 +88,21 @@ Item {
 
     // Proofreading: the image's doubtful words left, and the steps with
     // their keys.
-    Row {
+    Flow {
         id: proofBar
         objectName: "proofBar"
         anchors.left: parent.left
+        anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 5
-        height: visible ? 26 : 0
+        height: visible ? implicitHeight : 0
         spacing: 4
         visible: root.succeeded
 
         Text {
             objectName: "doubtfulCountText"
-            anchors.verticalCenter: parent.verticalCenter
-            width: 120
+            height: 24
+            verticalAlignment: Text.AlignVCenter
             text: qsTr("Doubtful words: %1").arg(root.editor ? root.editor.proof.doubtfulCount : 0)
             font.pixelSize: FONTSIZE_SUB
             font.family: FONTFAMILY_MAIN
@@ -157,6 +170,9 @@ Item {
             property string stepStart: ""
             property bool stepOpen: false
             property bool settingText: false
+            property rect wordBox: Qt.rect(0, 0, 0, 0)
+            property rect lineBox: Qt.rect(0, 0, 0, 0)
+            readonly property size pageSize: wordLink.ready ? wordLink.pageSize : Qt.size(0, 0)
             // The text is shown and edits count from now on.
             property bool ready: false
             readonly property alias proof: proofDoc
@@ -273,6 +289,36 @@ Item {
                 closeStep()
             }
 
+            // Finds the word the cursor is in on the page.
+            function followCursor() {
+                if (!wordLink.ready || !ready) {
+                    wordBox = Qt.rect(0, 0, 0, 0)
+                    lineBox = Qt.rect(0, 0, 0, 0)
+                    return
+                }
+                wordLink.setText(proofDoc.plainLines())
+                var at = proofDoc.wordAt(textEdit.selectionEnd > textEdit.selectionStart
+                                         ? textEdit.selectionStart : textEdit.cursorPosition)
+                wordBox = at.word >= 0 ? wordLink.wordBox(at.line, at.word) : Qt.rect(0, 0, 0, 0)
+                lineBox = at.line !== undefined ? wordLink.lineBox(at.line) : Qt.rect(0, 0, 0, 0)
+            }
+
+            function placeCursorAtPage(x, y) {
+                if (!wordLink.ready)
+                    return false
+                wordLink.setText(proofDoc.plainLines())
+                var at = wordLink.wordAt(x, y)
+                if (at.word === undefined)
+                    return false
+                var range = proofDoc.wordRange(at.line, at.word)
+                if (range.start === undefined)
+                    return false
+                textEdit.forceActiveFocus()
+                textEdit.deselect()
+                textEdit.cursorPosition = range.start
+                return true
+            }
+
             function handleKey(event) {
                 var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
                 var shift = (event.modifiers & Qt.ShiftModifier) !== 0
@@ -304,6 +350,78 @@ Item {
                 objectName: "proofDocument"
             }
 
+            WordOnPage {
+                id: wordLink
+                objectName: "wordOnPage"
+                onWordsChanged: Qt.callLater(editor.followCursor)
+            }
+
+            // The page cut to the cursor word's line, magnified, right below
+            // the cursor's line (above it when there is no room below).
+            Rectangle {
+                id: strip
+                objectName: "wordStrip"
+                readonly property rect cursorRect: editor.textEdit.cursorRectangle
+                readonly property bool roomBelow: cursorRect.y + cursorRect.height + height + 6
+                                                  <= editor.contentY + editor.height
+                readonly property bool below: roomBelow || cursorRect.y - height - 6 < editor.contentY
+                // The part of the page shown: the line's height and a half,
+                // as wide as the strip's shape asks, around the word.
+                readonly property real clipHeight: editor.lineBox.height * 1.5
+                readonly property real zoom: clipHeight > 0 ? (height - 4) / clipHeight : 0
+                readonly property real clipWidth: zoom > 0 ? (width - 4) / zoom : 0
+                readonly property real centreX: editor.wordBox.width > 0
+                                                ? editor.wordBox.x + editor.wordBox.width / 2
+                                                : editor.lineBox.x + editor.lineBox.width / 2
+                readonly property real clipX: Math.max(0, Math.min(centreX - clipWidth / 2,
+                                                                    editor.pageSize.width - clipWidth))
+                readonly property real clipY: editor.lineBox.y + editor.lineBox.height / 2 - clipHeight / 2
+
+                parent: editor.contentItem
+                z: 10
+                x: 4
+                y: below ? cursorRect.y + cursorRect.height + 4 : cursorRect.y - height - 4
+                width: editor.width - 8
+                height: Math.max(48, Math.min(72, editor.fontSize * 4))
+                visible: editor.lineBox.height > 0 && editor.textEdit.activeFocus && pageImage.status === Image.Ready
+                color: "white"
+                border.color: "#9DBDFB"
+                border.width: 2
+                clip: true
+
+                Image {
+                    id: pageImage
+                    objectName: "wordStripImage"
+                    x: 2 - strip.clipX * strip.zoom
+                    y: 2 - strip.clipY * strip.zoom
+                    width: editor.pageSize.width * strip.zoom
+                    height: editor.pageSize.height * strip.zoom
+                    source: editor.wordBox.width > 0 || editor.lineBox.height > 0 ? root.item.src : ""
+                    asynchronous: true
+                    smooth: true
+                    mipmap: true
+                }
+
+                // The word itself, outlined as on the page.
+                Rectangle {
+                    objectName: "wordStripOutline"
+                    visible: editor.wordBox.width > 0
+                    x: 2 + (editor.wordBox.x - strip.clipX) * strip.zoom - 2
+                    y: 2 + (editor.wordBox.y - strip.clipY) * strip.zoom - 2
+                    width: editor.wordBox.width * strip.zoom + 4
+                    height: editor.wordBox.height * strip.zoom + 4
+                    color: "transparent"
+                    border.color: "#E8412C"
+                    border.width: 1
+                }
+            }
+
+            Connections {
+                target: editor.textEdit
+                function onCursorPositionChanged() { Qt.callLater(editor.followCursor) }
+                function onSelectionStartChanged() { Qt.callLater(editor.followCursor) }
+            }
+
             Connections {
                 target: editor.textEdit
                 function onTextChanged() {
@@ -320,6 +438,7 @@ Item {
 
             Component.onCompleted: {
                 proofDoc.editor = textEdit
+                wordLink.item = root.item
                 showHtml(root.editorHtml(root.item.htmlResult), 0)
                 rememberedPlain = plainText()
                 closeStep()

@@ -31,6 +31,16 @@ Item {
     property var pendingFind: null
 
     readonly property var filesPane: filesLoader.item && !pane.listMode ? filesLoader.item : null
+    // The word the editor's cursor is in, on the page (page pixels; empty
+    // when none), and the page's size.
+    readonly property rect wordBox: filesPane ? filesPane.wordBox : Qt.rect(0, 0, 0, 0)
+    readonly property size pageSize: filesPane ? filesPane.pageSize : Qt.size(0, 0)
+
+    // A click on the page at (x, y) in page pixels: the cursor goes to the
+    // word there.
+    function placeCursorAtPage(x, y) {
+        return filesPane ? filesPane.placeCursorAtPage(x, y) : false
+    }
 
     // F3 / Shift+F3: the next (previous) doubtful word of the current image,
     // else the first (last) one of the next (previous) image that has any.

@@ -275,6 +275,11 @@ Window {
                             SplitView.minimumWidth: 400
                             SplitView.preferredWidth: 400
                             onReconvertRequested: convert.reconvert(item)
+                            // The word of the editor's cursor on the page,
+                            // and a click on the page puts the cursor on a word.
+                            wordBox: resultPane.wordBox
+                            pageSize: resultPane.pageSize
+                            onPageClicked: resultPane.placeCursorAtPage(x, y)
                         }
 
                         MainResultPane {

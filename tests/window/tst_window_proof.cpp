@@ -29,7 +29,15 @@ const QStringList kWords = {
 // A white page of count words, 40-pixel letters in lines 90 pixels apart;
 // every word whose index is in blurred is drawn grey and blurred (drawn at a
 // fifth of its size and scaled up), which the engine reads with doubt.
-QImage proofPage(int count, const QSet<int>& blurred, QStringList* words)
+struct DrawnWord
+{
+    QString text;
+    QRect box;
+    int line = 0;
+    int indexInLine = 0;
+};
+
+QImage proofPage(int count, const QSet<int>& blurred, QStringList* words, QVector<DrawnWord>* drawn = nullptr)
 {
     QImage page(1400, 160 + 90 * (count / 6 + 1), QImage::Format_RGB32);
     page.fill(Qt::white);
@@ -39,6 +47,8 @@ QImage proofPage(int count, const QSet<int>& blurred, QStringList* words)
     p.setFont(font);
     int x = 80;
     int y = 110;
+    int line = 0;
+    int inLine = 0;
     for (int i = 0; i < count; ++i) {
         const QString w = kWords.at(i % kWords.size());
         words->append(w);
@@ -46,7 +56,11 @@ QImage proofPage(int count, const QSet<int>& blurred, QStringList* words)
         if (x + advance > 1320) {
             x = 80;
             y += 90;
+            ++line;
+            inLine = 0;
         }
+        if (drawn)
+            drawn->append({w, p.fontMetrics().tightBoundingRect(w).translated(x, y), line, inLine++});
         if (blurred.contains(i)) {
             QImage tile(advance + 20, 60, QImage::Format_RGB32);
             tile.fill(Qt::white);
@@ -150,6 +164,54 @@ private:
     QString src1;
     QStringList words0;
     QStringList words1;
+    QVector<DrawnWord> drawn0;
+
+    // The outline on the image in page pixels.
+    QRectF outlineOnPage()
+    {
+        QQuickItem* image = findItem(win, "centerImage");
+        QQuickItem* outline = findItem(win, "wordOutline");
+        const double zoom = image->property("pageZoom").toDouble();
+        const double pad = outline->property("pad").toDouble();
+        return QRectF((outline->x() + pad - image->property("paintedX").toDouble()) / zoom,
+                      (outline->y() + pad - image->property("paintedY").toDouble()) / zoom,
+                      (outline->width() - 2 * pad) / zoom, (outline->height() - 2 * pad) / zoom);
+    }
+
+    // The drawn word the editor's cursor is in (by line and place in it).
+    const DrawnWord* drawnAtCursor()
+    {
+        QQuickItem* text = editorText(win);
+        const int pos = text->property("selectionEnd").toInt() > text->property("selectionStart").toInt()
+                            ? text->property("selectionStart").toInt()
+                            : text->property("cursorPosition").toInt();
+        QVariantMap at;
+        QMetaObject::invokeMethod(proof(win), "wordAt", Q_RETURN_ARG(QVariantMap, at), Q_ARG(int, pos));
+        for (const DrawnWord& d : drawn0) {
+            if (d.line == at.value("line").toInt() && d.indexInLine == at.value("word").toInt())
+                return &d;
+        }
+        return nullptr;
+    }
+
+    static bool matches(const QRectF& outline, const QRect& drawn)
+    {
+        // Tesseract's box and the font's tight box differ by a few pixels.
+        const QRectF common = outline.intersected(QRectF(drawn));
+        return common.width() * common.height() >= 0.6 * drawn.width() * drawn.height()
+               && outline.width() < drawn.width() * 1.5 && outline.height() < drawn.height() * 2.0;
+    }
+
+    void saveScreenshot(const QString& name)
+    {
+        const QString dir = QString::fromLocal8Bit(qgetenv("IMG2TEXT_ARTIFACTS"));
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QVERIFY(waitForFrame(win));
+        const QImage image = win->grabWindow();
+        QVERIFY(image.save(dir + QLatin1Char('/') + name));
+    }
 
     void showImage(int index)
     {
@@ -176,12 +238,16 @@ private slots:
         win = h->loadWindow();
         QVERIFY(win);
         QVERIFY(QTest::qWaitForWindowExposed(win));
+        // The window's shortcuts work in the active window (a display
+        // without a window manager activates none by itself).
+        win->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(win));
         clickOn(findItem(win, "filesModeButton"));
         QTRY_VERIFY(!win->property("listMode").toBool());
         QDir().mkpath(h->filesDir());
         src0 = h->filesDir() + QStringLiteral("/proof-first.png");
         src1 = h->filesDir() + QStringLiteral("/proof-second.png");
-        QVERIFY(proofPage(12, {1, 4, 7, 10}, &words0).save(src0));
+        QVERIFY(proofPage(12, {1, 4, 7, 10}, &words0, &drawn0).save(src0));
         QVERIFY(proofPage(12, {2, 8}, &words1).save(src1));
         QVERIFY(addAndRecognise(win, h->model, {QUrl::fromLocalFile(src0).toString(),
                                                 QUrl::fromLocalFile(src1).toString()}));
@@ -236,6 +302,52 @@ private slots:
         QTRY_COMPARE(selection(win), ranges.last());
         // AND walking stored nothing
         QCOMPARE(WindowHarness::storedHtml(src0), storedBefore);
+    }
+
+    void theCursorWordIsOutlinedOnThePageAndAClickMovesTheCursor()
+    {
+        // GIVEN the first image, the cursor in its first word
+        showImage(0);
+        QTRY_VERIFY(findItem(win, "wordOutline") != nullptr && findItem(win, "wordOutline")->isVisible());
+        const DrawnWord* first = drawnAtCursor();
+        QVERIFY(first);
+        QCOMPARE(first->text, words0.first());
+        // THEN the image outlines the word where it was drawn
+        QTRY_VERIFY2(matches(outlineOnPage(), first->box),
+                     qPrintable(QStringLiteral("outline %1,%2 %3x%4").arg(outlineOnPage().x()).arg(outlineOnPage().y())
+                                    .arg(outlineOnPage().width()).arg(outlineOnPage().height())));
+        // WHEN F3 selects a doubtful word
+        QTest::keyClick(win, Qt::Key_F3);
+        QTRY_VERIFY(!selectedText(win).isEmpty());
+        const DrawnWord* doubtful = drawnAtCursor();
+        QVERIFY(doubtful);
+        // THEN the outline moves to it
+        QTRY_VERIFY(matches(outlineOnPage(), doubtful->box));
+        // AND the magnified line shows right below or above the cursor's line
+        QQuickItem* strip = findItem(win, "wordStrip");
+        QTRY_VERIFY(strip->isVisible());
+        QTRY_VERIFY(findItem(strip, "wordStripImage")->property("status").toInt() == 1);
+        const QRectF cursor = editorText(win)->property("cursorRectangle").toRectF();
+        QVERIFY(qAbs(strip->y() - (cursor.bottom() + 4)) < 1 || qAbs(strip->y() + strip->height() - (cursor.top() - 4)) < 1);
+        QVERIFY(strip->height() >= 48);
+        saveScreenshot(QStringLiteral("proof-outline-and-strip.png"));
+        // WHEN the user clicks a word in black on the second line of the image
+        const DrawnWord* target = nullptr;
+        for (const DrawnWord& d : drawn0) {
+            if (d.line == 1 && d.indexInLine == 1)
+                target = &d;
+        }
+        QVERIFY(target);
+        QQuickItem* image = findItem(win, "centerImage");
+        const double zoom = image->property("pageZoom").toDouble();
+        const QPointF inImage(image->property("paintedX").toDouble() + target->box.center().x() * zoom,
+                              image->property("paintedY").toDouble() + target->box.center().y() * zoom);
+        QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, image->mapToScene(inImage).toPoint());
+        // THEN the cursor is on that word in the text, and the outline on its box
+        QTRY_VERIFY(editorText(win)->hasActiveFocus());
+        QTRY_VERIFY(drawnAtCursor() == target);
+        QTRY_VERIFY(matches(outlineOnPage(), target->box));
+        saveScreenshot(QStringLiteral("proof-click-on-page.png"));
     }
 
     void typingReplacesAcceptRemovesMarkAndUndoBringsThemBack()
