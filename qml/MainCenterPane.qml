@@ -30,6 +30,10 @@ Item {
         objectName: "centerLoader"
         anchors.fill: parent
         asynchronous: true
+        onLoaded: {
+            item.wordBox = Qt.binding(function() { return pane.wordBox })
+            item.pageSize = Qt.binding(function() { return pane.pageSize })
+        }
     }
 
     Connections {
@@ -37,19 +41,5 @@ Item {
         ignoreUnknownSignals: true
         function onReconvertRequested(item) { pane.reconvertRequested(item) }
         function onPageClicked(x, y) { pane.pageClicked(x, y) }
-    }
-
-    Binding {
-        target: centerLoader.item
-        property: "wordBox"
-        value: pane.wordBox
-        when: centerLoader.status === Loader.Ready
-    }
-
-    Binding {
-        target: centerLoader.item
-        property: "pageSize"
-        value: pane.pageSize
-        when: centerLoader.status === Loader.Ready
     }
 }

@@ -27,8 +27,8 @@ const QStringList kWords = {
     "temple", "velvet", "wallet",  "harbor",  "jacket", "kitten", "lemon",  "meadow"};
 
 // A white page of count words, 40-pixel letters in lines 90 pixels apart;
-// every word whose index is in blurred is drawn grey and blurred (drawn at a
-// fifth of its size and scaled up), which the engine reads with doubt.
+// every word whose index is in blurred is drawn grey and blurred (drawn at
+// 1/blur of its size and scaled up), which the engine reads with doubt.
 struct DrawnWord
 {
     QString text;
@@ -37,7 +37,8 @@ struct DrawnWord
     int indexInLine = 0;
 };
 
-QImage proofPage(int count, const QSet<int>& blurred, QStringList* words, QVector<DrawnWord>* drawn = nullptr)
+QImage proofPage(int count, const QSet<int>& blurred, QStringList* words, QVector<DrawnWord>* drawn = nullptr,
+                 int blur = 5)
 {
     QImage page(1400, 160 + 90 * (count / 6 + 1), QImage::Format_RGB32);
     page.fill(Qt::white);
@@ -69,7 +70,7 @@ QImage proofPage(int count, const QSet<int>& blurred, QStringList* words, QVecto
             tp.setPen(QColor(40, 40, 40));
             tp.drawText(10, 45, w);
             tp.end();
-            const QImage small = tile.scaled(tile.width() / 5, tile.height() / 5, Qt::IgnoreAspectRatio,
+            const QImage small = tile.scaled(tile.width() / blur, tile.height() / blur, Qt::IgnoreAspectRatio,
                                              Qt::SmoothTransformation);
             p.drawImage(x - 10, y - 45,
                         small.scaled(tile.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -179,7 +180,9 @@ private:
     }
 
     // The drawn word the editor's cursor is in (by line and place in it).
-    const DrawnWord* drawnAtCursor()
+    const DrawnWord* drawnAtCursor() { return drawnAtCursor(drawn0); }
+
+    const DrawnWord* drawnAtCursor(const QVector<DrawnWord>& drawn)
     {
         QQuickItem* text = editorText(win);
         const int pos = text->property("selectionEnd").toInt() > text->property("selectionStart").toInt()
@@ -187,7 +190,7 @@ private:
                             : text->property("cursorPosition").toInt();
         QVariantMap at;
         QMetaObject::invokeMethod(proof(win), "wordAt", Q_RETURN_ARG(QVariantMap, at), Q_ARG(int, pos));
-        for (const DrawnWord& d : drawn0) {
+        for (const DrawnWord& d : drawn) {
             if (d.line == at.value("line").toInt() && d.indexInLine == at.value("word").toInt())
                 return &d;
         }
@@ -455,6 +458,65 @@ private slots:
         win->setProperty("currentIndex", 0);
         QTRY_VERIFY(editorText(win) != nullptr);
         QTRY_COMPARE(proof(win)->property("doubtfulCount").toInt(), count0);
+    }
+
+    void scriptedSessionFixesFiveWordsWithF3AndTheWordOnly()
+    {
+        // GIVEN a page of 56 words, three in four of them blurred
+        QStringList words;
+        QVector<DrawnWord> drawn;
+        QSet<int> blurred;
+        for (int i = 0; i < 56; ++i) {
+            if (i % 4 != 0)
+                blurred << i;
+        }
+        const QString path = h->filesDir() + QStringLiteral("/proof-session.png");
+        QVERIFY(proofPage(56, blurred, &words, &drawn, 7).save(path));
+        const int before = h->model->total();
+        call(win, "addImages", QStringList{QUrl::fromLocalFile(path).toString()});
+        QTRY_VERIFY(form(win) && form(win)->isVisible());
+        QMetaObject::invokeMethod(form(win), "start");
+        QTRY_VERIFY_WITH_TIMEOUT(h->model->total() == before + 1 && h->model->totalFinished() == before + 1,
+                                 kRecognitionTimeout);
+        OcrImgItem* item = h->model->item(before);
+        QVERIFY(item->isSuc());
+        const int doubtful = item->doubtfulCount();
+        std::printf("session page: %d words drawn, %d blurred, %d doubtful\n", int(words.size()),
+                    int(blurred.size()), doubtful);
+        QVERIFY2(doubtful >= 20, qPrintable(item->htmlResult()));
+        showImage(before);
+        // WHEN five doubtful words are fixed: F3, then the right word typed
+        // over it (or Ctrl+Enter when it was read right)
+        int total = 0;
+        QStringList fixedWords;
+        for (int fix = 1; fix <= 5; ++fix) {
+            int keys = 0;
+            QTest::keyClick(win, Qt::Key_F3);
+            ++keys;
+            QTRY_VERIFY(!selectedText(win).isEmpty());
+            const QString read = selectedText(win);
+            const DrawnWord* right = drawnAtCursor(drawn);
+            QVERIFY(right);
+            if (read == right->text) {
+                QTest::keyClick(win, Qt::Key_Return, Qt::ControlModifier);
+                ++keys;
+            } else {
+                typeText(win, right->text.toLatin1());
+                keys += right->text.size();
+                fixedWords << right->text;
+            }
+            // THEN nothing beyond F3 and the word was needed
+            QVERIFY(keys == 1 + right->text.size() || keys == 2);
+            total += keys;
+            std::printf("fix %d: \"%s\" -> \"%s\": %d keystrokes (F3 + %d)\n", fix, qPrintable(read),
+                        qPrintable(right->text), keys, keys - 1);
+        }
+        std::printf("keystrokes per fix: %.1f\n", total / 5.0);
+        QTest::keyClick(win, Qt::Key_F3);
+        // AND five marks are gone, the typed words are in the project
+        QTRY_COMPARE(item->doubtfulCount(), doubtful - 5);
+        for (const QString& w : fixedWords)
+            QVERIFY(WindowHarness::storedHtml(item->src()).contains(w));
     }
 };
 
