@@ -11,6 +11,8 @@
 
 #include "WindowHarness.h"
 
+#include "OcrResultsBlob.h"
+
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -145,6 +147,18 @@ void typeText(QQuickWindow* win, const QByteArray& text)
 {
     for (char c : text)
         QTest::keyClick(win, c);
+}
+
+// The stored results blob of the image src.
+QByteArray storedResults(const QString& src)
+{
+    QByteArray blob;
+    OcrProjectDb::instance(false)->withConnection([&](Sqlite3DB& db) {
+        Sqlite3Row row = db.query(Sqlite3Stmt("select ocrres from ocritem where src=?").bindText(src));
+        if (row.next())
+            blob = row.getBlob(0);
+    });
+    return blob;
 }
 
 int marksIn(const QString& html)
@@ -351,6 +365,37 @@ private slots:
         QTRY_VERIFY(drawnAtCursor() == target);
         QTRY_VERIFY(matches(outlineOnPage(), target->box));
         saveScreenshot(QStringLiteral("proof-click-on-page.png"));
+    }
+
+    void anOldProjectLoadsAndShowsUnchanged()
+    {
+        // GIVEN the project as a version before the word boxes' page
+        // geometry was kept wrote it: the second image's results without it
+        OcrImgItem* second = h->model->item(1);
+        QByteArray oldBlob;
+        second->withResults([&](const TesseractResults& results) { oldBlob = OcrResultsBlob::write(results); });
+        QVERIFY(oldBlob != storedResults(src1));
+        QVERIFY(OcrProjectDb::instance(false)->withConnection([&](Sqlite3DB& db) {
+            db.execute(Sqlite3Stmt("update ocritem set ocrres=? where src=?").bindBlob(oldBlob).bindText(src1));
+        }));
+        const QString html = WindowHarness::storedHtml(src1);
+        win->setProperty("currentIndex", -1);
+        QCOMPARE(h->model->loadProject(OcrProjectDb::instance(false)->filePath()), QString());
+        QTRY_COMPARE(h->model->total(), 2);
+        QVERIFY(!h->model->item(1)->pageGeometry().known());
+        // WHEN it is shown, walked with F3 and the cursor put into a word
+        showImage(1);
+        QCOMPARE(h->model->item(1)->htmlResult(), html);
+        QTest::keyClick(win, Qt::Key_F3);
+        QTRY_VERIFY(!selectedText(win).isEmpty());
+        // THEN the words are found on the page all the same
+        QTRY_VERIFY(findItem(win, "wordOutline")->isVisible());
+        // AND after going to another image nothing of it was stored: the
+        // text and results an export reads are byte for byte as they were
+        showImage(0);
+        QCOMPARE(WindowHarness::storedHtml(src1), html);
+        QCOMPARE(storedResults(src1), oldBlob);
+        QCOMPARE(h->model->item(1)->htmlResult(), html);
     }
 
     void typingReplacesAcceptRemovesMarkAndUndoBringsThemBack()
