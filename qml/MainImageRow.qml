@@ -221,14 +221,14 @@ Item {
                 id: doubtfulText
                 objectName: "doubtfulBadgeText"
                 anchors.centerIn: parent
-                text: root.item ? root.item.doubtfulCount : ""
+                text: root.item && root.item.doubtfulCount !== undefined ? String(root.item.doubtfulCount) : ""
                 font.pixelSize: FONTSIZE_DEF - 2
                 font.family: FONTFAMILY_MAIN
                 color: "#444E63"
             }
 
             MyToolTip {
-                text: qsTr("Doubtful words left: %1 (F3 goes to the next)").arg(root.item ? root.item.doubtfulCount : 0)
+                text: qsTr("Doubtful words left: %1 (F3 goes to the next)").arg(doubtfulText.text)
             }
         }
 
