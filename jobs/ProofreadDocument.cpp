@@ -1,6 +1,7 @@
 #include "ProofreadDocument.h"
 
 #include <QColor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -81,8 +82,12 @@ void ProofreadDocument::setEditor(QObject* editor)
     m_editor = editor;
     // The editor (a TextEdit) owns its rich-text document as a child.
     m_document = editor ? editor->findChild<QTextDocument*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (m_document)
+    if (m_document) {
+        // NOTE: a document announces contentsChange only once it has a
+        // layout (a view's document has one; a bare document makes it here).
+        m_document->documentLayout();
         connect(m_document, &QTextDocument::contentsChange, this, &ProofreadDocument::onContentsChange);
+    }
     recount();
     emit editorChanged();
 }
