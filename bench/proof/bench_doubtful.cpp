@@ -15,7 +15,6 @@
 
 #include "DrawnPages.h"
 #include "OneOmpThread.h"
-#include "TestProfile.h"
 
 #include "ImageNormalize.h"
 #include "TesseractBlockResult.h"
