@@ -13,7 +13,8 @@
 
 namespace {
 
-const QStringList kFilesFormats = {QStringLiteral("txt"), QStringLiteral("html"), QStringLiteral("docx")};
+const QStringList kFilesFormats = {QStringLiteral("txt"),  QStringLiteral("html"), QStringLiteral("docx"),
+                                   QStringLiteral("pdf"),  QStringLiteral("hocr"), QStringLiteral("alto")};
 const QStringList kListFormats = {QStringLiteral("csv"), QStringLiteral("xlsx")};
 
 // The export's own aliases fold into the format names offered.
@@ -24,6 +25,9 @@ QString canonicalFormat(QString format)
         return QStringLiteral("html");
     if (format == QLatin1String("xls"))
         return QStringLiteral("xlsx");
+    // ALTO files are XML files.
+    if (format == QLatin1String("xml"))
+        return QStringLiteral("alto");
     return format;
 }
 
@@ -74,7 +78,8 @@ struct Parser
     QCommandLineOption dewarp{QStringLiteral("dewarp"), QStringLiteral("Straighten curved, photographed pages.")};
     QCommandLineOption tables{QStringLiteral("tables"), QStringLiteral("Detect ruled tables.")};
     QCommandLineOption format{{QStringLiteral("f"), QStringLiteral("format")},
-                              QStringLiteral("txt, html, docx, csv or xlsx (default: OUTPUT's "
+                              QStringLiteral("txt, html, docx, pdf (searchable: the page images with the text "
+                                             "on its words), hocr, alto (ALTO XML), csv or xlsx (default: OUTPUT's "
                                              "extension, else txt)."),
                               QStringLiteral("FORMAT")};
     QCommandLineOption merge{QStringLiteral("merge"), QStringLiteral("Write all pages into one file.")};
@@ -165,7 +170,7 @@ bool chooseFormat(const Parser& ps, ConvertOptions* o, QString* error)
     if (ps.p.isSet(ps.format)) {
         o->format = canonicalFormat(ps.p.value(ps.format));
         if (!isKnownFormat(o->format)) {
-            *error = QStringLiteral("unknown format \"%1\" (txt, html, docx, csv or xlsx)")
+            *error = QStringLiteral("unknown format \"%1\" (txt, html, docx, pdf, hocr, alto, csv or xlsx)")
                          .arg(ps.p.value(ps.format));
             return false;
         }

@@ -10,7 +10,7 @@ struct ConvertOptions
 {
     QStringList inputs;      // paths as given; "-" reads stdin: an image or PDF, else a list of paths
     QString output;          // -o: a file (merged, list mode, one input), a folder (one file per source), "-" for stdout
-    QString format;          // txt, html, docx, csv or xlsx (aliases htm, xls folded)
+    QString format;          // txt, html, docx, pdf, hocr, alto, csv or xlsx (aliases htm, xls, xml folded)
     QString mainlang;        // first language of --lang
     QStringList otherlangs;  // the rest, in order
     QString tessdata;        // --tessdata DIR

@@ -62,6 +62,12 @@ ExportFormat ConvertOutput::formatFor(const QString& format)
         return ExportFormat::Xlsx;
     if (format == QLatin1String("csv"))
         return ExportFormat::CsvUtf8;
+    if (format == QLatin1String("pdf"))
+        return ExportFormat::Pdf;
+    if (format == QLatin1String("hocr"))
+        return ExportFormat::Hocr;
+    if (format == QLatin1String("alto"))
+        return ExportFormat::Alto;
     return ExportFormat::Txt;
 }
 

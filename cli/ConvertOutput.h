@@ -35,7 +35,7 @@ public:
     ~ConvertOutput() override;
 
     // The export format of a --format value ("txt", "html", "docx", "xlsx",
-    // "csv"; CSV is UTF-8).
+    // "csv", "pdf", "hocr", "alto"; CSV is UTF-8).
     static ExportFormat formatFor(const QString& format);
 
     // Starts the export; finished() follows. False with *error when it could

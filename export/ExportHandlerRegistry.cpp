@@ -1,8 +1,11 @@
 #include "ExportHandlerRegistry.h"
 
+#include "AltoExportHandler.h"
 #include "CsvExportHandler.h"
 #include "DocxExportHandler.h"
+#include "HocrExportHandler.h"
 #include "HtmlExportHandler.h"
+#include "PdfExportHandler.h"
 #include "TxtExportHandler.h"
 #include "XlsxExportHandler.h"
 
@@ -31,6 +34,9 @@ std::unique_ptr<AbsExportHandler> builtIn(ExportFormat format)
     case ExportFormat::CsvLocale: return std::make_unique<CsvExportHandler>(false);
     case ExportFormat::Docx: return std::make_unique<DocxExportHandler>();
     case ExportFormat::Xlsx: return std::make_unique<XlsxExportHandler>();
+    case ExportFormat::Pdf: return std::make_unique<PdfExportHandler>();
+    case ExportFormat::Hocr: return std::make_unique<HocrExportHandler>();
+    case ExportFormat::Alto: return std::make_unique<AltoExportHandler>();
     }
     return nullptr;
 }

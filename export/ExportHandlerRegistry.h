@@ -7,8 +7,9 @@
 #include <memory>
 
 // The export handler of each format: TxtExportHandler, HtmlExportHandler,
-// CsvExportHandler (UTF-8 or the locale's code page), DocxExportHandler and
-// XlsxExportHandler.
+// CsvExportHandler (UTF-8 or the locale's code page), DocxExportHandler,
+// XlsxExportHandler, PdfExportHandler, HocrExportHandler and
+// AltoExportHandler.
 namespace ExportHandlerRegistry {
 
 // A new handler for the format.

@@ -1,6 +1,11 @@
 #include "ExportPage.h"
 
 #include "OcrImgItem.h"
+#include "WordAlignment.h"
+
+#include <QUrl>
+
+#include <algorithm>
 
 QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
 {
@@ -14,6 +19,13 @@ QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
         page.orgSrc = item->orgSrc();
         page.html = item->htmlResult();
         page.fields = item->fields();
+        const QUrl url(page.src);
+        page.pageImage = url.isLocalFile() ? url.toLocalFile() : page.src;
+        item->withResults([&page](const TesseractResults& results) {
+            page.workWords = PageWords::recognisedWords(results);
+        });
+        page.geometry = item->pageGeometry();
+        page.languages = item->languageString();
         if (item->isRunning())
             page.noTextReason = QStringLiteral("not recognised");
         else if (!item->isSuc())
@@ -21,4 +33,33 @@ QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
         pages << page;
     }
     return pages;
+}
+
+std::vector<PageWord> pageWordsAsLeft(const ExportPage& page, PageGeometry* geometry)
+{
+    PageGeometry g = page.geometry;
+    if (!g.known() && !page.workWords.empty())
+        g = PageWords::geometryOfOldResults(page.pageImage);
+    std::vector<PageWord> words = page.workWords;
+    for (PageWord& w : words)
+        w.box = PageWords::mapToPage(w.box, g);
+    if (geometry)
+        *geometry = g;
+    std::vector<PageWord> out = WordAlignment::wordsAsLeft(words, page.html);
+    // Words placed in a margin stay on the page.
+    if (g.known()) {
+        const QRectF pageRect(0, 0, g.pageWidth, g.pageHeight);
+        for (PageWord& w : out) {
+            if (w.box.isEmpty())
+                continue;
+            QRectF clipped = w.box.intersected(pageRect);
+            if (clipped.isEmpty()) {
+                const double x = std::clamp(w.box.left(), 0.0, g.pageWidth - 1.0);
+                const double y = std::clamp(w.box.top(), 0.0, g.pageHeight - 1.0);
+                clipped = QRectF(x, y, 1, std::max(1.0, std::min(w.box.height(), g.pageHeight - y)));
+            }
+            w.box = clipped;
+        }
+    }
+    return out;
 }

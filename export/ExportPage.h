@@ -1,9 +1,13 @@
 #pragma once
 
 #include "OcrImgItemField.h"
+#include "PageGeometry.h"
+#include "PageWords.h"
 
 #include <QList>
 #include <QString>
+
+#include <vector>
 
 class OcrImgItem;
 
@@ -23,7 +27,24 @@ struct ExportPage
     // recognised"); empty for a recognised page. The export writes no file
     // and no section for such a page and names it in its outcome.
     QString noTextReason;
+    // For the page formats (PDF, hOCR, ALTO): the local path of the page
+    // image the user sees, the recognised words in working-image pixels
+    // (PageWords::recognisedWords), how the page relates to the working
+    // image (unknown for results stored before it was kept) and the
+    // "+"-joined recognition languages.
+    QString pageImage;
+    std::vector<PageWord> workWords;
+    PageGeometry geometry;
+    QString languages;
 };
+
+// The words of a page as the user left them, in page pixels: the recognised
+// words mapped onto the page (an unknown geometry is found again from the
+// page image, see PageWords::geometryOfOldResults) and, when the HTML is the
+// editor's, the edited text aligned to them. geometry (optional) receives
+// the geometry used. Called by the page formats' handlers on the export's
+// thread.
+std::vector<PageWord> pageWordsAsLeft(const ExportPage& page, PageGeometry* geometry = nullptr);
 
 // The pages of items, in list order. Call on the thread that owns the items
 // (the main thread); nothing of the items is kept.

@@ -11,6 +11,9 @@ QString exportFormatExtension(ExportFormat format)
     case ExportFormat::CsvLocale: return QStringLiteral("csv");
     case ExportFormat::Docx: return QStringLiteral("docx");
     case ExportFormat::Xlsx: return QStringLiteral("xlsx");
+    case ExportFormat::Pdf: return QStringLiteral("pdf");
+    case ExportFormat::Hocr: return QStringLiteral("hocr");
+    case ExportFormat::Alto: return QStringLiteral("xml");
     }
     return QString();
 }
@@ -33,5 +36,11 @@ ExportTypeText parseExportType(const QString& typeInfo)
         out.format = ExportFormat::Docx;
     else if (e == QLatin1String("xlsx") || e == QLatin1String("xls"))
         out.format = ExportFormat::Xlsx;
+    else if (e == QLatin1String("pdf"))
+        out.format = ExportFormat::Pdf;
+    else if (e == QLatin1String("hocr"))
+        out.format = ExportFormat::Hocr;
+    else if (e == QLatin1String("xml"))
+        out.format = ExportFormat::Alto;
     return out;
 }

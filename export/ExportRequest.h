@@ -13,10 +13,15 @@ enum class ExportFormat {
     CsvLocale,
     Docx,
     Xlsx,
+    // The page images with the text as an invisible layer on its words.
+    Pdf,
+    // hOCR 1.2 (XHTML) and ALTO 4 (XML): the words with their boxes.
+    Hocr,
+    Alto,
 };
 
 // The lower-case file extension a format writes: "txt", "html", "csv",
-// "docx" or "xlsx".
+// "docx", "xlsx", "pdf", "hocr" or "xml" (ALTO).
 QString exportFormatExtension(ExportFormat format);
 
 // What to export and where: the format, the folder (a local path) that gets
@@ -44,7 +49,8 @@ struct ExportRequest
 // The export type as the export dialog names it ("Doc Files(*.docx)",
 // "CSV(UTF-8 Encoding) Files(*.csv)"): the extension is the first
 // ".xxx" or ".xxxx" in lower-case letters; a CSV type is UTF-8 when the text
-// says "utf-8" in any case. "htm" and "xls" are accepted aliases.
+// says "utf-8" in any case. "htm" and "xls" are accepted aliases. "pdf" is
+// the searchable PDF, "hocr" hOCR and "xml" ALTO.
 struct ExportTypeText
 {
     // The extension found, lower case; empty when there is none.

@@ -92,12 +92,6 @@ class Aligner
 public:
     Aligner(const std::vector<PageWord>& recognised, const QStringList& editedLines) : m_rec(recognised)
     {
-        for (const PageWord& w : recognised)
-            m_rightBound = std::max(m_rightBound, w.box.right());
-        m_leftBound = m_rightBound;
-        for (const PageWord& w : recognised)
-            m_leftBound = std::min(m_leftBound, w.box.left());
-
         // Recognised lines: runs of words with one line number.
         for (size_t i = 0; i < recognised.size(); ++i) {
             if (i == 0 || recognised[i].line != recognised[i - 1].line)
@@ -412,21 +406,40 @@ private:
         double gapStart;
         double gapEnd;
         const bool sameLine = left >= 0 && right >= 0 && m_rec[size_t(left)].line == m_rec[size_t(right)].line;
+        // At the end (start) of a line the gap is open: the words go after
+        // (before) the line's last (first) word, into the margin if need be;
+        // the caller keeps boxes on the page.
+        const double open = 1e12;
         if (left >= 0) {
             gapStart = n.box.right();
-            gapEnd = sameLine ? m_rec[size_t(right)].box.left() : m_rightBound;
+            gapEnd = sameLine ? m_rec[size_t(right)].box.left() : open;
         } else {
             gapEnd = n.box.left();
-            gapStart = m_leftBound;
+            gapStart = -open;
         }
-        const bool fits = cw > 0 && gapEnd - gapStart >= needed + cw;
+        const double gap = gapEnd - gapStart;
+        // Room for the words at the line's character width: there they go,
+        // a space after the left neighbour (before the right one). A gap
+        // narrower than that but of a few pixels takes them squeezed (a
+        // tenth of it kept clear on either side), so that no box overlaps
+        // its neighbour's and readers keep the words apart; with no gap at
+        // all they share the neighbour's box.
+        const bool fits = cw > 0 && gap >= needed + cw;
+        const bool squeezed = !fits && cw > 0 && gap >= 2.0;
         double x = left >= 0 ? gapStart + cw : gapEnd - needed;
+        double unit = cw;
+        if (squeezed) {
+            // The words and the spaces between them (not after the last).
+            const double units = needed / cw - 1.0;
+            unit = gap * 0.8 / units;
+            x = gapStart + gap * 0.1;
+        }
         for (int k = e0; k < e1; ++k) {
             const double chars = charsOf(m_edited[size_t(e[size_t(k)])].text);
             QRectF box = n.box;
-            if (fits) {
-                box = QRectF(x, n.box.top(), chars * cw, n.box.height());
-                x += (chars + 1) * cw;
+            if (fits || squeezed) {
+                box = QRectF(x, n.box.top(), chars * unit, n.box.height());
+                x += (chars + 1) * unit;
             }
             emitEdited(e[size_t(k)], box, n.block);
         }
@@ -487,8 +500,6 @@ private:
     QHash<QString, int> m_ids;
     std::vector<PageWord> m_out;
     int m_currentLine = 0;
-    double m_leftBound = 0;
-    double m_rightBound = 0;
 };
 
 } // namespace

@@ -19,9 +19,12 @@
 //   place of others on one line (a word split in two, two words joined)
 //   share the replaced words' extent in proportion to their characters;
 // - an inserted word takes a box in the gap beside its left neighbour (or
-//   right, at the start of a line) when the gap is wide enough, otherwise it
-//   shares the neighbour's box; a line of its own goes below the line before
-//   it, as high as that line;
+//   right, at the start of a line): at the line's character width when the
+//   gap is wide enough (at the end or start of a line it always is: the box
+//   may reach into the margin or past the page, which the caller clips),
+//   squeezed into a narrower gap of at least 2 pixels, and sharing the
+//   neighbour's box when there is no gap; a line of its own goes below the
+//   line before it, as high as that line;
 // - a deleted word disappears.
 // Edited and inserted words have confidence 100 and edited set. Words come in
 // the edited text's order; line numbers the edited lines (from 0), block is

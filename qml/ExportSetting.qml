@@ -33,7 +33,8 @@ MySettingForm {
     property var thread: null
     property var progressMask: null
 
-    readonly property var filesTypes: ["Text Files(*.txt)", "Doc Files(*.docx)", "HTML Files(*.html)"]
+    readonly property var filesTypes: ["Text Files(*.txt)", "Doc Files(*.docx)", "HTML Files(*.html)",
+                                       "PDF Files(*.pdf)", "hOCR Files(*.hocr)", "ALTO Files(*.xml)"]
     readonly property var listTypes: ["Excel Files(*.xlsx)", "CSV(ANSI Encoding) Files(*.csv)",
                                       "CSV(UTF-8 Encoding) Files(*.csv)"]
     readonly property alias typeBox: typeBox

@@ -10,7 +10,7 @@ PACKAGES=(
   qtbase5-dev qtdeclarative5-dev qttools5-dev-tools qttools5-dev
   libtesseract-dev libleptonica-dev libpng-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-calib3d-dev
-  libsqlcipher-dev libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev libpugixml-dev
+  libsqlcipher-dev libsqlite3-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev libpugixml-dev zlib1g-dev
   # run
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
   qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtquick-dialogs
@@ -19,6 +19,8 @@ PACKAGES=(
   # test and benchmark
   qml-module-qttest xvfb xauth libgl1-mesa-dri imagemagick librsvg2-bin
   python3 python3-docx python3-openpyxl
+  # read the searchable PDF, hOCR and ALTO exports back
+  poppler-utils qpdf python3-lxml
   # reads the exported Word documents back (47 packages, 83 MB download)
   libreoffice-writer-nogui
 )

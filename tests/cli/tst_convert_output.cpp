@@ -40,6 +40,12 @@ QString readBack(const QString& path)
                                         "  for r in t.rows:\n"
                                         "    print('\\t'.join(c.text for c in r.cells))"),
                          path);
+    if (path.endsWith(QLatin1String(".pdf"))) {
+        QProcess proc;
+        proc.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        proc.waitForFinished(120000);
+        return QString::fromUtf8(proc.readAllStandardOutput());
+    }
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     const QByteArray content = f.readAll();
@@ -116,6 +122,20 @@ private slots:
             << QStringList{QStringLiteral("-f"), QStringLiteral("docx"), QStringLiteral("-o"), QStringLiteral("{out}/out")}
             << QStringList{QStringLiteral("a.png.docx"), QStringLiteral("doc.pdf.docx")}
             << QList<QStringList>{{QStringLiteral("Alpha")}, {QStringLiteral("Bravo"), QStringLiteral("Charlie")}};
+        // The page formats: the PDF's pages (and a document's pages in its
+        // own file) in page order, hOCR and ALTO with the words in order.
+        QTest::newRow("pdf merged") << QStringList{QStringLiteral("-f"), QStringLiteral("pdf"), QStringLiteral("--merge"), QStringLiteral("-o"), QStringLiteral("{out}/all.pdf")}
+                                    << QStringList{QStringLiteral("all.pdf")} << all;
+        QTest::newRow("pdf per source")
+            << QStringList{QStringLiteral("-f"), QStringLiteral("pdf"), QStringLiteral("-o"), QStringLiteral("{out}/out")}
+            << QStringList{QStringLiteral("a.png.pdf"), QStringLiteral("doc.pdf.pdf")}
+            << QList<QStringList>{{QStringLiteral("Alpha")}, {QStringLiteral("Bravo"), QStringLiteral("Charlie")}};
+        QTest::newRow("hocr per source")
+            << QStringList{QStringLiteral("-f"), QStringLiteral("hocr"), QStringLiteral("-o"), QStringLiteral("{out}/out")}
+            << QStringList{QStringLiteral("a.png.hocr"), QStringLiteral("doc.pdf.hocr")}
+            << QList<QStringList>{{QStringLiteral("Alpha")}, {QStringLiteral("Bravo"), QStringLiteral("Charlie")}};
+        QTest::newRow("alto merged") << QStringList{QStringLiteral("--merge"), QStringLiteral("-o"), QStringLiteral("{out}/all.xml")}
+                                     << QStringList{QStringLiteral("all.xml")} << all;
         QTest::newRow("txt per PDF page")
             << QStringList{QStringLiteral("--split-pdf"), QStringLiteral("-o"), QStringLiteral("{out}/out")}
             << QStringList{QStringLiteral("a.png.txt"), QStringLiteral("doc.pdf-page1.png.txt"), QStringLiteral("doc.pdf-page2.png.txt")}

@@ -30,8 +30,8 @@ private slots:
                                   << QStringLiteral("no input");
         QTest::newRow("no output") << QStringList{page} << QStringLiteral("no output");
         QTest::newRow("unknown format")
-            << QStringList{page, QStringLiteral("-f"), QStringLiteral("pdf"), QStringLiteral("-o"), QStringLiteral("x")}
-            << QStringLiteral("unknown format \"pdf\"");
+            << QStringList{page, QStringLiteral("-f"), QStringLiteral("odt"), QStringLiteral("-o"), QStringLiteral("x")}
+            << QStringLiteral("unknown format \"odt\"");
         QTest::newRow("missing language")
             << QStringList{page, QStringLiteral("-l"), QStringLiteral("eng+zzz"), QStringLiteral("--json")}
             << QStringLiteral("missing language data: zzz");

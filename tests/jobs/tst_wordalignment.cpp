@@ -96,11 +96,19 @@ private slots:
         QTest::newRow("word inserted in a gap")
             << QStringList{"The quick brown fox", "jumps over the lazy dog"}
             << kLine0 + QStringList{kLine1[0], kLine1[1], kLine1[2], "lazy* 150 190 40 60 100 1", kLine1[3]};
-        // No room between "quick" and "brown": the word shares its left
-        // neighbour's box.
-        QTest::newRow("word inserted without room")
+        // Only a space between "quick" and "brown" (10 pixels): the word is
+        // squeezed into it, a pixel kept clear on either side.
+        QTest::newRow("word inserted in a narrow gap")
             << QStringList{"The quick red brown fox", "jumps over the dog"}
-            << QStringList{kLine0[0], kLine0[1], "red* 40 90 0 20 100 0", kLine0[2], kLine0[3]} + kLine1;
+            << QStringList{kLine0[0], kLine0[1], "red* 91 99 0 20 100 0", kLine0[2], kLine0[3]} + kLine1;
+        // At the end of a line there is always room: one character after
+        // "fox", at the line's character width.
+        QTest::newRow("word appended to a line")
+            << QStringList{"The quick brown fox jumps", "jumps over the dog"}
+            << kLine0 + QStringList{"jumps* 200 250 0 20 100 0"} + kLine1;
+        QTest::newRow("word put before a line")
+            << QStringList{"The quick brown fox", "So jumps over the dog"}
+            << kLine0 + QStringList{"So* -30 -10 40 60 100 1"} + kLine1;
         QTest::newRow("word deleted")
             << QStringList{"The brown fox", "jumps over the dog"}
             << QStringList{kLine0[0], kLine0[2], kLine0[3]} + kLine1;
@@ -126,6 +134,19 @@ private slots:
         QFETCH(QStringList, edited);
         QFETCH(QStringList, expected);
         QCOMPARE(describeAll(WordAlignment::align(recognisedPage(), edited)), expected);
+    }
+
+    // GIVEN words that touch WHEN a word is inserted between them THEN it
+    // shares its left neighbour's box.
+    void insertedWordWithoutGapSharesTheBox()
+    {
+        std::vector<PageWord> words(2);
+        words[0].text = QStringLiteral("ab");
+        words[0].box = QRectF(0, 0, 20, 10);
+        words[1].text = QStringLiteral("cd");
+        words[1].box = QRectF(20, 0, 20, 10);
+        const std::vector<PageWord> out = WordAlignment::align(words, {QStringLiteral("ab xy cd")});
+        QCOMPARE(describeAll(out), (QStringList{"ab 0 20 0 10 0 0", "xy* 0 20 0 10 100 0", "cd 20 40 0 10 0 0"}));
     }
 
     // GIVEN the recognition's own HTML (never edited) THEN the words are

@@ -100,6 +100,12 @@ QString exportedText(const QString& path)
         return runPython(kDocxText, path);
     if (suffix == QLatin1String("xlsx"))
         return runPython(kXlsxText, path);
+    if (suffix == QLatin1String("pdf")) {
+        QProcess proc;
+        proc.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        proc.waitForFinished(60000);
+        return QString::fromUtf8(proc.readAllStandardOutput());
+    }
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
 }
@@ -312,7 +318,8 @@ private slots:
         QTest::addColumn<bool>("listMode");
         QTest::addColumn<QStringList>("types");
         QTest::newRow("files mode") << false
-                                    << QStringList{"Text Files(*.txt)", "Doc Files(*.docx)", "HTML Files(*.html)"};
+                                    << QStringList{"Text Files(*.txt)", "Doc Files(*.docx)", "HTML Files(*.html)",
+                                                   "PDF Files(*.pdf)", "hOCR Files(*.hocr)", "ALTO Files(*.xml)"};
         QTest::newRow("list mode") << true
                                    << QStringList{"Excel Files(*.xlsx)", "CSV(ANSI Encoding) Files(*.csv)",
                                                   "CSV(UTF-8 Encoding) Files(*.csv)"};
@@ -360,6 +367,10 @@ private slots:
         QTest::newRow("html files") << false << 2 << false
                                     << QStringList{"*/alpha.png.html", "*/charlie.png.html"};
         QTest::newRow("html merged") << false << 2 << true << QStringList{"*.html"};
+        QTest::newRow("pdf files") << false << 3 << false << QStringList{"*/alpha.png.pdf", "*/charlie.png.pdf"};
+        QTest::newRow("pdf merged") << false << 3 << true << QStringList{"*.pdf"};
+        QTest::newRow("hocr merged") << false << 4 << true << QStringList{"*.hocr"};
+        QTest::newRow("alto merged") << false << 5 << true << QStringList{"*.xml"};
         QTest::newRow("xlsx") << true << 0 << true << QStringList{"*.xlsx"};
         QTest::newRow("csv ansi") << true << 1 << true << QStringList{"*.csv"};
         QTest::newRow("csv utf-8") << true << 2 << true << QStringList{"*.csv"};
@@ -581,6 +592,46 @@ private slots:
                  qPrintable(text));
         // AND no folder is shown
         QCOMPARE(seam->property("opened").toString(), QString());
+    }
+
+    // The whole road: a recognised page's text edited in the editor, then
+    // exported as a searchable PDF, whose text layer gives the edit back.
+    void editedTextGoesIntoThePdf()
+    {
+        setMode(false);
+        clickRow(win, 0, Qt::NoModifier);
+        QTRY_VERIFY(findItem(win, "resultEditor") != nullptr);
+        QQuickItem* text = findItem(win, "resultEditor")->property("textEdit").value<QQuickItem*>();
+        QVERIFY(text);
+        QTRY_VERIFY(text->property("text").toString().contains(QLatin1String("Alpha")));
+        clickOn(text);
+        QTRY_VERIFY(text->hasActiveFocus());
+        QTest::keyClick(win, Qt::Key_End, Qt::ControlModifier);
+        for (const QChar c : QStringLiteral(" Zwölf")) {
+            if (c.unicode() < 128)
+                QTest::keyClick(win, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, win, Qt::Key_O, QString(c), Qt::NoModifier);
+        }
+        QTRY_VERIFY(text->property("text").toString().contains(QStringLiteral("Zwölf")));
+        // Going to the other image stores the edit.
+        clickRow(win, 1, Qt::NoModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(h->model->isEdited(0), 10000);
+        QTRY_VERIFY(h->model->item(0)->htmlResult().contains(QStringLiteral("Zwölf")));
+
+        const QString folder = newFolder();
+        QQuickItem* form = nullptr;
+        openFormWithFolder(folder, form);
+        QVERIFY(form);
+        findItem(form, "exportTypeBox")->setProperty("currentIndex", 3);
+        findItem(form, "mergeSwitch")->setProperty("checked", true);
+        QString result;
+        saveAndClose(form, result);
+        QVERIFY(!QTest::currentTestFailed());
+        const QStringList written = filesBelow(folder);
+        QCOMPARE(written.size(), 1);
+        const QString pdfText = exportedText(folder + QLatin1Char('/') + written.first()).simplified();
+        QVERIFY2(pdfText.startsWith(QStringLiteral("Alpha Bravo Zwölf Charlie Delta")), qPrintable(pdfText));
     }
 };
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "HtmlExportHandler.h"
+
+// Writes ALTO 4 (pixel units): a Description naming the source image, then a
+// Page per item with a PrintSpace holding a TextBlock per area (a text block
+// or a table cell), TextLines, and a String per word (HPOS, VPOS, WIDTH,
+// HEIGHT, CONTENT, WC from 0 to 1) with an SP between words. The text is the
+// user's. Pages of one file share one Description, which names the first
+// page's image.
+class AltoExportHandler : public HtmlExportHandler
+{
+public:
+    AltoExportHandler() = default;
+
+    void openFile(const QString& path) override;
+    void writeItem(const ExportPage& page, int index) override;
+    void finishFile() override;
+
+private:
+    bool m_headerWritten = false;
+};
