@@ -11,6 +11,8 @@
 #include "OcrImgModel.h"
 #include "OcrLangDb.h"
 #include "OcrLangsModel.h"
+#include "ProofreadDocument.h"
+#include "WordOnPage.h"
 #include "RecentProjectsModel.h"
 
 #include <QQmlEngine>
@@ -38,5 +40,7 @@ void registerQmlTypes()
     registerType<ExportThread>("ExportThread");
     registerType<RecentProjectsModel>("RecentProjectsModel");
     registerType<CheckUpdateThread>("CheckUpdateThread");
+    registerType<ProofreadDocument>("ProofreadDocument");
+    registerType<WordOnPage>("WordOnPage");
     AppSettings::registerQmlSingleton();
 }

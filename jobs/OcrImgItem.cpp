@@ -6,6 +6,7 @@
 #include "TesseractTableResult.h"
 
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 OcrImgItem::OcrImgItem(QObject* parent)
     : QObject(parent)
@@ -163,8 +164,66 @@ QString OcrImgItem::htmlResult() const
 
 void OcrImgItem::setHtmlResult(const QString& value)
 {
-    if (m_htmlResult.set(value))
-        emit htmlResultChanged();
+    if (!m_htmlResult.set(value))
+        return;
+    emit htmlResultChanged();
+    if (m_doubtfulCount.set(countDoubtfulWords(value)))
+        emit doubtfulCountChanged();
+}
+
+int OcrImgItem::countDoubtfulWords(const QString& html)
+{
+    // The recognition writes "background-color:#FFFFAB", the editor's
+    // document " background-color:#ffffab;"; a run of marked text between
+    // other markup is one word (the spaces between words are not marked).
+    static const QRegularExpression marked(
+        QStringLiteral("<span[^>]*background-color:\\s*#ffffab[^>]*>([^<]*)</span>"),
+        QRegularExpression::CaseInsensitiveOption);
+    int count = 0;
+    auto it = marked.globalMatch(html);
+    while (it.hasNext()) {
+        const QString text = it.next().captured(1);
+        if (!text.trimmed().isEmpty() && text != QLatin1String("&nbsp;"))
+            ++count;
+    }
+    return count;
+}
+
+void OcrImgItem::pushUndo(const QString& before)
+{
+    m_undo << before;
+    m_redo.clear();
+    emit undoChanged();
+}
+
+QString OcrImgItem::takeUndo(const QString& current)
+{
+    if (m_undo.isEmpty())
+        return QString();
+    m_redo << current;
+    const QString back = m_undo.takeLast();
+    emit undoChanged();
+    return back;
+}
+
+QString OcrImgItem::takeRedo(const QString& current)
+{
+    if (m_redo.isEmpty())
+        return QString();
+    m_undo << current;
+    const QString again = m_redo.takeLast();
+    emit undoChanged();
+    return again;
+}
+
+bool OcrImgItem::canUndo() const
+{
+    return !m_undo.isEmpty();
+}
+
+bool OcrImgItem::canRedo() const
+{
+    return !m_redo.isEmpty();
 }
 
 QString OcrImgItem::mainlang() const

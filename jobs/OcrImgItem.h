@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -58,6 +59,12 @@ class OcrImgItem : public QObject
     // the image turned by it.
     Q_PROPERTY(int turn READ turn NOTIFY turnChanged)
     Q_PROPERTY(bool turnByUser READ turnByUser NOTIFY turnChanged)
+    // How many doubtful words (the recognition's pale yellow marks) the
+    // item's text still has; follows htmlResult.
+    Q_PROPERTY(int doubtfulCount READ doubtfulCount NOTIFY doubtfulCountChanged)
+    // The item's own undo and redo of edits in this session (memory only).
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoChanged)
 
 public:
     enum State { Queued, Running, Done, Failed, Cancelled };
@@ -106,6 +113,21 @@ public:
     int imageRevision() const { return m_imageRevision.get(); }
     // The file at src was written anew: views reload it.
     void bumpImageRevision();
+
+    int doubtfulCount() const { return m_doubtfulCount.get(); }
+    // The doubtful words of an HTML text: runs of text on the pale yellow
+    // background, in the recognition's HTML and in the editor's alike.
+    static int countDoubtfulWords(const QString& html);
+
+    // Undo and redo of the item's text: states of the editor's HTML. A new
+    // edit pushes the state before it and forgets what could be redone;
+    // undo and redo trade the current state for the one they give back
+    // (an empty text when there is none).
+    Q_INVOKABLE void pushUndo(const QString& before);
+    Q_INVOKABLE QString takeUndo(const QString& current);
+    Q_INVOKABLE QString takeRedo(const QString& current);
+    bool canUndo() const;
+    bool canRedo() const;
 
     // The session's identity of the item: unique within the process, never
     // reused, so a late result finds no other item under it.
@@ -163,6 +185,8 @@ signals:
     void stateChanged();
     void imageRevisionChanged();
     void turnChanged();
+    void doubtfulCountChanged();
+    void undoChanged();
 
 private:
     void setStateOnly(State value);
@@ -186,6 +210,10 @@ private:
     GuardedValue<QString> m_warning;
     GuardedValue<QString> m_intakeNote;
     GuardedValue<QList<OcrImgItemField>> m_fields;
+    GuardedValue<int> m_doubtfulCount{0};
+    // Touched on the GUI thread only.
+    QStringList m_undo;
+    QStringList m_redo;
     // The results are not one value but a structure that callers walk in
     // place (withResults, tableColumnPercents, the blob writer) and that is
     // replaced as a whole; m_lock guards it for the whole of such a walk.

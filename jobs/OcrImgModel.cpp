@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -28,6 +31,7 @@ OcrImgModel::OcrImgModel(QObject* parent)
         m_session->setMainlang(QStringLiteral("eng"));
     forwardSessionSignals();
     watchFieldCounts();
+    watchDoubtfulCounts();
 }
 
 OcrImgModel::~OcrImgModel()
@@ -419,4 +423,107 @@ void OcrImgModel::measureFieldCounts()
         return;
     m_maxFieldCount = most;
     emit maxFieldCountChanged();
+}
+
+void OcrImgModel::watchDoubtfulCounts()
+{
+    connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            if (OcrImgItem* it = item(row))
+                connect(it, &OcrImgItem::doubtfulCountChanged, this, &OcrImgModel::recountDoubtful,
+                        Qt::UniqueConnection);
+        }
+        recountDoubtful();
+    });
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &OcrImgModel::recountDoubtful);
+    connect(this, &QAbstractItemModel::modelReset, this, &OcrImgModel::recountDoubtful);
+}
+
+void OcrImgModel::recountDoubtful()
+{
+    int sum = 0;
+    for (const OcrImgItem* it : items())
+        sum += it->doubtfulCount();
+    if (sum != m_totalDoubtful) {
+        m_totalDoubtful = sum;
+        emit totalDoubtfulChanged();
+    }
+}
+
+QString OcrImgModel::editorHtml(const QString& html)
+{
+    static const QRegularExpression breakSpace(QStringLiteral("(<br\\s*/?>)(&nbsp;|\\x{00a0})"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression space(QStringLiteral("&nbsp;|\\x{00a0}"));
+    QString out = html;
+    out.replace(breakSpace, QStringLiteral("\\1"));
+    out.replace(space, QStringLiteral(" "));
+    return out;
+}
+
+int OcrImgModel::nextDoubtfulRow(int from, bool forward) const
+{
+    const int n = total();
+    for (int row = forward ? from + 1 : from - 1; row >= 0 && row < n; row += forward ? 1 : -1) {
+        const OcrImgItem* it = item(row);
+        if (it && !it->isRunning() && it->isSuc() && it->doubtfulCount() > 0)
+            return row;
+    }
+    return -1;
+}
+
+namespace {
+
+QTextDocument::FindFlags findFlags(bool matchCase, bool wholeWord)
+{
+    QTextDocument::FindFlags flags;
+    if (matchCase)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (wholeWord)
+        flags |= QTextDocument::FindWholeWords;
+    return flags;
+}
+
+} // namespace
+
+int OcrImgModel::countMatches(int row, const QString& text, bool matchCase, bool wholeWord) const
+{
+    const OcrImgItem* it = item(row);
+    if (!it || it->isRunning() || !it->isSuc() || text.isEmpty())
+        return 0;
+    QTextDocument doc;
+    doc.setHtml(editorHtml(it->htmlResult()));
+    int count = 0;
+    QTextCursor at = doc.find(text, 0, findFlags(matchCase, wholeWord));
+    while (!at.isNull()) {
+        ++count;
+        at = doc.find(text, at, findFlags(matchCase, wholeWord));
+    }
+    return count;
+}
+
+int OcrImgModel::replaceAll(int row, const QString& text, const QString& replacement, bool matchCase,
+                            bool wholeWord)
+{
+    OcrImgItem* it = item(row);
+    if (!it || it->isRunning() || !it->isSuc() || text.isEmpty())
+        return 0;
+    const QString before = editorHtml(it->htmlResult());
+    QTextDocument doc;
+    doc.setHtml(before);
+    int count = 0;
+    QTextCursor at = doc.find(text, 0, findFlags(matchCase, wholeWord));
+    while (!at.isNull()) {
+        // A replaced word is the user's: a doubtful word's mark goes.
+        QTextCharFormat format = at.charFormat();
+        format.clearProperty(QTextFormat::BackgroundBrush);
+        at.insertText(replacement, format);
+        ++count;
+        at = doc.find(text, at, findFlags(matchCase, wholeWord));
+    }
+    if (count == 0)
+        return 0;
+    it->pushUndo(before);
+    setEditedHtml(row, doc.toHtml());
+    return count;
 }

@@ -47,6 +47,8 @@ class OcrImgModel : public QAbstractItemModel
     // The most list-mode fields any item has (list mode sizes its lines by
     // it); measured again once per burst of announced row changes.
     Q_PROPERTY(int maxFieldCount READ maxFieldCount NOTIFY maxFieldCountChanged)
+    // The doubtful words of all images together (each item's doubtfulCount).
+    Q_PROPERTY(int totalDoubtful READ totalDoubtful NOTIFY totalDoubtfulChanged)
 
 public:
     enum Roles { SidRole = Qt::UserRole + 1, SrcRole, IsRunningRole, IsSucRole, ItemStateRole };
@@ -113,6 +115,21 @@ public:
     // which the recognition never writes, so this holds after a restart too.
     Q_INVOKABLE bool isEdited(int row) const;
     static bool isEditedHtml(const QString& html);
+    // The stored HTML as the files-mode editor shows it: the recognition
+    // joins words by non-breaking spaces and starts every line after a
+    // break with one; the editor has ordinary spaces, so that long lines
+    // wrap between words, and no space at the start of a line.
+    Q_INVOKABLE static QString editorHtml(const QString& html);
+    int totalDoubtful() const { return m_totalDoubtful; }
+    // The next row after from (before it when forward is false) whose item
+    // still has doubtful words; -1 when there is none.
+    Q_INVOKABLE int nextDoubtfulRow(int from, bool forward) const;
+    // How often text occurs in image row's text, and replaces every
+    // occurrence by replacement: the item is stored like an edit and its
+    // state before goes on its undo stack. Returns the number replaced.
+    Q_INVOKABLE int countMatches(int row, const QString& text, bool matchCase, bool wholeWord) const;
+    Q_INVOKABLE int replaceAll(int row, const QString& text, const QString& replacement, bool matchCase,
+                               bool wholeWord);
     // Stops every queued and running recognition.
     Q_INVOKABLE void cancelRuns();
     Q_INVOKABLE void refreshFields(bool refreshAll);
@@ -171,6 +188,7 @@ signals:
     void loadedCountChanged();
     void projectLoadFinished(QString error);
     void maxFieldCountChanged();
+    void totalDoubtfulChanged();
 
 private:
     void readLangSettings();
@@ -179,8 +197,11 @@ private:
     void watchFieldCounts();
     void measureFieldCountsLater();
     void measureFieldCounts();
+    void watchDoubtfulCounts();
+    void recountDoubtful();
 
     ConversionSession* m_session;
     int m_maxFieldCount = 0;
     bool m_fieldCountsQueued = false;
+    int m_totalDoubtful = 0;
 };

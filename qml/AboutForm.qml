@@ -11,7 +11,21 @@ MyPopup {
                                         + qsTr("Copyright (C) %1 Brindlex. All rights reserved.").arg(new Date().getFullYear())
 
     objectName: "aboutForm"
-    winSize: Qt.size(400, 250)
+    winSize: Qt.size(440, 480)
+
+    // The program's keys, one "key: what it does" a line.
+    readonly property var keys: [
+        qsTr("F3: next doubtful word (then the next image with any)"),
+        qsTr("Shift+F3: previous doubtful word"),
+        qsTr("Ctrl+Enter: accept the doubtful word as it is"),
+        qsTr("Ctrl+Z: undo in this image"),
+        qsTr("Ctrl+Y, Ctrl+Shift+Z: redo in this image"),
+        qsTr("Ctrl+F: find; Ctrl+H: find and replace"),
+        qsTr("Click a word on the image: the cursor goes to it"),
+        qsTr("Ctrl+O: add files"),
+        qsTr("Up, Down, Page Up, Page Down, Home, End: another image"),
+        qsTr("Delete: delete the current image")
+    ]
 
     function close() {
         visible = false
@@ -54,6 +68,20 @@ MyPopup {
             vPadding: 5
             checked: AppSettings.updateCheckEnabled
             onPressed: AppSettings.updateCheckEnabled = checked
+        }
+
+        Text {
+            objectName: "keysList"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: topRow.bottom
+            anchors.topMargin: 12
+            text: qsTr("Keys:") + "\n" + about.keys.join("\n")
+            wrapMode: Text.Wrap
+            font.pixelSize: FONTSIZE_SUB
+            font.family: FONTFAMILY_MAIN
+            color: TEXTCOLOR_MAIN
+            lineHeight: 1.2
         }
 
         LinkButton {

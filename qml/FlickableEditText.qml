@@ -11,6 +11,10 @@ Flickable {
     property alias readOnly: editor.readOnly
     property alias textEdit: editor
 
+    // Called with every key pressed in the text before the text handles it;
+    // returns true when it took the key.
+    property var keyHandler: null
+
     signal editingFinished(string ntext)
 
     contentWidth: width
@@ -41,5 +45,6 @@ Flickable {
         color: TEXTCOLOR_MAIN
         onCursorRectangleChanged: root.ensureVisible(cursorRectangle)
         onEditingFinished: root.editingFinished(text)
+        Keys.onPressed: event.accepted = root.keyHandler ? root.keyHandler(event) === true : false
     }
 }

@@ -11,6 +11,29 @@ Item {
 
     // "Re-convert" was pressed for the item.
     signal reconvertRequested(var item)
+    // The image was clicked (not dragged) at (x, y) in page pixels.
+    signal pageClicked(real x, real y)
+
+    // The word outlined on the image, in page pixels (empty for none), and
+    // the page's size in pixels, which the image is fitted from.
+    property rect wordBox: Qt.rect(0, 0, 0, 0)
+    property size pageSize: Qt.size(0, 0)
+    onWordBoxChanged: Qt.callLater(scrollToWord)
+
+    // Moves the image so that the outlined word is in view.
+    function scrollToWord() {
+        if (!wordOutline.visible)
+            return
+        var r = wordOutline.mapToItem(viewport, 0, 0, wordOutline.width, wordOutline.height)
+        var dx = 0
+        var dy = 0
+        if (r.x < 0 || r.x + r.width > viewport.width)
+            dx = viewport.width / 2 - (r.x + r.width / 2)
+        if (r.y < 0 || r.y + r.height > viewport.height)
+            dy = viewport.height / 2 - (r.y + r.height / 2)
+        image.x += dx
+        image.y += dy
+    }
 
     // The slider's value for a scale: whole percent above 100 %, 0 below.
     function sliderValueFor(scale) {
@@ -86,6 +109,27 @@ Item {
             sourceSize.height: 1024
             source: root.item ? root.item.src : ""
             scale: root.imgScale
+
+            // Page pixels in the image's own coordinates.
+            readonly property real pageZoom: root.pageSize.width > 0 ? paintedWidth / root.pageSize.width : 0
+            readonly property real paintedX: (width - paintedWidth) / 2
+            readonly property real paintedY: (height - paintedHeight) / 2
+
+            // The word of the editor's cursor.
+            Rectangle {
+                id: wordOutline
+                objectName: "wordOutline"
+                readonly property real pad: 2
+                visible: image.status === Image.Ready && image.pageZoom > 0 && root.wordBox.width > 0
+                x: image.paintedX + root.wordBox.x * image.pageZoom - pad
+                y: image.paintedY + root.wordBox.y * image.pageZoom - pad
+                width: root.wordBox.width * image.pageZoom + 2 * pad
+                height: root.wordBox.height * image.pageZoom + 2 * pad
+                color: "#22E8412C"
+                border.color: "#E8412C"
+                border.width: Math.max(1, 2 / image.scale)
+                onVisibleChanged: if (visible) Qt.callLater(root.scrollToWord)
+            }
         }
 
         // The image was drawn again (a page whose file was gone): the same
@@ -104,6 +148,12 @@ Item {
             anchors.fill: parent
             drag.target: image
             onWheel: root.zoomByWheel(wheel.angleDelta.y)
+            onClicked: {
+                if (image.pageZoom <= 0)
+                    return
+                var p = image.mapFromItem(viewport, mouse.x, mouse.y)
+                root.pageClicked((p.x - image.paintedX) / image.pageZoom, (p.y - image.paintedY) / image.pageZoom)
+            }
         }
     }
 

@@ -231,6 +231,34 @@ Item {
             }
         }
 
+        // How many doubtful words the image's text has left.
+        Rectangle {
+            objectName: "doubtfulBadge"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 4
+            width: Math.max(height, doubtfulText.implicitWidth + 8)
+            height: doubtfulText.implicitHeight + 4
+            radius: height / 2
+            color: "#FFFFAB"
+            border.color: "#C9B800"
+            visible: root.item !== null && !root.running && root.item.isSuc && root.item.doubtfulCount > 0
+
+            Text {
+                id: doubtfulText
+                objectName: "doubtfulBadgeText"
+                anchors.centerIn: parent
+                text: root.item && root.item.doubtfulCount !== undefined ? String(root.item.doubtfulCount) : ""
+                font.pixelSize: FONTSIZE_DEF - 2
+                font.family: FONTFAMILY_MAIN
+                color: "#444E63"
+            }
+
+            MyToolTip {
+                text: qsTr("Doubtful words left: %1 (F3 goes to the next)").arg(doubtfulText.text)
+            }
+        }
+
         Image {
             id: deleteButton
             objectName: "deleteButton"

@@ -49,6 +49,23 @@ Item {
         }
     }
 
+    // The doubtful words left in all images together.
+    Text {
+        objectName: "totalDoubtfulText"
+        anchors.right: exportButton.left
+        anchors.rightMargin: 20
+        anchors.verticalCenter: parent.verticalCenter
+        visible: imgmodel.total > 0
+        text: qsTr("Doubtful words: %1").arg(imgmodel.totalDoubtful)
+        font.pixelSize: FONTSIZE_DEF
+        font.family: FONTFAMILY_MAIN
+        color: TEXTCOLOR_MAIN
+
+        MyToolTip {
+            text: qsTr("Words the recognition is not sure of, in all images (F3 goes to the next)")
+        }
+    }
+
     SimpleButton {
         id: exportButton
         objectName: "exportButton"

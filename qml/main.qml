@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Window 2.2
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.1
+import QtQml.Models 2.2
 import AppSettings 1.0
 
 // The main window: a frameless window drawn by CustomWin with a header
@@ -143,6 +144,30 @@ Window {
         onActivated: if (!win.popupOpen()) win.addImages()
     }
 
+    // Proofreading in files mode: the doubtful words in turn, accepting one,
+    // undo and redo of the current image's edits, find and replace. The
+    // editor takes the keys it would otherwise use itself (Ctrl+Z, Ctrl+Y,
+    // Ctrl+Enter) in its own key handler, which does the same.
+    Instantiator {
+        model: [
+            {keys: "F3", step: "nextDoubtfulButton"},
+            {keys: "Shift+F3", step: "prevDoubtfulButton"},
+            {keys: "Ctrl+Return", step: "acceptButton"},
+            {keys: "Ctrl+Enter", step: "acceptButton"},
+            {keys: "Ctrl+Z", step: "undoButton"},
+            {keys: "Ctrl+Shift+Z", step: "redoButton"},
+            {keys: "Ctrl+Y", step: "redoButton"},
+            {keys: "Ctrl+F", step: "findButton"},
+            {keys: "Ctrl+H", step: "replaceOpenButton"}
+        ]
+        delegate: Shortcut {
+            objectName: "proofShortcut"
+            sequence: modelData.keys
+            enabled: !win.listMode
+            onActivated: if (!win.popupOpen()) resultPane.runStep(modelData.step)
+        }
+    }
+
     ConvertActions {
         id: convert
         win: win
@@ -250,6 +275,11 @@ Window {
                             SplitView.minimumWidth: 400
                             SplitView.preferredWidth: 400
                             onReconvertRequested: convert.reconvert(item)
+                            // The word of the editor's cursor on the page,
+                            // and a click on the page puts the cursor on a word.
+                            wordBox: resultPane.wordBox
+                            pageSize: resultPane.pageSize
+                            onPageClicked: resultPane.placeCursorAtPage(x, y)
                         }
 
                         MainResultPane {

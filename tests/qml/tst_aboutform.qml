@@ -24,7 +24,12 @@ Item {
             verify(text.indexOf(PROD_NAME + " v" + PROD_VER + "\n\n") === 0, text)
             verify(text.indexOf(String(new Date().getFullYear())) > 0, text)
             compare(findChild(about, "homeLink").text, AppSettings.homeUrl)
-            compare(about.winSize, Qt.size(400, 250))
+            compare(about.winSize, Qt.size(440, 480))
+            // The list of keys names the proofreading keys.
+            var keys = findChild(about, "keysList").text
+            var wanted = ["F3", "Shift+F3", "Ctrl+Enter", "Ctrl+Z", "Ctrl+Y", "Ctrl+Shift+Z", "Ctrl+F", "Ctrl+H"]
+            for (var i = 0; i < wanted.length; ++i)
+                verify(keys.indexOf(wanted[i]) >= 0, wanted[i])
 
             mouseClick(findChild(about, "okButton"))
             tryCompare(about, "visible", false)
