@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,13 @@ double meanConfidence(const OcrImgItem* item)
         }
     });
     return count > 0 ? sum / count : -1;
+}
+
+// The process's peak resident memory so far (Linux reports KiB).
+qint64 peakMemoryKiB()
+{
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? qint64(usage.ru_maxrss) : -1;
 }
 
 } // namespace
@@ -192,6 +200,7 @@ PageOutcome ConvertSession::outcomeOf(OcrImgItem* item, PageOutcome::State state
         o.seconds = (m_clock.elapsed() - m_startedAt.value(item, m_addedAt)) / 1000.0;
         o.confidence = state == PageOutcome::Recognised ? meanConfidence(item) : -1;
     }
+    o.peakMemoryKiB = peakMemoryKiB();
     return o;
 }
 
@@ -223,6 +232,24 @@ void ConvertSession::pageFinished(OcrImgItem* item)
         outcomeOf(item, item->isSuc() && !unsaved ? PageOutcome::Recognised : PageOutcome::Failed);
     m_progress->pageFinished(o);
     printJson(o);
+    releasePage(item);
+}
+
+// What a finished page no longer needs in memory or in the temporary folder:
+// its recognition results (the project holds them; only the HTML goes to the
+// output, and list mode derives its fields now) and its drawn page image (drawn
+// again from the document should a project need it). Memory then stays flat
+// however many pages a run has.
+void ConvertSession::releasePage(OcrImgItem* item)
+{
+    if (item->isRunning() || !item->saveErr().isEmpty())
+        return;
+    if (m_options.listMode && item->isSuc())
+        m_model->fieldsOf(m_model->rowOf(item));
+    if (item->resultCount() > 0 && item->saveErr().isEmpty())
+        item->setResults(TesseractResults());
+    if (m_isPdfPage.value(item, false))
+        QFile::remove(localPath(item->src()));
 }
 
 void ConvertSession::printJson(const PageOutcome& outcome)

@@ -52,6 +52,7 @@ private slots:
 private:
     bool openProject(QString* error, int* status);
     void pageFinished(OcrImgItem* item);
+    void releasePage(OcrImgItem* item);
     PageOutcome outcomeOf(OcrImgItem* item, PageOutcome::State state) const;
     QString unsavedText(const OcrImgItem* item) const;
     void allDone();

@@ -16,6 +16,7 @@ struct PageOutcome
     QString warning;          // what to know about a recognised page, empty when nothing
     double seconds = 0;       // from the start of its recognition to its end
     double confidence = -1;   // mean word confidence, -1 when no word was found
+    qint64 peakMemoryKiB = -1; // the process's peak resident memory so far, -1 when unknown
 
     QString stateName() const
     {
@@ -36,5 +37,5 @@ struct PageOutcome
 };
 
 // One JSON object on one line: path, page, state, error, warning, seconds,
-// confidence.
+// confidence, and peakMemoryKiB when known.
 QByteArray pageJsonLine(const PageOutcome& outcome);
