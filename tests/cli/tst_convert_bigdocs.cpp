@@ -328,6 +328,36 @@ private slots:
         QVERIFY(!QFileInfo::exists(file(QStringLiteral("idle"))));
     }
 
+    void sharesAndResumingRefuseWhatCannotWork_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("resume without a project") << QStringList{QStringLiteral("--resume"), QStringLiteral("-o"),
+                                                                 QStringLiteral("out/")}
+                                                  << QStringLiteral("--resume");
+        QTest::newRow("share past the count") << QStringList{QStringLiteral("--shard"), QStringLiteral("4/4"),
+                                                             QStringLiteral("-o"), QStringLiteral("out/")}
+                                              << QStringLiteral("--shard");
+        QTest::newRow("share of a merged file") << QStringList{QStringLiteral("--shard"), QStringLiteral("0/2"),
+                                                               QStringLiteral("--merge"), QStringLiteral("-o"),
+                                                               QStringLiteral("out.txt")}
+                                                << QStringLiteral("--merge");
+        QTest::newRow("skip existing of a merged file")
+            << QStringList{QStringLiteral("--skip-existing"), QStringLiteral("--merge"), QStringLiteral("-o"),
+                           QStringLiteral("out.txt")}
+            << QStringLiteral("--skip-existing");
+    }
+
+    void sharesAndResumingRefuseWhatCannotWork()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, says);
+        const QString image = m_profile->textPagePath(QStringLiteral("usage.png"), {QStringLiteral("Usage")});
+        const ConvertRun run = runConvert(QStringList{image} + args);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    }
+
     void theShareComesFromTheSchedulersEnvironment_data()
     {
         QTest::addColumn<QStringList>("variables");
