@@ -113,6 +113,18 @@ struct Parser
                                                   "page so far, at least 60 s; 300 s until a page is "
                                                   "done)."),
                                    QStringLiteral("SECONDS")};
+    QCommandLineOption resume{QStringLiteral("resume"),
+                              QStringLiteral("With --project NAME: go on with the project if it exists, "
+                                             "keeping its finished pages and recognising the rest.")};
+    QCommandLineOption skipExisting{QStringLiteral("skip-existing"),
+                                    QStringLiteral("Leave out sources whose output file is already in "
+                                                   "OUTPUT (one file per source).")};
+    QCommandLineOption shard{QStringLiteral("shard"),
+                             QStringLiteral("Take share K of N (0 <= K < N) of the pages, by the sorted "
+                                            "source list (default: $SLURM_ARRAY_TASK_ID of "
+                                            "$SLURM_ARRAY_TASK_COUNT, or $JOB_COMPLETION_INDEX of "
+                                            "$IMG2TEXT_SHARD_COUNT)."),
+                             QStringLiteral("K/N")};
     QCommandLineOption json{QStringLiteral("json"),
                             QStringLiteral("One JSON object per page on standard output.")};
     QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
@@ -129,7 +141,8 @@ struct Parser
     {
         p.setApplicationDescription(QString::fromLatin1(kDescription));
         p.addOptions({output, lang, tessdata, dewarp, tables, noRotate, format, merge, splitPdf, listMode,
-                      fieldSpacing, jobs, pages, project, pageTimeout, json, quiet, listLangs, help, version});
+                      fieldSpacing, jobs, pages, project, pageTimeout, resume, skipExisting, shard, json,
+                      quiet, listLangs, help, version});
         p.addPositionalArgument(QStringLiteral("INPUT"),
                                 QStringLiteral("Images, PDF documents, folders, or \"-\" (standard "
                                                "input)."),
@@ -163,6 +176,56 @@ bool readLanguages(const QString& text, ConvertOptions* o, QString* error)
     }
     o->mainlang = keys.first();
     o->otherlangs = keys.mid(1);
+    return true;
+}
+
+// "K/N" with 0 <= K < N.
+bool readShard(const QString& text, int* index, int* count)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    int k = -1;
+    int n = 0;
+    if (parts.size() != 2 || !readInt(parts.at(1).trimmed(), 1, 1000000, &n)
+        || !readInt(parts.at(0).trimmed(), 0, n - 1, &k))
+        return false;
+    *index = k;
+    *count = n;
+    return true;
+}
+
+// The share a scheduler gave this process when --shard is not given: a
+// Slurm job array's task (its id counted from the array's first), or a
+// Kubernetes Indexed Job's completion index with the count the job sets in
+// IMG2TEXT_SHARD_COUNT. False, with *error, when what is there cannot be
+// read; true without a change when there is nothing.
+bool shardFromEnvironment(ConvertOptions* o, QString* error)
+{
+    QString index;
+    QString count;
+    QString source;
+    int first = 0;
+    if (qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_ID") && qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_COUNT")) {
+        index = qEnvironmentVariable("SLURM_ARRAY_TASK_ID");
+        count = qEnvironmentVariable("SLURM_ARRAY_TASK_COUNT");
+        source = QStringLiteral("SLURM_ARRAY_TASK_ID/SLURM_ARRAY_TASK_COUNT");
+        if (qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_MIN")
+            && !readInt(qEnvironmentVariable("SLURM_ARRAY_TASK_MIN"), 0, 1000000, &first)) {
+            *error = QStringLiteral("SLURM_ARRAY_TASK_MIN is not a number");
+            return false;
+        }
+    } else if (qEnvironmentVariableIsSet("JOB_COMPLETION_INDEX") && qEnvironmentVariableIsSet("IMG2TEXT_SHARD_COUNT")) {
+        index = qEnvironmentVariable("JOB_COMPLETION_INDEX");
+        count = qEnvironmentVariable("IMG2TEXT_SHARD_COUNT");
+        source = QStringLiteral("JOB_COMPLETION_INDEX/IMG2TEXT_SHARD_COUNT");
+    } else {
+        return true;
+    }
+    int k = 0;
+    if (!readInt(index.trimmed(), 0, 1000000, &k) || k < first
+        || !readShard(QStringLiteral("%1/%2").arg(k - first).arg(count.trimmed()), &o->shardIndex, &o->shardCount)) {
+        *error = QStringLiteral("%1 is \"%2/%3\", not a share K/N with 0 <= K < N").arg(source, index, count);
+        return false;
+    }
     return true;
 }
 
@@ -235,7 +298,7 @@ bool checkCombinations(ConvertOptions* o, QString* error)
     }
     if (o->listMode)
         o->merge = true; // list mode always makes one sheet
-    if (!o->merge && !o->splitPdf && writesOneFile(*o))
+    if (!o->merge && !o->splitPdf && !o->sharded() && !o->skipExisting && writesOneFile(*o))
         o->merge = true; // one source, one file: exactly the one named
     if (!o->output.isEmpty() && !o->toStdout()) {
         const QFileInfo target(QDir::cleanPath(QFileInfo(o->output).absoluteFilePath()));
@@ -255,6 +318,27 @@ bool checkCombinations(ConvertOptions* o, QString* error)
                          .arg(o->output);
             return false;
         }
+    }
+    if (o->resume && o->project.isEmpty()) {
+        *error = QStringLiteral("--resume goes on with a --project NAME (without one, --skip-existing "
+                                "leaves out the sources already converted)");
+        return false;
+    }
+    if (o->sharded() && (o->merge || o->listMode)) {
+        *error = QStringLiteral("--shard writes one file per source or page, not --merge or list mode");
+        return false;
+    }
+    if (o->sharded() && !o->project.isEmpty()) {
+        *error = QStringLiteral("--shard and --project: shards share no project; give each shard its own "
+                                "run without --project");
+        return false;
+    }
+    if (o->sharded())
+        o->splitPdf = true; // a document's pages may fall to several shards
+    if (o->skipExisting && (o->merge || o->output.isEmpty() || o->toStdout())) {
+        *error = QStringLiteral("--skip-existing needs -o OUTPUT with one file per source (not --merge, "
+                                "list mode or standard output)");
+        return false;
     }
     if (o->project == QLatin1String(".") || o->project == QLatin1String("..")
         || (!o->project.isNull() && o->project.trimmed().isEmpty())) {
@@ -306,6 +390,16 @@ ParseOutcome parseConvertOptions(const QStringList& arguments, ConvertOptions* o
     o->quiet = ps.p.isSet(ps.quiet);
     if (ps.p.isSet(ps.project))
         o->project = ps.p.value(ps.project);
+    o->resume = ps.p.isSet(ps.resume);
+    o->skipExisting = ps.p.isSet(ps.skipExisting);
+    if (ps.p.isSet(ps.shard)) {
+        if (!readShard(ps.p.value(ps.shard), &o->shardIndex, &o->shardCount)) {
+            *error = QStringLiteral("--shard wants K/N with 0 <= K < N, not \"%1\"").arg(ps.p.value(ps.shard));
+            return ParseOutcome::UsageError;
+        }
+    } else if (!shardFromEnvironment(o, error)) {
+        return ParseOutcome::UsageError;
+    }
 
     if (!readLanguages(ps.p.isSet(ps.lang) ? ps.p.value(ps.lang) : QStringLiteral("eng"), o, error))
         return ParseOutcome::UsageError;

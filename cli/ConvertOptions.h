@@ -27,6 +27,12 @@ struct ConvertOptions
     int pageTimeout = -1;    // --page-timeout SECONDS; 0 no limit, -1 the image list's own choice
     bool json = false;
     bool quiet = false;
+    bool resume = false;       // --resume: go on with an existing --project, keeping its finished pages
+    bool skipExisting = false; // --skip-existing: sources whose output file is there are not converted
+    int shardIndex = 0;        // --shard K/N: this process takes share K (0 <= K < N) of the pages
+    int shardCount = 1;        //   ... of N; 1 for all pages
+
+    bool sharded() const { return shardCount > 1; }
 
     bool toStdout() const { return output == QLatin1String("-"); }
 };

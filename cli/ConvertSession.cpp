@@ -13,6 +13,7 @@
 #include "ConversionSession.h"
 #include "OcrProjectDb.h"
 #include "Platform.h"
+#include "ProjectReader.h"
 #include "TesseractWord.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,10 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +63,13 @@ double meanConfidence(const OcrImgItem* item)
         }
     });
     return count > 0 ? sum / count : -1;
+}
+
+// The process's peak resident memory so far (Linux reports KiB).
+qint64 peakMemoryKiB()
+{
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? qint64(usage.ru_maxrss) : -1;
 }
 
 } // namespace
@@ -109,7 +120,32 @@ int ConvertSession::start()
         return ExitUsage;
     }
 
+    const QList<ImgUrlInputItem> chosen = chooseRecords(m_records);
+    if (chosen.isEmpty() && (m_options.sharded() || m_skipped > 0)) {
+        // More shards than pages, or every output there already: nothing
+        // to do is a success.
+        if (!m_options.quiet)
+            fail(m_skipped > 0 ? QStringLiteral("nothing to convert: the output of every page is there")
+                               : QStringLiteral("share %1/%2: no pages to convert")
+                                     .arg(m_options.shardIndex).arg(m_options.shardCount));
+        closeAndClean();
+        return ExitAllRecognised;
+    }
+
     m_model = std::make_unique<ConversionSession>();
+    connect(m_model.get(), &ConversionSession::itemStarted, this,
+            [this](OcrImgItem* item) { m_startedAt.insert(item, m_clock.elapsed()); });
+    connect(m_model.get(), &ConversionSession::itemFinished, this, &ConvertSession::itemStatus);
+    m_addedAt = m_clock.elapsed();
+    // A resumed project's pages come back first (its unfinished ones are
+    // queued again at once); the settings of this command replace its own.
+    if (m_resuming && !ProjectReader::loadInto(OcrProjectDb::instance(false), m_model.get())) {
+        fail(QStringLiteral("cannot read the project %1: %2")
+                 .arg(m_options.project, OcrProjectDb::instance(false)->lastError()));
+        m_model->dropAll();
+        closeAndClean();
+        return ExitSomeFailed;
+    }
     m_model->setMainlang(m_options.mainlang);
     m_model->setOtherlangs(QVariantList(m_options.otherlangs.begin(), m_options.otherlangs.end()));
     m_model->setPageDewarp(m_options.dewarp);
@@ -119,36 +155,165 @@ int ConvertSession::start()
     if (m_options.jobs > 0)
         m_model->threadPool()->setMaxThreadCount(m_options.jobs);
     m_model->setPageTimeLimit(m_options.pageTimeout);
-
-    m_addedAt = m_clock.elapsed();
-    connect(m_model.get(), &ConversionSession::itemStarted, this,
-            [this](OcrImgItem* item) { m_startedAt.insert(item, m_clock.elapsed()); });
-    connect(m_model.get(), &ConversionSession::itemFinished, this, &ConvertSession::itemStatus);
-    m_model->addFiles(m_records);
-    const QList<OcrImgItem*> items = m_model->items();
-    m_progress = std::make_unique<ProgressReporter>(items.size(), m_options.quiet,
+    addRecords(chosen);
+    m_progress = std::make_unique<ProgressReporter>(runTotal(), m_options.quiet,
                                                     ::isatty(STDERR_FILENO) == 1);
-    for (OcrImgItem* item : items) {
-        // A page of a document has the document as its orgSrc and its
-        // page number in its image's name.
-        const bool pdfPage = DocumentPages::isDocumentPage(item->src(), item->orgSrc());
-        m_isPdfPage.insert(item, pdfPage);
-        m_pageOf.insert(item, pdfPage ? DocumentPages::pageNumberOf(item->src()) : 1);
-        if (m_options.project.isEmpty()) {
-            m_traces.addWorkingImages(localPath(item->src()));
-            if (item->src() != item->orgSrc())
-                m_traces.addFolder(QFileInfo(localPath(item->src())).absolutePath());
-        }
-    }
-    for (OcrImgItem* item : items) {
-        if (!item->isRunning())
+    for (OcrImgItem* item : qAsConst(m_runItems)) {
+        if (item->isRunning())
+            continue;
+        if (m_resumedDone.contains(item))
+            keepPage(item);
+        else
             pageFinished(item); // failed already in the intake
     }
     QMetaObject::invokeMethod(this, [this] {
-        if (m_finished.size() == m_model->items().size())
+        if (m_finished.size() == runTotal())
             allDone();
     }, Qt::QueuedConnection);
     return -1;
+}
+
+namespace {
+
+// A page's identity across runs: its document (or image) and page number.
+// The page image's own name holds the process that drew it.
+QString pageKey(const QString& src, const QString& orgSrc)
+{
+    const int page = DocumentPages::isDocumentPage(src, orgSrc) ? DocumentPages::pageNumberOf(src) : 0;
+    return QDir::cleanPath(localPath(orgSrc)) + QLatin1Char('#') + QString::number(page);
+}
+
+// The output file a page goes to with one file per source, as the export
+// names it: the source's file name (the page image's with --split-pdf) and
+// the format's extension.
+QString outputFileOf(const ImgUrlInputItem& record, const ConvertOptions& options)
+{
+    const QString key = options.splitPdf ? record.src : record.orgSrc;
+    const QString name = toSafeFileName(QFileInfo(localPath(key)).fileName() + QLatin1Char('.') + options.format);
+    return QDir(QDir::cleanPath(QFileInfo(options.output).absoluteFilePath())).filePath(name);
+}
+
+} // namespace
+
+// The pages this process converts: its share of the sorted pages with
+// --shard (consecutive pages, so a long document falls into page ranges),
+// without those whose output file is there with --skip-existing.
+QList<ImgUrlInputItem> ConvertSession::chooseRecords(const QList<ImgUrlInputItem>& records)
+{
+    QList<ImgUrlInputItem> chosen = records;
+    if (m_options.sharded()) {
+        std::stable_sort(chosen.begin(), chosen.end(), [](const ImgUrlInputItem& a, const ImgUrlInputItem& b) {
+            const QString pa = QDir::cleanPath(localPath(a.orgSrc));
+            const QString pb = QDir::cleanPath(localPath(b.orgSrc));
+            if (pa != pb)
+                return pa < pb;
+            return DocumentPages::pageNumberOf(a.src) < DocumentPages::pageNumberOf(b.src);
+        });
+        const qint64 total = chosen.size();
+        const qint64 n = m_options.shardCount;
+        const qint64 k = m_options.shardIndex;
+        // Share k holds the pages i with floor(i * n / total) == k.
+        const int first = int((k * total + n - 1) / n);
+        const int end = int(((k + 1) * total + n - 1) / n);
+        chosen = chosen.mid(first, end - first);
+    }
+    if (m_options.skipExisting) {
+        QList<ImgUrlInputItem> left;
+        for (const ImgUrlInputItem& record : qAsConst(chosen)) {
+            if (!record.hasErr && QFileInfo::exists(outputFileOf(record, m_options)))
+                reportSkipped(record);
+            else
+                left << record;
+        }
+        chosen = left;
+    }
+    return chosen;
+}
+
+void ConvertSession::reportSkipped(const ImgUrlInputItem& record)
+{
+    ++m_skipped;
+    PageOutcome o;
+    o.path = localPath(record.orgSrc);
+    o.pdfPage = DocumentPages::isDocumentPage(record.src, record.orgSrc);
+    o.page = o.pdfPage ? DocumentPages::pageNumberOf(record.src) : 1;
+    o.state = PageOutcome::Skipped;
+    if (m_options.sharded())
+        o.shard = QStringLiteral("%1/%2").arg(m_options.shardIndex).arg(m_options.shardCount);
+    printJson(o);
+}
+
+void ConvertSession::trackItem(OcrImgItem* item)
+{
+    // A page of a document has the document as its orgSrc and its page
+    // number in its image's name.
+    const bool pdfPage = DocumentPages::isDocumentPage(item->src(), item->orgSrc());
+    m_isPdfPage.insert(item, pdfPage);
+    m_pageOf.insert(item, pdfPage ? DocumentPages::pageNumberOf(item->src()) : 1);
+    m_runItems << item;
+    if (m_options.project.isEmpty()) {
+        m_traces.addWorkingImages(localPath(item->src()));
+        if (item->src() != item->orgSrc())
+            m_traces.addFolder(QFileInfo(localPath(item->src())).absolutePath());
+    }
+}
+
+// The records become items of this run in their order: pages a resumed
+// project holds are taken from it (finished ones kept, failed ones
+// recognised again, unfinished ones already queued by the load), the rest
+// are added.
+void ConvertSession::addRecords(const QList<ImgUrlInputItem>& records)
+{
+    QHash<QString, OcrImgItem*> loaded;
+    for (OcrImgItem* item : m_model->items()) {
+        loaded.insert(pageKey(item->src(), item->orgSrc()), item);
+        if (DocumentPages::isDocumentPage(item->src(), item->orgSrc())) {
+            ImgUrlInputItem page;
+            page.src = item->src();
+            page.orgSrc = item->orgSrc();
+            m_loadedPages << page;
+        }
+    }
+    QList<ImgUrlInputItem> added;
+    QList<int> order; // index into records of each item of this run, added ones as -1
+    QList<OcrImgItem*> fromProject;
+    for (const ImgUrlInputItem& record : records) {
+        OcrImgItem* item = loaded.value(pageKey(record.src, record.orgSrc));
+        if (!item || record.hasErr) {
+            added << record;
+            fromProject << nullptr;
+            continue;
+        }
+        fromProject << item;
+        if (!item->isRunning() && item->isSuc()) {
+            m_resumedDone.insert(item);
+        } else if (!item->isRunning()) {
+            item->setMainlang(m_options.mainlang);
+            item->setOtherlangs(QVariantList(m_options.otherlangs.begin(), m_options.otherlangs.end()));
+            m_model->rerun(m_model->rowOf(item));
+        }
+    }
+    const int before = m_model->items().size();
+    m_model->addFiles(added);
+    const QList<OcrImgItem*> all = m_model->items();
+    int next = before;
+    for (OcrImgItem* item : qAsConst(fromProject)) {
+        if (item) {
+            trackItem(item);
+        } else if (next < all.size()) {
+            trackItem(all.at(next++));
+        }
+    }
+}
+
+// A page the resumed project holds finished: reported, not recognised again.
+void ConvertSession::keepPage(OcrImgItem* item)
+{
+    m_finished.insert(item);
+    const PageOutcome o = outcomeOf(item, PageOutcome::Skipped);
+    m_progress->pageFinished(o);
+    printJson(o);
+    releasePage(item);
 }
 
 bool ConvertSession::openProject(QString* error, int* status)
@@ -158,8 +323,11 @@ bool ConvertSession::openProject(QString* error, int* status)
     OcrProjectDb::OpenMode mode = OcrProjectDb::OpenOrCreate;
     if (!m_options.project.isEmpty()) {
         path = projectsDir().absoluteFilePath(projectFileName(m_options.project));
-        // Created exclusively: of two runs with the same new name one fails.
-        mode = OcrProjectDb::CreateOnly;
+        // Created exclusively: of two runs with the same new name one
+        // fails. --resume goes on with the one there (an empty file, what a
+        // kill during creation leaves, is a new project).
+        mode = m_options.resume ? OcrProjectDb::OpenOrCreate : OcrProjectDb::CreateOnly;
+        m_resuming = m_options.resume && QFileInfo(path).size() > 0;
     } else {
         const QString temp = platform::privateTempDir(error);
         if (temp.isEmpty())
@@ -170,7 +338,7 @@ bool ConvertSession::openProject(QString* error, int* status)
     }
     if (!store->openProject(path, mode)) {
         if (store->lastOpenFailure() == OcrProjectDb::OpenFailure::Exists) {
-            *error = QStringLiteral("project %1 already exists (%2); choose another name")
+            *error = QStringLiteral("project %1 already exists (%2); choose another name, or --resume to go on with it")
                          .arg(m_options.project, path);
             *status = ExitUsage;
         } else {
@@ -196,6 +364,9 @@ PageOutcome ConvertSession::outcomeOf(OcrImgItem* item, PageOutcome::State state
         o.seconds = (m_clock.elapsed() - m_startedAt.value(item, m_addedAt)) / 1000.0;
         o.confidence = state == PageOutcome::Recognised ? meanConfidence(item) : -1;
     }
+    o.peakMemoryKiB = peakMemoryKiB();
+    if (m_options.sharded())
+        o.shard = QStringLiteral("%1/%2").arg(m_options.shardIndex).arg(m_options.shardCount);
     return o;
 }
 
@@ -206,7 +377,7 @@ void ConvertSession::itemStatus(OcrImgItem* item)
     if (item->isRunning())
         return;
     pageFinished(item);
-    if (m_finished.size() == m_model->items().size() || (m_interrupted && m_model->pendingRuns() == 0))
+    if (m_finished.size() == runTotal() || (m_interrupted && m_model->pendingRuns() == 0))
         allDone();
 }
 
@@ -227,6 +398,24 @@ void ConvertSession::pageFinished(OcrImgItem* item)
         outcomeOf(item, item->isSuc() && !unsaved ? PageOutcome::Recognised : PageOutcome::Failed);
     m_progress->pageFinished(o);
     printJson(o);
+    releasePage(item);
+}
+
+// What a finished page no longer needs in memory or in the temporary folder:
+// its recognition results (the project holds them; only the HTML goes to the
+// output, and list mode derives its fields now) and its drawn page image (drawn
+// again from the document should a project need it). Memory then stays flat
+// however many pages a run has.
+void ConvertSession::releasePage(OcrImgItem* item)
+{
+    if (item->isRunning() || !item->saveErr().isEmpty())
+        return;
+    if (m_options.listMode && item->isSuc())
+        m_model->fieldsOf(m_model->rowOf(item));
+    if (item->resultCount() > 0 && item->saveErr().isEmpty())
+        item->setResults(TesseractResults());
+    if (m_isPdfPage.value(item, false))
+        QFile::remove(localPath(item->src()));
 }
 
 void ConvertSession::printJson(const PageOutcome& outcome)
@@ -246,12 +435,12 @@ void ConvertSession::allDone()
     if (m_interrupted) {
         // Pages that never ran stay in the project as waiting: the window
         // recognises them when the project is opened.
-        for (OcrImgItem* item : m_model->items()) {
+        for (OcrImgItem* item : qAsConst(m_runItems)) {
             if (!m_finished.contains(item))
                 printJson(outcomeOf(item, PageOutcome::Stopped));
         }
         m_progress->message(QStringLiteral("stopped: %1 of %2 pages recognised")
-                                .arg(m_finished.size()).arg(m_model->items().size()));
+                                .arg(m_finished.size()).arg(runTotal()));
         end(ExitInterrupted);
         return;
     }
@@ -261,7 +450,7 @@ void ConvertSession::allDone()
     // failure, and the end says so.
     if (!m_options.project.isEmpty() && !m_model->saveErr().isEmpty())
         m_model->retrySaves();
-    for (OcrImgItem* item : m_model->items()) {
+    for (OcrImgItem* item : qAsConst(m_runItems)) {
         if (m_unsaved.contains(item) && item->saveErr().isEmpty()) {
             ++m_savedLater;
             fail(QStringLiteral("saved after all: %1").arg(outcomeOf(item, PageOutcome::Recognised).label()));
@@ -269,10 +458,10 @@ void ConvertSession::allDone()
     }
     const int failed = m_progress->failed() - m_savedLater;
     if (failed > 0)
-        fail(QStringLiteral("%1 of %2 pages failed").arg(failed).arg(m_model->items().size()));
+        fail(QStringLiteral("%1 of %2 pages failed").arg(failed).arg(runTotal()));
     if (m_progress->warned() > 0)
         fail(QStringLiteral("%1 of %2 pages recognised with a warning").arg(m_progress->warned())
-                 .arg(m_model->items().size()));
+                 .arg(runTotal()));
     // What the project could not store at the end (a page saved once and
     // not again, the settings row) fails the run as well.
     if (!m_options.project.isEmpty() && !m_model->saveErr().isEmpty()) {
@@ -285,7 +474,7 @@ void ConvertSession::allDone()
     }
     if (m_options.listMode)
         m_model->refreshFields(false);
-    m_output = std::make_unique<ConvertOutput>(exportPagesOf(m_model->items()), m_options);
+    m_output = std::make_unique<ConvertOutput>(exportPagesOf(m_runItems), m_options);
     connect(m_output.get(), &ConvertOutput::finished, this, &ConvertSession::outputFinished);
     QString error;
     if (!m_output->start(&error)) {
@@ -378,6 +567,7 @@ void ConvertSession::closeAndClean()
     // Page images are drawn again from their documents when a project
     // needs them, so none is left behind.
     HandleImgUrlsThread::removePageFolders(m_records);
+    HandleImgUrlsThread::removePageFolders(m_loadedPages);
     OcrProjectDb::instance(false)->closeProject();
     m_languages.removePrivateFolder();
     if (m_options.project.isEmpty())

@@ -52,6 +52,13 @@ private slots:
 private:
     bool openProject(QString* error, int* status);
     void pageFinished(OcrImgItem* item);
+    void releasePage(OcrImgItem* item);
+    QList<ImgUrlInputItem> chooseRecords(const QList<ImgUrlInputItem>& records);
+    void addRecords(const QList<ImgUrlInputItem>& records);
+    void trackItem(OcrImgItem* item);
+    void keepPage(OcrImgItem* item);
+    void reportSkipped(const ImgUrlInputItem& record);
+    int runTotal() const { return m_pageOf.size(); }
     PageOutcome outcomeOf(OcrImgItem* item, PageOutcome::State state) const;
     QString unsavedText(const OcrImgItem* item) const;
     void allDone();
@@ -70,6 +77,17 @@ private:
     std::unique_ptr<ProgressReporter> m_progress;
     std::unique_ptr<ConvertOutput> m_output;
     QList<ImgUrlInputItem> m_records;
+    // The pages of this run in the order of its sources (the output's
+    // order): added now, or read back from a resumed project.
+    QList<OcrImgItem*> m_runItems;
+    // Page records of items read back from a resumed project, whose page
+    // folders (of the run that made them) go at the end as well.
+    QList<ImgUrlInputItem> m_loadedPages;
+    bool m_resuming = false;
+    // Pages the resumed project holds finished, and sources left out
+    // because their output is there.
+    QSet<OcrImgItem*> m_resumedDone;
+    int m_skipped = 0;
     QHash<OcrImgItem*, qint64> m_startedAt;   // ms on m_clock
     QHash<OcrImgItem*, int> m_pageOf;
     QHash<OcrImgItem*, bool> m_isPdfPage;

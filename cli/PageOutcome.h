@@ -6,7 +6,7 @@
 // report it.
 struct PageOutcome
 {
-    enum State { Recognised, Failed, Stopped };
+    enum State { Recognised, Failed, Stopped, Skipped };
 
     QString path;             // the file the user gave (the PDF for a page of one)
     int page = 1;             // page number within a PDF document; 1 for an image
@@ -16,6 +16,8 @@ struct PageOutcome
     QString warning;          // what to know about a recognised page, empty when nothing
     double seconds = 0;       // from the start of its recognition to its end
     double confidence = -1;   // mean word confidence, -1 when no word was found
+    qint64 peakMemoryKiB = -1; // the process's peak resident memory so far, -1 when unknown
+    QString shard;            // "K/N" of a process taking a share of the pages, else empty
 
     QString stateName() const
     {
@@ -24,6 +26,8 @@ struct PageOutcome
             return QStringLiteral("ok");
         case Failed:
             return QStringLiteral("failed");
+        case Skipped:
+            return QStringLiteral("skipped");
         case Stopped:
             break;
         }
@@ -36,5 +40,5 @@ struct PageOutcome
 };
 
 // One JSON object on one line: path, page, state, error, warning, seconds,
-// confidence.
+// confidence, and peakMemoryKiB and shard when known.
 QByteArray pageJsonLine(const PageOutcome& outcome);

@@ -16,6 +16,10 @@ QByteArray pageJsonLine(const PageOutcome& o)
     obj.insert(QStringLiteral("seconds"), std::round(o.seconds * 1000) / 1000);
     obj.insert(QStringLiteral("confidence"),
                o.confidence < 0 ? QJsonValue() : QJsonValue(std::round(o.confidence * 10) / 10));
+    if (!o.shard.isEmpty())
+        obj.insert(QStringLiteral("shard"), o.shard);
+    if (o.peakMemoryKiB >= 0)
+        obj.insert(QStringLiteral("peakMemoryKiB"), o.peakMemoryKiB);
     return QJsonDocument(obj).toJson(QJsonDocument::Compact) + '\n';
 }
 

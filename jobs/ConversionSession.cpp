@@ -26,6 +26,10 @@ namespace {
 constexpr int kLoadBatch = 100;
 // Page images of a loaded project drawn again at the same time.
 constexpr int kRedrawThreads = 2;
+// Document pages drawn ahead of recognition: the renderer keeps this many
+// pages ready beyond the running ones, so a worker rarely waits for
+// `mutool`, and a long document never has all its pages drawn at once.
+constexpr int kDrawAheadPages = 2;
 
 } // namespace
 
@@ -64,6 +68,43 @@ void ConversionSession::stopRedraws()
     m_redrawPool->clear();
     m_redrawPool->waitForDone();
     m_redrawCancel = std::make_shared<std::atomic<bool>>(false);
+    m_drawnAhead.clear();
+    m_drawAheadRow = 0;
+}
+
+void ConversionSession::drawAhead()
+{
+    // Pages drawn ahead whose runs have started (or gone) no longer count.
+    for (auto it = m_drawnAhead.begin(); it != m_drawnAhead.end();) {
+        const auto found = m_pending.constFind(*it);
+        if (found == m_pending.constEnd() || found->started)
+            it = m_drawnAhead.erase(it);
+        else
+            ++it;
+    }
+    // Runs start in the order they were queued, which is row order for the
+    // pages of one addition; a run queued again later draws its own page.
+    for (; m_drawAheadRow < m_items.size() && m_drawnAhead.size() < kDrawAheadPages; ++m_drawAheadRow) {
+        OcrImgItem* item = m_items.at(m_drawAheadRow);
+        const auto found = m_pending.constFind(item->itemId());
+        if (found == m_pending.constEnd() || found->started
+            || !DocumentPages::isDocumentPage(item->src(), item->orgSrc())
+            || QFileInfo::exists(QUrl(item->src()).toLocalFile()))
+            continue;
+        m_drawnAhead.insert(item->itemId());
+        const QString src = item->src();
+        const QString orgSrc = item->orgSrc();
+        const std::shared_ptr<std::atomic<bool>> cancel = m_redrawCancel;
+        const std::shared_ptr<OcrRunTicket> ticket = found->ticket;
+        // The run draws the page itself when this drawing has not finished
+        // (the two never write the same file: each draws into a name of its
+        // own and renames). A failure here is left to the run to report.
+        m_redrawPool->start([src, orgSrc, cancel, ticket] {
+            if (cancel->load() || ticket->cancelled())
+                return;
+            DocumentPages::ensurePageImage(src, orgSrc, cancel.get());
+        });
+    }
 }
 
 void ConversionSession::redrawMissingPages()
@@ -294,6 +335,7 @@ void ConversionSession::runStarted(quint64 itemId, quint64 runId)
         QTimer::singleShot(std::min(limit, std::numeric_limits<int>::max() / 1000) * 1000, this,
                            [this, itemId, runId, limit] { runTimedOut(itemId, runId, limit); });
     }
+    drawAhead();
     OcrImgItem* item = byId(itemId);
     if (!item)
         return;
@@ -454,6 +496,8 @@ void ConversionSession::dropQueued()
         it = m_pending.erase(it);
     }
     m_pool->clear();
+    // Pages drawn ahead for the dropped runs are not needed now.
+    stopRedraws();
 }
 
 void ConversionSession::dropAll()
@@ -462,6 +506,7 @@ void ConversionSession::dropAll()
         run.ticket->cancel();
     m_pending.clear();
     m_pool->clear();
+    stopRedraws();
 }
 
 void ConversionSession::remove(int row)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QVariantList>
 
 #include <atomic>
@@ -223,12 +224,17 @@ private:
     bool removeStoredItems();
     void changed(int row);
     void stopRedraws();
+    void drawAhead();
 
     QThreadPool* m_pool;
     // Draws missing page images of a loaded project; m_redrawCancel stops
     // the drawings of the list they were started for.
     QThreadPool* m_redrawPool;
     std::shared_ptr<std::atomic<bool>> m_redrawCancel;
+    // Document pages whose images are drawn ahead of their runs (item ids),
+    // and the row the look for the next ones goes on from.
+    QSet<quint64> m_drawnAhead;
+    int m_drawAheadRow = 0;
     std::shared_ptr<MemoryAdmission> m_admission;
     QList<OcrImgItem*> m_items;
     QHash<quint64, PendingRun> m_pending;

@@ -13,7 +13,9 @@
 // A 1 ms timer on the main thread records the longest gap between its ticks.
 // Every figure is printed beside the same figure of the 100-item project.
 //
-// bench_window_projects [--large] [--sizes 100,1000]
+//   memory      resident memory once the list is drawn, and the peak so far
+//
+// bench_window_projects [--large] [--sizes 100,1000,5000,20000]
 
 #include "AppIdentity.h"
 #include "DrawnPages.h"
@@ -138,7 +140,22 @@ struct Figures
 {
     double loadMs = 0, drawnMs = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
            pageStall = 0, recentsStall = 0;
+    // The window's resident memory once the list is drawn, and its peak so far (MiB).
+    double residentMiB = 0, peakMiB = 0;
 };
+
+// A "VmRSS" or "VmHWM" line of /proc/self/status, in MiB.
+double statusMiB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
 
 // Waits until the window has drawn a frame after this call.
 void waitForFrame(QQuickWindow* win)
@@ -199,6 +216,8 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     waitForFrame(win);
     f.drawnMs = t.elapsed();
     f.loadStall = meter.stop();
+    f.residentMiB = statusMiB("VmRSS:");
+    f.peakMiB = statusMiB("VmHWM:");
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
         std::printf("  loaded after %.0f ms, drawn after %.0f ms, longest stall ended at %.0f ms\n", f.loadMs,
                     f.drawnMs, meter.longestEnd());
@@ -343,6 +362,8 @@ int main(int argc, char* argv[])
     row("stall: list step", &Figures::stepStall);
     row("stall: list page", &Figures::pageStall);
     row("stall: recents open", &Figures::recentsStall);
+    row("resident MiB, loaded", &Figures::residentMiB);
+    row("peak MiB so far", &Figures::peakMiB);
     std::fflush(stdout);
     OcrProjectDb::instance(false)->closeProject();
     return 0;
