@@ -2,6 +2,7 @@
 
 #include "ConvertOutput.h"
 #include "ExportPage.h"
+#include "ExportRequest.h"
 #include "InputGathering.h"
 #include "ProgressReporter.h"
 
@@ -189,7 +190,9 @@ QString pageKey(const QString& src, const QString& orgSrc)
 QString outputFileOf(const ImgUrlInputItem& record, const ConvertOptions& options)
 {
     const QString key = options.splitPdf ? record.src : record.orgSrc;
-    const QString name = toSafeFileName(QFileInfo(localPath(key)).fileName() + QLatin1Char('.') + options.format);
+    // The export's own extension: ALTO files end in ".xml", not in the format's name.
+    const QString extension = exportFormatExtension(ConvertOutput::formatFor(options.format));
+    const QString name = toSafeFileName(QFileInfo(localPath(key)).fileName() + QLatin1Char('.') + extension);
     return QDir(QDir::cleanPath(QFileInfo(options.output).absoluteFilePath())).filePath(name);
 }
 
@@ -409,6 +412,11 @@ void ConvertSession::pageFinished(OcrImgItem* item)
 void ConvertSession::releasePage(OcrImgItem* item)
 {
     if (item->isRunning() || !item->saveErr().isEmpty())
+        return;
+    // Searchable PDF, hOCR and ALTO are written from the words' boxes and,
+    // for PDF, the page image itself, so those outputs keep both.
+    const ExportFormat format = ConvertOutput::formatFor(m_options.format);
+    if (format == ExportFormat::Pdf || format == ExportFormat::Hocr || format == ExportFormat::Alto)
         return;
     if (m_options.listMode && item->isSuc())
         m_model->fieldsOf(m_model->rowOf(item));

@@ -20,6 +20,30 @@ Item {
     property size pageSize: Qt.size(0, 0)
     onWordBoxChanged: Qt.callLater(scrollToWord)
 
+    // The image file is shown turned by the item's quarter turns, while word
+    // boxes are in the pixels of the upright page: these convert between the
+    // two (pageSize is the upright page's size).
+    function storedBoxOf(box) {
+        var w = pageSize.width
+        var h = pageSize.height
+        switch (image.turn) {
+        case 1: return Qt.rect(box.y, w - box.x - box.width, box.height, box.width)
+        case 2: return Qt.rect(w - box.x - box.width, h - box.y - box.height, box.width, box.height)
+        case 3: return Qt.rect(h - box.y - box.height, box.x, box.height, box.width)
+        default: return box
+        }
+    }
+    function uprightPointOf(x, y) {
+        var w = pageSize.width
+        var h = pageSize.height
+        switch (image.turn) {
+        case 1: return Qt.point(w - y, x)
+        case 2: return Qt.point(w - x, h - y)
+        case 3: return Qt.point(y, h - x)
+        default: return Qt.point(x, y)
+        }
+    }
+
     // Moves the image so that the outlined word is in view.
     function scrollToWord() {
         if (!wordOutline.visible)
@@ -111,7 +135,9 @@ Item {
             scale: root.imgScale
 
             // Page pixels in the image's own coordinates.
-            readonly property real pageZoom: root.pageSize.width > 0 ? paintedWidth / root.pageSize.width : 0
+            readonly property real storedWidth: across ? root.pageSize.height : root.pageSize.width
+            readonly property real pageZoom: storedWidth > 0 ? paintedWidth / storedWidth : 0
+            readonly property rect storedWordBox: root.storedBoxOf(root.wordBox)
             readonly property real paintedX: (width - paintedWidth) / 2
             readonly property real paintedY: (height - paintedHeight) / 2
 
@@ -121,10 +147,10 @@ Item {
                 objectName: "wordOutline"
                 readonly property real pad: 2
                 visible: image.status === Image.Ready && image.pageZoom > 0 && root.wordBox.width > 0
-                x: image.paintedX + root.wordBox.x * image.pageZoom - pad
-                y: image.paintedY + root.wordBox.y * image.pageZoom - pad
-                width: root.wordBox.width * image.pageZoom + 2 * pad
-                height: root.wordBox.height * image.pageZoom + 2 * pad
+                x: image.paintedX + image.storedWordBox.x * image.pageZoom - pad
+                y: image.paintedY + image.storedWordBox.y * image.pageZoom - pad
+                width: image.storedWordBox.width * image.pageZoom + 2 * pad
+                height: image.storedWordBox.height * image.pageZoom + 2 * pad
                 color: "#22E8412C"
                 border.color: "#E8412C"
                 border.width: Math.max(1, 2 / image.scale)
@@ -152,7 +178,9 @@ Item {
                 if (image.pageZoom <= 0)
                     return
                 var p = image.mapFromItem(viewport, mouse.x, mouse.y)
-                root.pageClicked((p.x - image.paintedX) / image.pageZoom, (p.y - image.paintedY) / image.pageZoom)
+                var upright = root.uprightPointOf((p.x - image.paintedX) / image.pageZoom,
+                                                  (p.y - image.paintedY) / image.pageZoom)
+                root.pageClicked(upright.x, upright.y)
             }
         }
     }

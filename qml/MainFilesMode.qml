@@ -389,17 +389,28 @@ Item {
                 border.width: 2
                 clip: true
 
-                Image {
-                    id: pageImage
-                    objectName: "wordStripImage"
+                // The upright page at the strip's zoom; the image file inside
+                // it is turned by the item's quarter turns about its centre.
+                Item {
                     x: 2 - strip.clipX * strip.zoom
                     y: 2 - strip.clipY * strip.zoom
                     width: editor.pageSize.width * strip.zoom
                     height: editor.pageSize.height * strip.zoom
-                    source: editor.wordBox.width > 0 || editor.lineBox.height > 0 ? root.item.src : ""
-                    asynchronous: true
-                    smooth: true
-                    mipmap: true
+
+                    Image {
+                        id: pageImage
+                        objectName: "wordStripImage"
+                        readonly property int turn: root.item ? root.item.turn : 0
+                        readonly property bool across: turn % 2 === 1
+                        anchors.centerIn: parent
+                        width: across ? parent.height : parent.width
+                        height: across ? parent.width : parent.height
+                        rotation: 90 * turn
+                        source: editor.wordBox.width > 0 || editor.lineBox.height > 0 ? root.item.src : ""
+                        asynchronous: true
+                        smooth: true
+                        mipmap: true
+                    }
                 }
 
                 // The word itself, outlined as on the page.
