@@ -10,6 +10,10 @@
 
 namespace {
 int g_pipe[2] = {-1, -1};
+// The process that watches. A child forked by QProcess runs the handler
+// until it executes its program and shares the pipe until then, so a signal
+// to the whole process group would otherwise be counted twice.
+pid_t g_watcherPid = 0;
 
 sigset_t terminationSignals()
 {
@@ -37,6 +41,7 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent)
         ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
         return;
     }
+    g_watcherPid = ::getpid();
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &UnixSignalWatcher::readPipe);
 
@@ -54,6 +59,13 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent)
 void UnixSignalWatcher::handleSignal(int signum)
 {
     // Only async-signal-safe calls here.
+    if (::getpid() != g_watcherPid) {
+        // A forked child that has not yet executed its program: it ends as
+        // the signal's default action would end it.
+        ::signal(signum, SIG_DFL);
+        ::raise(signum);
+        return;
+    }
     const char byte = static_cast<char>(signum);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
 }
