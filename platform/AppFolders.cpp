@@ -6,8 +6,8 @@
 
 namespace {
 
-// An XDG base folder: the variable's value when it is an absolute path (the
-// specification says to ignore relative ones), else the fallback below home.
+// An XDG base folder: the variable's value when it is an absolute path (a
+// relative value is ignored, as other desktop programs do), else the fallback below home.
 QString xdgBaseDir(const char* variable, const char* fallbackBelowHome)
 {
     const QString value = QFile::decodeName(qgetenv(variable));

@@ -38,7 +38,7 @@ private slots:
         QTest::addColumn<QString>("expectedConfig");
         QTest::newRow("unset") << "" << "" << ".local/share" << ".config";
         QTest::newRow("set") << "/data" << "/conf" << "data" << "conf";
-        // The specification says relative values are to be ignored.
+        // Relative values are ignored, as other desktop programs ignore them.
         QTest::newRow("relative ignored") << "rel-data" << "rel-conf" << ".local/share" << ".config";
     }
 
