@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct ExportPage;
 
@@ -20,6 +21,11 @@ public:
     bool hasError() const { return m_hasError; }
     QString errorText() const { return m_errorText; }
 
+    // Files written beside the handler's own files that those name (a
+    // dewarped page's image named by hOCR or ALTO); they go wherever the
+    // files they stand beside go.
+    QStringList sideFiles() const { return m_sideFiles; }
+
 protected:
     AbsExportHandler() = default;
     AbsExportHandler(const AbsExportHandler&) = delete;
@@ -31,7 +37,10 @@ protected:
         m_errorText = text;
     }
 
+    void addSideFile(const QString& path) { m_sideFiles << path; }
+
 private:
+    QStringList m_sideFiles;
     bool m_hasError = false;
     QString m_errorText;
 };

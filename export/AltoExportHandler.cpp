@@ -27,12 +27,27 @@ QString esc(const QString& text)
 void AltoExportHandler::openFile(const QString& path)
 {
     HtmlExportHandler::openFile(path);
+    m_path = path;
     m_headerWritten = false;
 }
 
 void AltoExportHandler::writeItem(const ExportPage& page, int index)
 {
+    if (hasError())
+        return;
     const PageLayout layout = pageLayoutOf(page);
+    const int p = index + 1;
+    QString sideFile;
+    QString error;
+    const QString image = placePageImage(layout, m_path, p, &sideFile, &error);
+    if (image.isEmpty() && !error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    if (!sideFile.isEmpty())
+        addSideFile(sideFile);
+    // The blocks of a page stored turned stand turned in the image.
+    const QString rotation = layout.textAngle ? QStringLiteral(" ROTATION=\"%1\"").arg(layout.textAngle) : QString();
     QString out;
     if (!m_headerWritten) {
         out += QStringLiteral(
@@ -46,11 +61,10 @@ void AltoExportHandler::writeItem(const ExportPage& page, int index)
                    "<OCRProcessing ID=\"OCR_0\">\n<ocrProcessingStep>\n<processingSoftware>\n"
                    "<softwareName>img2text</softwareName>\n</processingSoftware>\n</ocrProcessingStep>\n"
                    "</OCRProcessing>\n</Description>\n<Layout>\n")
-                   .arg(esc(layout.image));
+                   .arg(esc(image));
         m_headerWritten = true;
     }
-    const int p = index + 1;
-    const QRect pageBox(QPoint(0, 0), layout.pageSize);
+    const QRect pageBox(QPoint(0, 0), layout.imageSize);
     QRect printSpace;
     for (const PageLayoutArea& area : layout.areas)
         printSpace = printSpace.united(area.box);
@@ -59,32 +73,37 @@ void AltoExportHandler::writeItem(const ExportPage& page, int index)
     out += QStringLiteral("<Page ID=\"page_%1\" PHYSICAL_IMG_NR=\"%1\" WIDTH=\"%2\" HEIGHT=\"%3\">\n"
                           "<PrintSpace %4>\n")
                .arg(p)
-               .arg(layout.pageSize.width())
-               .arg(layout.pageSize.height())
+               .arg(layout.imageSize.width())
+               .arg(layout.imageSize.height())
                .arg(box(printSpace));
     int areaNo = 0;
     int lineNo = 0;
     int wordNo = 0;
     for (const PageLayoutArea& area : layout.areas) {
         ++areaNo;
-        out += QStringLiteral("<TextBlock ID=\"block_%1_%2\" %3 LANG=\"%4\">\n")
+        out += QStringLiteral("<TextBlock ID=\"block_%1_%2\" %3%4 LANG=\"%5\">\n")
                    .arg(p)
                    .arg(areaNo)
-                   .arg(box(area.box), esc(layout.language));
+                   .arg(box(area.box), rotation, esc(layout.language));
         for (const PageLayoutLine& line : area.lines) {
             ++lineNo;
             out += QStringLiteral("<TextLine ID=\"line_%1_%2\" %3>\n").arg(p).arg(lineNo).arg(box(line.box));
             const PageWord* previous = nullptr;
             for (const PageWord* w : line.words) {
                 ++wordNo;
-                const QRect r = pixelBox(w->box);
+                const QRect r = imageBox(layout, w->box);
                 if (previous) {
+                    // The gap after the previous word along the line, on
+                    // the upright page, placed in the image.
                     const QRect prev = pixelBox(previous->box);
-                    const int gap = std::max(0, r.left() - prev.right() - 1);
+                    const QRect here = pixelBox(w->box);
+                    const int gap = std::max(0, here.left() - prev.right() - 1);
+                    const QRect space =
+                        imageBox(layout, QRectF(prev.right() + 1, prev.top(), std::max(gap, 1), prev.height()));
                     out += QStringLiteral("<SP WIDTH=\"%1\" HPOS=\"%2\" VPOS=\"%3\"/>\n")
                                .arg(gap)
-                               .arg(prev.right() + 1)
-                               .arg(prev.top());
+                               .arg(space.left())
+                               .arg(space.top());
                 }
                 out += QStringLiteral("<String ID=\"string_%1_%2\" %3 WC=\"%4\" CONTENT=\"%5\"/>\n")
                            .arg(p)

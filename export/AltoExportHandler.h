@@ -18,5 +18,6 @@ public:
     void finishFile() override;
 
 private:
+    QString m_path;
     bool m_headerWritten = false;
 };

@@ -263,6 +263,7 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
     handler->finishFile();
     if (handler->hasError())
         return handlerFailed(handler->errorText());
+    const QStringList sideFiles = handler->sideFiles();
     handler.reset();
     if (cancelled())
         return outcome;
@@ -271,6 +272,12 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
     // within the same second); an export folder of the same name takes the
     // files beside its own, each under a name of its own.
     if (merged) {
+        // Page images the merged file names by their names go beside it.
+        for (const QString& side : sideFiles) {
+            const QString target = QDir(folder).filePath(QFileInfo(side).fileName());
+            if (!moveReplacing(side, target))
+                return failed(createFailed(target, lastSystemError()));
+        }
         if (!moveReplacing(stagedMerged, mergedPath))
             return failed(createFailed(mergedPath, lastSystemError()));
         outcome.resultPath = mergedPath;

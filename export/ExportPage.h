@@ -5,9 +5,13 @@
 #include "PageWords.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
+#include <memory>
 #include <vector>
+
+class QTemporaryDir;
 
 class OcrImgItem;
 
@@ -36,7 +40,49 @@ struct ExportPage
     std::vector<PageWord> workWords;
     PageGeometry geometry;
     QString languages;
+    // How the item was recognised, so that a dewarped page can be made again:
+    // dewarping was on, tables were looked for (the working image was then
+    // grey), and the clockwise quarter turns that showed the page upright.
+    bool pageDewarp = false;
+    bool detectTables = false;
+    int turn = 0;
 };
+
+// A page as the page formats write it: the words as the user left them, in
+// the pixels of the upright page (pageSize), and the image they are on.
+struct PreparedPage
+{
+    std::vector<PageWord> words;
+    // The geometry the words were placed by (found again for results stored
+    // before it was kept).
+    PageGeometry geometry;
+    // The upright page's size in pixels; empty when the image cannot be read.
+    QSize pageSize;
+    // The page image: the source, or for a dewarped page its dewarped image
+    // made again into a temporary file (dewarped true), which lives as long
+    // as this value (or a copy of it).
+    QString image;
+    bool dewarped = false;
+    // Clockwise quarter turns that show image upright, on top of the turn
+    // its own metadata (a JPEG's EXIF orientation) asks for.
+    int imageTurns = 0;
+    // The same turns counted from the pixels as the file stores them (its
+    // metadata's turn included), for formats that name the file.
+    int storedTurns = 0;
+    // The image as the file stores it (before any turn).
+    QSize storedSize;
+    std::shared_ptr<QTemporaryDir> temporary;
+};
+
+// The page ready for the page formats: pageWordsAsLeft, and the image the
+// words are on. A dewarped page's dewarped image is made again from its
+// source (PageWords::remakeDewarpedPage); when that fails the source is
+// used, and the failure is logged. Called on the export's thread.
+PreparedPage preparePage(const ExportPage& page);
+
+// A box of the upright page (pageSize, which the stored image shows after
+// storedTurns clockwise quarter turns) in the pixels of the stored image.
+QRectF boxInStoredImage(const QRectF& uprightBox, const QSize& pageSize, int storedTurns);
 
 // The words of a page as the user left them, in page pixels: the recognised
 // words mapped onto the page (an unknown geometry is found again from the

@@ -22,12 +22,27 @@ QString attr(const QString& text)
 void HocrExportHandler::openFile(const QString& path)
 {
     HtmlExportHandler::openFile(path);
+    m_path = path;
     m_headerWritten = false;
 }
 
 void HocrExportHandler::writeItem(const ExportPage& page, int index)
 {
+    if (hasError())
+        return;
     const PageLayout layout = pageLayoutOf(page);
+    const int p = index + 1;
+    QString sideFile;
+    QString error;
+    const QString image = placePageImage(layout, m_path, p, &sideFile, &error);
+    if (image.isEmpty() && !error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    if (!sideFile.isEmpty())
+        addSideFile(sideFile);
+    // Lines of a page stored turned run turned in the image.
+    const QString angle = layout.textAngle ? QStringLiteral("; textangle %1").arg(layout.textAngle) : QString();
     QString out;
     if (!m_headerWritten) {
         out += QStringLiteral(
@@ -42,11 +57,10 @@ void HocrExportHandler::writeItem(const ExportPage& page, int index)
                    .arg(attr(layout.language));
         m_headerWritten = true;
     }
-    const int p = index + 1;
     out += QStringLiteral("<div class=\"ocr_page\" id=\"page_%1\" title=\"image &quot;%2&quot;; %3; ppageno %4\">\n")
                .arg(p)
-               .arg(attr(layout.image).replace(QLatin1String("&quot;"), QLatin1String("\\&quot;")))
-               .arg(bbox(QRect(QPoint(0, 0), layout.pageSize)))
+               .arg(attr(image).replace(QLatin1String("&quot;"), QLatin1String("\\&quot;")))
+               .arg(bbox(QRect(QPoint(0, 0), layout.imageSize)))
                .arg(index);
     int areaNo = 0;
     int lineNo = 0;
@@ -60,10 +74,10 @@ void HocrExportHandler::writeItem(const ExportPage& page, int index)
                    .arg(bbox(area.box), attr(layout.language));
         for (const PageLayoutLine& line : area.lines) {
             ++lineNo;
-            out += QStringLiteral("<span class=\"ocr_line\" id=\"line_%1_%2\" title=\"%3\">")
+            out += QStringLiteral("<span class=\"ocr_line\" id=\"line_%1_%2\" title=\"%3%4\">")
                        .arg(p)
                        .arg(lineNo)
-                       .arg(bbox(line.box));
+                       .arg(bbox(line.box), angle);
             bool first = true;
             for (const PageWord* w : line.words) {
                 ++wordNo;
@@ -73,7 +87,7 @@ void HocrExportHandler::writeItem(const ExportPage& page, int index)
                 out += QStringLiteral("<span class=\"ocrx_word\" id=\"word_%1_%2\" title=\"%3; x_wconf %4\">%5</span>")
                            .arg(p)
                            .arg(wordNo)
-                           .arg(bbox(pixelBox(w->box)))
+                           .arg(bbox(imageBox(layout, w->box)))
                            .arg(int(std::lround(std::clamp(w->confidence, 0.0, 100.0))))
                            .arg(w->text.toHtmlEscaped());
             }

@@ -16,5 +16,6 @@ public:
     void finishFile() override;
 
 private:
+    QString m_path;
     bool m_headerWritten = false;
 };

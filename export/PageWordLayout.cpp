@@ -1,6 +1,8 @@
 #include "PageWordLayout.h"
 
-#include <QImageReader>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -13,18 +15,23 @@ QRect pixelBox(const QRectF& box)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+QRect imageBox(const PageLayout& layout, const QRectF& uprightBox)
+{
+    return pixelBox(boxInStoredImage(uprightBox, layout.pageSize, layout.storedTurns));
+}
+
 PageLayout pageLayoutOf(const ExportPage& page)
 {
     PageLayout layout;
-    PageGeometry geometry;
-    layout.words = pageWordsAsLeft(page, &geometry);
-    layout.image = page.pageImage;
-    if (geometry.known()) {
-        layout.pageSize = QSize(geometry.pageWidth, geometry.pageHeight);
-    } else {
-        QImageReader reader(page.pageImage);
-        layout.pageSize = reader.size();
-    }
+    PreparedPage prepared = preparePage(page);
+    layout.words = std::move(prepared.words);
+    layout.image = prepared.image;
+    layout.dewarped = prepared.dewarped;
+    layout.temporary = prepared.temporary;
+    layout.pageSize = prepared.pageSize;
+    layout.storedTurns = prepared.storedTurns;
+    layout.imageSize = prepared.storedTurns % 2 ? prepared.pageSize.transposed() : prepared.pageSize;
+    layout.textAngle = 90 * prepared.storedTurns;
     layout.language = page.languages.section(QLatin1Char('+'), 0, 0);
     if (layout.language.isEmpty())
         layout.language = QStringLiteral("eng");
@@ -32,7 +39,7 @@ PageLayout pageLayoutOf(const ExportPage& page)
     for (const PageWord& w : layout.words) {
         if (w.box.isEmpty() || w.text.isEmpty())
             continue;
-        const QRect box = pixelBox(w.box);
+        const QRect box = imageBox(layout, w.box);
         if (!previous || previous->block != w.block) {
             layout.areas.emplace_back();
             layout.areas.back().box = box;
@@ -48,4 +55,26 @@ PageLayout pageLayoutOf(const ExportPage& page)
         previous = &w;
     }
     return layout;
+}
+
+QString placePageImage(const PageLayout& layout, const QString& outputPath, int pageNo, QString* sideFile,
+                       QString* error)
+{
+    if (sideFile)
+        sideFile->clear();
+    if (!layout.dewarped)
+        return layout.image;
+    const QFileInfo output(outputPath);
+    const QString name = QStringLiteral("%1-page%2-dewarped.jpg").arg(output.completeBaseName()).arg(pageNo);
+    const QString target = output.dir().filePath(name);
+    QFile::remove(target);
+    if (!QFile::copy(layout.image, target)) {
+        if (error)
+            *error = QStringLiteral("The page image could not be written: %1").arg(target);
+        QFile::remove(target);
+        return QString();
+    }
+    if (sideFile)
+        *sideFile = target;
+    return name;
 }

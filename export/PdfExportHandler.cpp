@@ -14,10 +14,11 @@ void PdfExportHandler::writeItem(const ExportPage& page, int index)
     Q_UNUSED(index);
     if (!m_writer || hasError())
         return;
-    PageGeometry geometry;
-    const std::vector<PageWord> words = pageWordsAsLeft(page, &geometry);
-    const QSizeF pageSize = geometry.known() ? QSizeF(geometry.pageWidth, geometry.pageHeight) : QSizeF();
-    if (!m_writer->addPage(page.pageImage, geometry.quarterTurns, pageSize, words))
+    // A dewarped page shows its dewarped image (made again for the export):
+    // that is the image its words were read on.
+    const PreparedPage prepared = preparePage(page);
+    const QSizeF pageSize = prepared.geometry.known() ? QSizeF(prepared.pageSize) : QSizeF();
+    if (!m_writer->addPage(prepared.image, prepared.imageTurns, pageSize, prepared.words))
         fail(m_writer->errorText());
 }
 

@@ -1,6 +1,9 @@
 #include "PageWords.h"
 
+#include "DewarpWorkingImage.h"
 #include "ImageNormalize.h"
+#include "JobsLog.h"
+#include "Platform.h"
 #include "TesseractBlockResult.h"
 #include "TesseractHtml.h"
 #include "TesseractTableResult.h"
@@ -110,6 +113,44 @@ PageGeometry geometryOfOldResults(const QString& imagePath)
         g.workHeight = made.height;
     }
     return g;
+}
+
+bool remakeDewarpedPage(const QString& imagePath, int quarterTurns, bool toGray, const QSize& expected,
+                        const QString& targetPath)
+{
+    QFile::remove(targetPath);
+    const QString tempRoot = platform::privateTempDir();
+    if (tempRoot.isEmpty())
+        return false;
+    QTemporaryDir dir(QDir(tempRoot).filePath(QStringLiteral("dewarp-XXXXXX")));
+    if (!dir.isValid())
+        return false;
+    // NOTE: the same request as the recognition run's, with the turn it
+    // applied given rather than detected again.
+    UprightRequest upright;
+    upright.detectTurn = false;
+    upright.quarterTurns = ((quarterTurns % 4) + 4) % 4;
+    upright.straighten = true;
+    const QString work = dir.filePath(QStringLiteral("work.jpg"));
+    WorkingImageReport made;
+    if (!make_working_image(QFile::encodeName(imagePath).constData(), QFile::encodeName(work).constData(), toGray,
+                            false, 1, &made, &upright))
+        return false;
+    const QString dewarped = dewarpWorkingImage(work);
+    if (dewarped == work) {
+        qCWarning(lcJobs) << "the dewarped page of" << imagePath << "could not be made again";
+        return false;
+    }
+    const QSize size = QImageReader(dewarped).size();
+    if (size != expected) {
+        qCWarning(lcJobs) << "the dewarped page of" << imagePath << "came out" << size << "instead of" << expected;
+        return false;
+    }
+    if (!QFile::rename(dewarped, targetPath) && !QFile::copy(dewarped, targetPath)) {
+        QFile::remove(targetPath);
+        return false;
+    }
+    return true;
 }
 
 } // namespace PageWords

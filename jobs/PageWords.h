@@ -4,6 +4,7 @@
 #include "PageGeometry.h"
 
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <vector>
@@ -50,5 +51,18 @@ std::vector<PageWord> pageWords(const TesseractResults& results, const PageGeome
 // be made the working size is taken to be the page's (a plain copy); an
 // image that cannot be read gives an unknown geometry.
 PageGeometry geometryOfOldResults(const QString& imagePath);
+
+// Makes the dewarped page of a recognised item again into targetPath (a
+// JPEG), for an export that shows the page the words are on: the dewarped
+// image is not kept after recognition. The source at imagePath is turned by
+// quarterTurns, straightened, normalised (grey when toGray, as a run with
+// table detection does) and dewarped by the same steps recognition takes,
+// all of them deterministic, in a private temporary folder that is removed.
+// True only when the page was made and has the size expected (the dewarped
+// page's size kept with the results), so that its pixels are the ones the
+// boxes were measured in; otherwise nothing is left at targetPath. Takes as
+// long as the dewarp (a second or a few): call it off the GUI thread.
+bool remakeDewarpedPage(const QString& imagePath, int quarterTurns, bool toGray, const QSize& expected,
+                        const QString& targetPath);
 
 } // namespace PageWords
