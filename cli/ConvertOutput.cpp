@@ -108,6 +108,11 @@ bool ConvertOutput::start(QString* error)
     request.folder = m_staging->path();
     request.mergeAll = m_options.merge;
     request.mergePdf = !m_options.splitPdf;
+    // A merged hOCR or ALTO file is staged under the target's name, so that
+    // page images it names beside it (a dewarped page's) are named after it.
+    if ((request.format == ExportFormat::Hocr || request.format == ExportFormat::Alto) && m_options.merge
+        && !m_options.toStdout())
+        request.mergedName = QFileInfo(cleanTarget(m_options.output)).completeBaseName();
     const ExportJob job(request, m_pages);
     m_worker.reset(QThread::create([this, job] { m_outcome = job.run(m_cancel); }));
     connect(m_worker.get(), &QThread::finished, this, &ConvertOutput::exportFinished);
@@ -138,7 +143,9 @@ bool ConvertOutput::placeResult(QString* error)
     // in place, and no empty file or text; the run reports the failures.
     if (m_outcome.filesWritten == 0)
         return true;
-    const QFileInfo staged = stagedEntry(m_staging->path());
+    // Page images the merged file names stand beside it in the staging folder.
+    const QFileInfo staged = m_options.merge && !m_outcome.sideFiles.isEmpty() ? QFileInfo(m_outcome.resultPath)
+                                                                                : stagedEntry(m_staging->path());
     if (!staged.exists()) {
         *error = QStringLiteral("the export wrote nothing");
         return false;
@@ -160,8 +167,14 @@ bool ConvertOutput::placeResult(QString* error)
             *error = QStringLiteral("cannot write to standard output");
         return written;
     }
-    if (m_options.merge)
-        return moveReplacing(staged.absoluteFilePath(), cleanTarget(m_options.output), error);
+    if (m_options.merge) {
+        const QString target = cleanTarget(m_options.output);
+        for (const QString& side : m_outcome.sideFiles) {
+            if (!moveReplacing(side, QFileInfo(target).dir().filePath(QFileInfo(side).fileName()), error))
+                return false;
+        }
+        return moveReplacing(staged.absoluteFilePath(), target, error);
+    }
     return placeFiles(staged.absoluteFilePath(), error);
 }
 

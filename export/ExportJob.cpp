@@ -277,6 +277,7 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
             const QString target = QDir(folder).filePath(QFileInfo(side).fileName());
             if (!moveReplacing(side, target))
                 return failed(createFailed(target, lastSystemError()));
+            outcome.sideFiles << target;
         }
         if (!moveReplacing(stagedMerged, mergedPath))
             return failed(createFailed(mergedPath, lastSystemError()));
@@ -287,12 +288,19 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
         if (!QFileInfo::exists(exportDir)) {
             if (!moveReplacing(stagedDir, exportDir))
                 return failed(createFailed(exportDir, lastSystemError()));
+            for (const QString& side : sideFiles)
+                outcome.sideFiles << QDir(exportDir).filePath(QFileInfo(side).fileName());
         } else {
             const QFileInfoList files = QDir(stagedDir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
             for (const QFileInfo& file : files) {
                 const QString target = QDir(exportDir).filePath(uniqueFileName(exportDir, file.fileName()));
                 if (!moveReplacing(file.absoluteFilePath(), target))
                     return failed(createFailed(target, lastSystemError()));
+                const bool side = std::any_of(sideFiles.begin(), sideFiles.end(), [&file](const QString& path) {
+                    return QFileInfo(path).fileName() == file.fileName();
+                });
+                if (side)
+                    outcome.sideFiles << target;
             }
         }
         outcome.resultPath = exportDir;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -43,6 +44,9 @@ struct ExportOutcome
     int pagesWritten = 0;
     // Pages without text: no file and no section of a merged file.
     QList<ExportSkip> skipped;
+    // Files written beside the result that it names (a dewarped page's
+    // image named by hOCR or ALTO), where they are once in place.
+    QStringList sideFiles;
 
     // The closing message: "Successfully exported 3 items." and, when pages were left
     // out, "Skipped 1: a.png (recognition failed)." (translatable).

@@ -1,0 +1,103 @@
+// The converter writes hOCR and ALTO of a photographed, bent page read with
+// --dewarp on the dewarped page image the words were read on: the image is
+// written beside the file that names it, in one merged file and in a folder
+// of files per source. The page is drawn by the test.
+
+#include "ConvertRunner.h"
+#include "CurvedPage.h"
+#include "TestProfile.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <memory>
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestConvertPageImages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_profile = std::make_unique<TestProfile>(QStringLiteral("convert-pageimages"));
+        QVERIFY(QDir().mkpath(m_profile->filesDir()));
+        m_book = m_profile->filesDir() + QStringLiteral("/book.png");
+        QVERIFY(cv::imwrite(QFile::encodeName(m_book).constData(), curvedpage::bookPhoto()));
+    }
+
+    // GIVEN a bent page WHEN converted with --dewarp to one hOCR file, and to
+    // ALTO in a folder of files per source THEN each file names a dewarped
+    // page image that stands beside it, of the size of the page it gives,
+    // and nothing else is left in the output folder.
+    void dewarpedPageImageStandsBesideTheFile_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("hocr merged") << QStringList{QStringLiteral("-f"), QStringLiteral("hocr"), QStringLiteral("-o"),
+                                                    QStringLiteral("{out}/scan.hocr")}
+                                     << QStringLiteral("scan.hocr") << QStringLiteral("scan-page1-dewarped.jpg");
+        QTest::newRow("alto per source") << QStringList{QStringLiteral("-f"), QStringLiteral("alto"),
+                                                        QStringLiteral("-o"), QStringLiteral("{out}/")}
+                                         << QStringLiteral("book.png.xml")
+                                         << QStringLiteral("book.png-page1-dewarped.jpg");
+    }
+
+    void dewarpedPageImageStandsBesideTheFile()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, file);
+        QFETCH(QString, image);
+        const QString out = m_profile->tmpPath() + QStringLiteral("/") + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(out));
+        options.replaceInStrings(QStringLiteral("{out}"), out);
+
+        const ConvertRun run = runConvert(QStringList{m_book, QStringLiteral("--dewarp")} + options);
+
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QStringList expected{QLatin1Char('/') + file, QLatin1Char('/') + image};
+        expected.sort();
+        QCOMPARE(listing(out), expected);
+        const QString text = readText(out + QLatin1Char('/') + file);
+        QSize pageSize;
+        QString named;
+        if (file.endsWith(QLatin1String(".hocr"))) {
+            const QRegularExpressionMatch m = QRegularExpression(
+                QStringLiteral("class=\"ocr_page\"[^>]*image &quot;([^&]*)&quot;; bbox 0 0 (\\d+) (\\d+)")).match(text);
+            QVERIFY2(m.hasMatch(), qPrintable(text.left(2000)));
+            named = m.captured(1);
+            pageSize = QSize(m.captured(2).toInt(), m.captured(3).toInt());
+        } else {
+            named = QRegularExpression(QStringLiteral("<fileName>([^<]*)</fileName>")).match(text).captured(1);
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("<Page [^>]*WIDTH=\"(\\d+)\" HEIGHT=\"(\\d+)\"")).match(text);
+            QVERIFY2(m.hasMatch(), qPrintable(text.left(2000)));
+            pageSize = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+        }
+        QCOMPARE(named, image);
+        QCOMPARE(QImageReader(out + QLatin1Char('/') + image).size(), pageSize);
+        // The dewarped page, not the photograph.
+        QVERIFY(pageSize != QImageReader(m_book).size());
+    }
+
+private:
+    std::unique_ptr<TestProfile> m_profile;
+    QString m_book;
+};
+
+QTEST_MAIN(TestConvertPageImages)
+#include "tst_convert_pageimages.moc"
