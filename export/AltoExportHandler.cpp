@@ -37,15 +37,19 @@ void AltoExportHandler::writeItem(const ExportPage& page, int index)
         return;
     const PageLayout layout = pageLayoutOf(page);
     const int p = index + 1;
-    QString sideFile;
-    QString error;
-    const QString image = placePageImage(layout, m_path, p, &sideFile, &error);
-    if (image.isEmpty() && !error.isEmpty()) {
-        fail(error);
-        return;
+    // The one Description names the first page's image only.
+    QString image;
+    if (!m_headerWritten) {
+        QString sideFile;
+        QString error;
+        image = placePageImage(layout, m_path, p, &sideFile, &error);
+        if (image.isEmpty() && !error.isEmpty()) {
+            fail(error);
+            return;
+        }
+        if (!sideFile.isEmpty())
+            addSideFile(sideFile);
     }
-    if (!sideFile.isEmpty())
-        addSideFile(sideFile);
     // The blocks of a page stored turned stand turned in the image.
     const QString rotation = layout.textAngle ? QStringLiteral(" ROTATION=\"%1\"").arg(layout.textAngle) : QString();
     QString out;
