@@ -16,6 +16,7 @@
 #include "Platform.h"
 #include "TesseractOcr.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
@@ -361,7 +362,10 @@ private slots:
     {
         const QString out = m_env->tmpPath() + QStringLiteral("/dewarped-pdf");
         QDir().mkpath(out);
+        QElapsedTimer clock;
+        clock.start();
         const ExportOutcome outcome = exportPages({m_book.page}, ExportFormat::Pdf, out, true, "book");
+        qInfo("the dewarped page was made again and exported in %lld ms", clock.elapsed());
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
         const QString pdf = out + QStringLiteral("/book.pdf");
         int code = -1;
