@@ -222,6 +222,8 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
     }
 
     const int total = pages.size();
+    // Files the handlers wrote beside their own (see AbsExportHandler).
+    QStringList sideFiles;
     QString openKey;
     int fileIndex = 0;
     for (const ExportPage& page : pages) {
@@ -237,6 +239,7 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
                     handler->finishFile();
                     if (handler->hasError())
                         return handlerFailed(handler->errorText());
+                    sideFiles << handler->sideFiles();
                     if (cancelled())
                         return outcome;
                 }
@@ -263,7 +266,7 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
     handler->finishFile();
     if (handler->hasError())
         return handlerFailed(handler->errorText());
-    const QStringList sideFiles = handler->sideFiles();
+    sideFiles << handler->sideFiles();
     handler.reset();
     if (cancelled())
         return outcome;
