@@ -1,9 +1,10 @@
 // Proofreading on pages scanned turned, through the real window: for a page
-// turned by 0, 90, 180 and 270 degrees, shown upright, the outline of the
-// editor cursor's word sits on that word where the file has it, the page
-// shows it upright inside the outline, a click on a word in the image puts
-// the cursor on it, and the magnified strip shows the word upright inside
-// its own outline. Under Xvfb it saves screenshots of each turn.
+// turned by 0, 90, 180 and 270 degrees (and one also crooked), shown
+// upright, the outline of the editor cursor's word sits on that word where
+// the file has it, the page shows it upright inside the outline, a click on
+// a word in the image puts the cursor on it, and the magnified strip shows
+// the word upright inside its own outline. Under Xvfb it saves screenshots
+// of each turn.
 
 #include "WindowHarness.h"
 
@@ -29,8 +30,9 @@ struct DrawnWord
 };
 
 // An upright page of the words above, 40-pixel letters in lines 90 pixels
-// apart, and where each was drawn.
-QImage uprightPage(QVector<DrawnWord>* drawn)
+// apart, crooked by skew degrees (clockwise) about its centre, and where
+// each word was drawn (the box around the crooked word).
+QImage uprightPage(double skew, QVector<DrawnWord>* drawn)
 {
     QImage page(1400, 700, QImage::Format_RGB32);
     page.fill(Qt::white);
@@ -39,6 +41,10 @@ QImage uprightPage(QVector<DrawnWord>* drawn)
     font.setPixelSize(40);
     p.setFont(font);
     p.setPen(Qt::black);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(page.width() / 2, page.height() / 2);
+    p.rotate(skew);
+    p.translate(-page.width() / 2, -page.height() / 2);
     int x = 80;
     int y = 110;
     int line = 0;
@@ -51,7 +57,8 @@ QImage uprightPage(QVector<DrawnWord>* drawn)
             ++line;
             inLine = 0;
         }
-        drawn->append({w, p.fontMetrics().tightBoundingRect(w).translated(x, y), line, inLine++});
+        drawn->append({w, p.transform().mapRect(p.fontMetrics().tightBoundingRect(w).translated(x, y)), line,
+                       inLine++});
         p.drawText(x, y, w);
         x += advance + 30;
     }
@@ -137,10 +144,19 @@ class TestWindowProofTurned : public QObject
 private:
     std::unique_ptr<WindowHarness> h;
     QQuickWindow* win = nullptr;
-    QImage m_upright;
-    QVector<DrawnWord> m_drawn;
-    // The list's index of the page turned by 0, 1, 2 and 3 quarter turns.
-    int m_index[4] = {-1, -1, -1, -1};
+    // One page scanned turned (and crooked): the upright page, where its
+    // words are on it, and its place in the list.
+    struct Scan
+    {
+        int turn = 0;
+        double skew = 0;
+        QImage upright;
+        QVector<DrawnWord> drawn;
+        int index = -1;
+    };
+    QVector<Scan> m_scans;
+    // The scan the running case looks at.
+    const Scan* m_scan = nullptr;
 
     // The outline on the image in the file's pixels (the image item's own,
     // unturned coordinates, at the page's zoom).
@@ -163,7 +179,7 @@ private:
                             : text->property("cursorPosition").toInt();
         QVariantMap at;
         QMetaObject::invokeMethod(proof(win), "wordAt", Q_RETURN_ARG(QVariantMap, at), Q_ARG(int, pos));
-        for (const DrawnWord& d : qAsConst(m_drawn)) {
+        for (const DrawnWord& d : qAsConst(m_scan->drawn)) {
             if (d.line == at.value("line").toInt() && d.indexInLine == at.value("word").toInt())
                 return &d;
         }
@@ -203,7 +219,7 @@ private:
         // below (the strip is not much higher than the line).
         const double dx = onPage.width() / 2;
         const double dy = onPage.height() / 8;
-        const QImage expected = m_upright.copy(onPage.adjusted(-dx, -dy, dx, dy).toAlignedRect());
+        const QImage expected = m_scan->upright.copy(onPage.adjusted(-dx, -dy, dx, dy).toAlignedRect());
         const QRect shownRect = scene.adjusted(-dx * zoom, -dy * zoom, dx * zoom, dy * zoom).toAlignedRect();
         outline->setOpacity(0);
         QVERIFY(waitForFrame(win));
@@ -259,28 +275,35 @@ private slots:
         QTRY_VERIFY(!win->property("listMode").toBool());
         QVERIFY(QDir().mkpath(h->filesDir()));
 
-        // GIVEN one page scanned four ways: upright, and turned so that it
-        // takes 1, 2 or 3 clockwise quarter turns to read
-        m_upright = uprightPage(&m_drawn);
+        // GIVEN one page scanned five ways: upright, turned so that it
+        // takes 1, 2 or 3 clockwise quarter turns to read, and turned and
+        // crooked as well
+        const QList<QPair<int, double>> scans = {{0, 0.0}, {1, 0.0}, {2, 0.0}, {3, 0.0}, {1, 4.0}};
         QStringList urls;
-        for (int turn = 0; turn < 4; ++turn) {
-            const QString path = h->filesDir() + QStringLiteral("/turned-%1.png").arg(turn);
-            QVERIFY(m_upright.transformed(QTransform().rotate(-90 * turn)).save(path));
+        for (const auto& [turn, skew] : scans) {
+            Scan scan;
+            scan.turn = turn;
+            scan.skew = skew;
+            scan.upright = uprightPage(skew, &scan.drawn);
+            const QString path = h->filesDir() + QStringLiteral("/scan-%1.png").arg(m_scans.size());
+            QVERIFY(scan.upright.transformed(QTransform().rotate(-90 * turn)).save(path));
             urls << QUrl::fromLocalFile(path).toString();
+            m_scans << scan;
         }
         // WHEN they are recognised
         call(win, "addImages", urls);
         QTRY_VERIFY(form(win) != nullptr && form(win)->isVisible());
         QMetaObject::invokeMethod(form(win), "start");
-        QTRY_VERIFY_WITH_TIMEOUT(h->model->total() == 4 && h->model->totalFinished() == 4, kRecognitionTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h->model->total() == 5 && h->model->totalFinished() == 5, kRecognitionTimeout);
         // THEN each is read upright, with its turn
-        for (int row = 0; row < 4; ++row) {
+        for (int row = 0; row < 5; ++row) {
             OcrImgItem* item = h->model->item(row);
-            QVERIFY2(item->isSuc() && item->htmlResult().contains(QStringLiteral("garden")),
+            QVERIFY2(item->isSuc() && item->htmlResult().contains(QStringLiteral("garden"))
+                         && item->htmlResult().contains(QStringLiteral("silver")),
                      qPrintable(item->htmlResult()));
-            const int turn = QUrl(item->src()).fileName().mid(7, 1).toInt();
-            QCOMPARE(item->turn(), turn);
-            m_index[turn] = row;
+            Scan& scan = m_scans[QUrl(item->src()).fileName().mid(5, 1).toInt()];
+            QCOMPARE(item->turn(), scan.turn);
+            scan.index = row;
         }
     }
 
@@ -292,20 +315,23 @@ private slots:
 
     void outlineClickAndStripFollowTheTurn_data()
     {
-        QTest::addColumn<int>("turn");
+        QTest::addColumn<int>("scan");
         QTest::newRow("upright") << 0;
         QTest::newRow("turned 90") << 1;
         QTest::newRow("turned 180") << 2;
         QTest::newRow("turned 270") << 3;
+        QTest::newRow("turned 90, crooked 4 degrees") << 4;
     }
 
     void outlineClickAndStripFollowTheTurn()
     {
-        QFETCH(int, turn);
-        const QTransform toFile = fileFromUpright(turn, m_upright.size());
+        QFETCH(int, scan);
+        m_scan = &m_scans.at(scan);
+        const int turn = m_scan->turn;
+        const QTransform toFile = fileFromUpright(turn, m_scan->upright.size());
 
         // GIVEN the page shown upright, the cursor in its first word
-        showImage(m_index[turn]);
+        showImage(m_scan->index);
         QQuickItem* image = nullptr;
         QTRY_VERIFY((image = findItem(win, "centerImage")) != nullptr);
         QTRY_COMPARE(image->rotation(), 90.0 * turn);
@@ -325,7 +351,7 @@ private slots:
 
         // WHEN the user clicks a word on the second line of the image
         const DrawnWord* target = nullptr;
-        for (const DrawnWord& d : qAsConst(m_drawn)) {
+        for (const DrawnWord& d : qAsConst(m_scan->drawn)) {
             if (d.line == 1 && d.indexInLine == 2)
                 target = &d;
         }
@@ -350,6 +376,12 @@ private slots:
         QQuickItem* stripOutline = findItem(strip, "wordStripOutline");
         QTRY_VERIFY(stripOutline->isVisible());
         showsTheWordUpright(stripOutline, 2, "strip");
+        // AND magnified: the word fills a good part of the strip's height,
+        // on a crooked page too
+        QVERIFY2(stripOutline->height() >= 0.35 * strip->height(),
+                 qPrintable(QStringLiteral("word %1 high in a strip %2 high")
+                                .arg(stripOutline->height())
+                                .arg(strip->height())));
 
         // WHEN the image is zoomed in and the cursor goes to the next word
         QQuickItem* slider = findItem(win, "zoomSlider");
@@ -367,7 +399,9 @@ private slots:
         QTRY_VERIFY(viewport->mapRectToScene(viewport->boundingRect())
                         .contains(outline->mapRectToScene(outline->boundingRect())));
         showsTheWordUpright(outline, 2 * image->scale(), "centre");
-        saveScreenshot(QStringLiteral("proof-turned-%1.png").arg(90 * turn));
+        saveScreenshot(QStringLiteral("proof-turned-%1%2.png")
+                           .arg(90 * turn)
+                           .arg(m_scan->skew != 0 ? QStringLiteral("-crooked") : QString()));
         slider->setProperty("value", 0);
         QTRY_COMPARE(image->scale(), 1.0);
     }
