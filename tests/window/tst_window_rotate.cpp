@@ -19,8 +19,9 @@ const QStringList kLines = {QStringLiteral("The quarterly report was sent to eve
                             QStringLiteral("and nobody asked for the figures of the harbour"),
                             QStringLiteral("because the budget had already been published.")};
 
-// An upright page of the lines above.
-QImage uprightPage()
+// A page of the lines above, drawn turned so that it takes quarterTurns
+// clockwise quarter turns to read (0: upright).
+QImage uprightPage(int quarterTurns = 0)
 {
     QImage page(1500, 560, QImage::Format_RGB32);
     page.fill(Qt::white);
@@ -31,7 +32,8 @@ QImage uprightPage()
     p.setPen(Qt::black);
     for (int i = 0; i < kLines.size(); ++i)
         p.drawText(100, 150 + 90 * i, kLines.at(i));
-    return page;
+    p.end();
+    return page.transformed(QTransform().rotate(-90 * quarterTurns));
 }
 
 // A page of a few words, for the other pages of a whole conversion.
@@ -192,21 +194,24 @@ private slots:
         QTest::addColumn<QList<int>>("presses"); // +1 right, -1 left
         QTest::addColumn<Rhythm>("rhythm");
         QTest::addColumn<Setting>("setting");
+        QTest::addColumn<int>("drawnTurns"); // the page takes these to read
 
         QTest::newRow("right twice at once, then left twice at once")
-            << QList<int>{1, 1, -1, -1} << Rhythm::AtOnce << Setting::Alone;
-        QTest::newRow("right four times at once") << QList<int>{1, 1, 1, 1} << Rhythm::AtOnce << Setting::Alone;
+            << QList<int>{1, 1, -1, -1} << Rhythm::AtOnce << Setting::Alone << 0;
+        QTest::newRow("right four times at once") << QList<int>{1, 1, 1, 1} << Rhythm::AtOnce << Setting::Alone << 0;
         QTest::newRow("right twice while read, left twice while read")
-            << QList<int>{1, 1, -1, -1} << Rhythm::WhileRunning << Setting::Alone;
+            << QList<int>{1, 1, -1, -1} << Rhythm::WhileRunning << Setting::Alone << 0;
         QTest::newRow("right twice after each reading, left twice after each reading")
-            << QList<int>{1, 1, -1, -1} << Rhythm::AfterRun << Setting::Alone;
+            << QList<int>{1, 1, -1, -1} << Rhythm::AfterRun << Setting::Alone << 0;
         QTest::newRow("left, right while a whole conversion runs")
-            << QList<int>{-1, 1} << Rhythm::AtOnce << Setting::WholeConversion;
+            << QList<int>{-1, 1} << Rhythm::AtOnce << Setting::WholeConversion << 0;
         QTest::newRow("right, right, left, left while read in a whole conversion")
-            << QList<int>{1, 1, -1, -1} << Rhythm::WhileRunning << Setting::WholeConversion;
-        QTest::newRow("right, left on a failed page") << QList<int>{1, -1} << Rhythm::AtOnce << Setting::FailedPage;
+            << QList<int>{1, 1, -1, -1} << Rhythm::WhileRunning << Setting::WholeConversion << 0;
+        QTest::newRow("right, left on a failed page") << QList<int>{1, -1} << Rhythm::AtOnce << Setting::FailedPage << 0;
         QTest::newRow("left twice, right twice after each reading on a failed page")
-            << QList<int>{-1, -1, 1, 1} << Rhythm::AfterRun << Setting::FailedPage;
+            << QList<int>{-1, -1, 1, 1} << Rhythm::AfterRun << Setting::FailedPage << 0;
+        QTest::newRow("right four times while read, on a page scanned upside down")
+            << QList<int>{1, 1, 1, 1} << Rhythm::WhileRunning << Setting::Alone << 2;
     }
 
     void pressesEndRecognisedAtTheFinalTurn()
@@ -214,27 +219,28 @@ private slots:
         QFETCH(QList<int>, presses);
         QFETCH(Rhythm, rhythm);
         QFETCH(Setting, setting);
+        QFETCH(int, drawnTurns);
 
-        // GIVEN an upright page, recognised (or failed: its file held no
-        // image when it was read, and holds the page now)
+        // GIVEN a page, recognised and shown upright (or failed: its file
+        // held no image when it was read, and holds the page now)
         const QString path = newFile(QStringLiteral("rotate"));
         if (setting == Setting::FailedPage) {
             QFile broken(path);
             QVERIFY(broken.open(QIODevice::WriteOnly));
             broken.write("this is no image");
         } else {
-            QVERIFY(uprightPage().save(path));
+            QVERIFY(uprightPage(drawnTurns).save(path));
         }
         addAndStart({path});
         QTRY_VERIFY_WITH_TIMEOUT(h->model->total() == 1 && h->model->totalFinished() == 1, kRecognitionTimeout);
         OcrImgItem* item = h->model->item(0);
         if (setting == Setting::FailedPage) {
             QVERIFY(!item->isSuc());
-            QVERIFY(uprightPage().save(path));
+            QVERIFY(uprightPage(drawnTurns).save(path));
         } else {
             QVERIFY2(item->isSuc() && reads(item), qPrintable(item->htmlResult()));
         }
-        QCOMPARE(item->turn(), 0);
+        QCOMPARE(item->turn(), setting == Setting::FailedPage ? 0 : drawnTurns);
         win->setProperty("currentIndex", 0);
 
         // AND, for a whole conversion, many more pages just started
@@ -250,7 +256,7 @@ private slots:
         }
 
         // WHEN the presses come in the row's rhythm
-        int expected = 0;
+        int expected = item->turn();
         for (int i = 0; i < presses.size(); ++i) {
             chooseFromRowMenu(0, presses.at(i) > 0 ? "rotateRightItem" : "rotateLeftItem");
             expected = (expected + presses.at(i) + 4) % 4;
@@ -265,18 +271,20 @@ private slots:
             else if (rhythm == Rhythm::AfterRun)
                 QTRY_VERIFY_WITH_TIMEOUT(!item->isRunning(), kRecognitionTimeout);
         }
-        QCOMPARE(expected, 0);
+        QCOMPARE(expected, drawnTurns);
 
-        // THEN the page is recognised once more at the final turn: upright,
-        // so its lines are read, and the editor shows them
+        // THEN the page is recognised once more, at the final turn, which
+        // is upright: its lines are read, and the editor shows them
         QTRY_VERIFY_WITH_TIMEOUT(!item->isRunning(), kRecognitionTimeout);
         QCOMPARE(item->state(), OcrImgItem::Done);
-        QCOMPARE(item->turn(), 0);
+        QCOMPARE(item->turn(), drawnTurns);
         QVERIFY(item->turnByUser());
+        QVERIFY(item->pageGeometry().known());
+        QCOMPARE(item->pageGeometry().quarterTurns, drawnTurns);
         QVERIFY2(reads(item), qPrintable(item->htmlResult()));
         QTRY_VERIFY(editorText() != nullptr);
         QTRY_VERIFY(editorText()->property("text").toString().contains(QStringLiteral("quarterly")));
-        QTRY_COMPARE(findItem(win, "centerImage")->rotation(), 0.0);
+        QTRY_COMPARE(findItem(win, "centerImage")->rotation(), 90.0 * drawnTurns);
         // AND, with the others, every page ends, none left pending
         QTRY_VERIFY_WITH_TIMEOUT(h->model->totalFinished() == h->model->total(), kRecognitionTimeout);
         QCOMPARE(session()->pendingRuns(), 0);
