@@ -286,8 +286,12 @@ void ConversionSession::queueRun(OcrImgItem* item)
     // A run already pending for the item gives way to this one, which
     // brings the item back to the same state when cancelled.
     auto found = m_pending.find(item->itemId());
+    run.turnBefore = item->turn();
+    run.turnByUserBefore = item->turnByUser();
     if (found != m_pending.end()) {
         run.before = found->before;
+        run.turnBefore = found->turnBefore;
+        run.turnByUserBefore = found->turnByUserBefore;
         found->ticket->cancel();
         m_pending.erase(found);
     }
@@ -453,9 +457,19 @@ void ConversionSession::rotate(int row, int quarterTurns)
     OcrImgItem* it = item(row);
     if (!it)
         return;
+    // The turn the item's text was read at, unless a run already pending
+    // keeps an earlier one.
+    const bool pending = m_pending.contains(it->itemId());
+    const int turnBefore = it->turn();
+    const bool byUserBefore = it->turnByUser();
     it->setTurn(it->turn() + quarterTurns, true);
     ItemStore::save(it);
     rerun(row);
+    auto found = m_pending.find(it->itemId());
+    if (!pending && found != m_pending.end()) {
+        found->turnBefore = turnBefore;
+        found->turnByUserBefore = byUserBefore;
+    }
 }
 
 void ConversionSession::cancelRun(OcrImgItem* item, bool restore)
@@ -465,9 +479,14 @@ void ConversionSession::cancelRun(OcrImgItem* item, bool restore)
         return;
     found->ticket->cancel();
     const OcrImgItem::State before = found->before;
+    const int turnBefore = found->turnBefore;
+    const bool turnByUserBefore = found->turnByUserBefore;
     m_pending.erase(found);
-    if (restore)
+    if (restore) {
+        // The text stays as it was read, so the page is shown as it was.
+        item->setTurn(turnBefore, turnByUserBefore);
         item->setState(before);
+    }
 }
 
 void ConversionSession::cancelAll()

@@ -108,6 +108,8 @@ public:
     // Turns the item's page by quarterTurns clockwise (negative:
     // counter-clockwise) from how it is shown, keeps that turn as the
     // user's (recognition no longer detects one) and recognises it again.
+    // Presses may come at any pace: each replaces the run the one before
+    // asked for, and a cancel brings back the turn the text was read at.
     void rotate(int row, int quarterTurns);
     // Pages are turned upright when their orientation is detected (on by
     // default; the converter's --no-rotate switches it off). A turn the
@@ -198,8 +200,12 @@ private:
     {
         quint64 runId = 0;
         std::shared_ptr<OcrRunTicket> ticket;
-        // What the item was before this run was queued, for a cancel.
+        // What the item was before this run was queued, for a cancel: its
+        // state, and the turn its text was read at (a turn the user asked
+        // for is taken back with the run that would have read it).
         OcrImgItem::State before = OcrImgItem::Cancelled;
+        int turnBefore = 0;
+        bool turnByUserBefore = false;
         bool started = false;
         // When it started, in ms on m_clock.
         qint64 startedAt = 0;

@@ -172,6 +172,9 @@ Item {
             property bool settingText: false
             property rect wordBox: Qt.rect(0, 0, 0, 0)
             property rect lineBox: Qt.rect(0, 0, 0, 0)
+            // The height of the line's tallest word on the page: the
+            // line's height where the line is straight.
+            property real letterHeight: 0
             readonly property size pageSize: wordLink.ready ? wordLink.pageSize : Qt.size(0, 0)
             // The text is shown and edits count from now on.
             property bool ready: false
@@ -294,6 +297,7 @@ Item {
                 if (!wordLink.ready || !ready) {
                     wordBox = Qt.rect(0, 0, 0, 0)
                     lineBox = Qt.rect(0, 0, 0, 0)
+                    letterHeight = 0
                     return
                 }
                 wordLink.setText(proofDoc.plainLines())
@@ -301,6 +305,14 @@ Item {
                                          ? textEdit.selectionStart : textEdit.cursorPosition)
                 wordBox = at.word >= 0 ? wordLink.wordBox(at.line, at.word) : Qt.rect(0, 0, 0, 0)
                 lineBox = at.line !== undefined ? wordLink.lineBox(at.line) : Qt.rect(0, 0, 0, 0)
+                var tallest = 0
+                if (at.line !== undefined) {
+                    // Words without a box (typed ones) are passed over.
+                    var words = String(proofDoc.plainLines().split("\n")[at.line] || "").split(/\s+/).length
+                    for (var i = 0; i < words + 2; ++i)
+                        tallest = Math.max(tallest, wordLink.wordBox(at.line, i).height)
+                }
+                letterHeight = tallest
             }
 
             function placeCursorAtPage(x, y) {
@@ -366,8 +378,14 @@ Item {
                                                   <= editor.contentY + editor.height
                 readonly property bool below: roomBelow || cursorRect.y - height - 6 < editor.contentY
                 // The part of the page shown: the line's height and a half,
-                // as wide as the strip's shape asks, around the word.
-                readonly property real clipHeight: editor.lineBox.height * 1.5
+                // as wide as the strip's shape asks, around the word. A
+                // crooked line's box is much higher than its letters (it
+                // climbs across the page): there the strip is cut to the
+                // height of its letters around the word, so that the word
+                // is still magnified.
+                readonly property bool crooked: editor.wordBox.height > 0 && editor.letterHeight > 0
+                                                && editor.lineBox.height > 1.5 * editor.letterHeight
+                readonly property real clipHeight: (crooked ? editor.letterHeight : editor.lineBox.height) * 1.5
                 readonly property real zoom: clipHeight > 0 ? (height - 4) / clipHeight : 0
                 readonly property real clipWidth: zoom > 0 ? (width - 4) / zoom : 0
                 readonly property real centreX: editor.wordBox.width > 0
@@ -375,7 +393,9 @@ Item {
                                                 : editor.lineBox.x + editor.lineBox.width / 2
                 readonly property real clipX: Math.max(0, Math.min(centreX - clipWidth / 2,
                                                                     editor.pageSize.width - clipWidth))
-                readonly property real clipY: editor.lineBox.y + editor.lineBox.height / 2 - clipHeight / 2
+                readonly property real clipY: crooked
+                                              ? editor.wordBox.y + editor.wordBox.height / 2 - clipHeight / 2
+                                              : editor.lineBox.y + editor.lineBox.height / 2 - clipHeight / 2
 
                 parent: editor.contentItem
                 z: 10

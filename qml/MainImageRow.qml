@@ -45,7 +45,9 @@ Item {
     }
 
     // The row's own actions: turning a page that is shown (and was read)
-    // the wrong way round turns it and recognises it again.
+    // the wrong way round turns it and recognises it again. They stay open
+    // while the page is queued or read: a press replaces the run under way
+    // with one at the new turn.
     Menu {
         id: rowMenu
         objectName: "imageRowMenu"
@@ -53,13 +55,13 @@ Item {
         MyMenuItem {
             objectName: "rotateLeftItem"
             text: qsTr("Rotate left")
-            enabled: root.item !== null && !root.running
+            enabled: root.item !== null
             onTriggered: imgmodel.rotateLeft(root.row)
         }
         MyMenuItem {
             objectName: "rotateRightItem"
             text: qsTr("Rotate right")
-            enabled: root.item !== null && !root.running
+            enabled: root.item !== null
             onTriggered: imgmodel.rotateRight(root.row)
         }
     }

@@ -2,29 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>ProjectActions</name>
-    <message>
-        <source>IDS_CONFIRM_NEW_PROJECT</source>
-        <translation>Start a new project? The current one stays in Recent Projects.</translation>
-    </message>
-    <message>
-        <source>IDS_TITLE_OPEN_PROJECT</source>
-        <translation>Open project</translation>
-    </message>
-    <message>
-        <source>IDS_TITLE_SAVE_PROJECT_AS</source>
-        <translation>Save project as</translation>
-    </message>
-    <message>
-        <source>IDS_PROJECT_FILES</source>
-        <translation>img2text projects</translation>
-    </message>
-    <message>
-        <source>IDS_ALL_FILES</source>
-        <translation>All files</translation>
-    </message>
-</context>
-<context>
     <name>ExportSetting</name>
     <message>
         <source>IDS_TITLE_READY_TO_EXPORT</source>
@@ -71,8 +48,16 @@
         <translation>View Result</translation>
     </message>
     <message>
-        <source>Successfully exported %1 items.</source>
-        <translation>Successfully exported %1 items.</translation>
+        <source>File name:</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>Selected:</source>
+        <translation>Selected:</translation>
+    </message>
+    <message>
+        <source>Export only the selected images (%1 of %2)</source>
+        <translation>Export only the selected images (%1 of %2)</translation>
     </message>
 </context>
 <context>
@@ -124,6 +109,10 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Download failed</source>
+        <translation>Download failed</translation>
     </message>
 </context>
 <context>
@@ -184,6 +173,48 @@
     </message>
 </context>
 <context>
+    <name>ProjectActions</name>
+    <message>
+        <source>IDS_CONFIRM_NEW_PROJECT</source>
+        <translation>Start a new project? The current one stays in Recent Projects.</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_OPEN_PROJECT</source>
+        <translation>Open project</translation>
+    </message>
+    <message>
+        <source>IDS_TITLE_SAVE_PROJECT_AS</source>
+        <translation>Save project as</translation>
+    </message>
+    <message>
+        <source>IDS_PROJECT_FILES</source>
+        <translation>img2text projects</translation>
+    </message>
+    <message>
+        <source>IDS_ALL_FILES</source>
+        <translation>All files</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectNameForm</name>
+    <message>
+        <source>Rename project</source>
+        <translation>Rename project</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+</context>
+<context>
     <name>RecentProjects</name>
     <message>
         <source>IDS_CONFIRM_TO_LOAD_PROJECT?</source>
@@ -224,6 +255,18 @@
     <message>
         <source>Close</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Project name:</source>
+        <translation>Project name:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>
