@@ -7,7 +7,19 @@
 
 #include <algorithm>
 
-QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
+ExportPage withStoredContent(const ExportPage& listed)
+{
+    if (!listed.contentInProject)
+        return listed;
+    ExportPage page = listed;
+    page.contentInProject = false;
+    TesseractResults results;
+    OcrImgItem::readProjectContent(page.src, &page.html, &results, &page.geometry);
+    page.workWords = PageWords::recognisedWords(results);
+    return page;
+}
+
+QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items, bool deferStored)
 {
     QList<ExportPage> pages;
     pages.reserve(items.size());
@@ -17,14 +29,17 @@ QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
         ExportPage page;
         page.src = item->src();
         page.orgSrc = item->orgSrc();
-        page.html = item->htmlResult();
         page.fields = item->fields();
         const QUrl url(page.src);
         page.pageImage = url.isLocalFile() ? url.toLocalFile() : page.src;
-        item->withResults([&page](const TesseractResults& results) {
-            page.workWords = PageWords::recognisedWords(results);
-        });
-        page.geometry = item->pageGeometry();
+        page.contentInProject = deferStored && item->contentInProject();
+        if (!page.contentInProject) {
+            page.html = item->htmlResult();
+            item->withResults([&page](const TesseractResults& results) {
+                page.workWords = PageWords::recognisedWords(results);
+            });
+            page.geometry = item->pageGeometry();
+        }
         page.languages = item->languageString();
         if (item->isRunning())
             page.noTextReason = QStringLiteral("not recognised");

@@ -36,7 +36,15 @@ struct ExportPage
     std::vector<PageWord> workWords;
     PageGeometry geometry;
     QString languages;
+    // The item's HTML, words and geometry were left in the open project
+    // (html, workWords and geometry are empty here): withStoredContent
+    // reads them on the export's thread, one page at a time.
+    bool contentInProject = false;
 };
+
+// The page with its HTML, words and geometry read from the open project
+// when they were left there; the page itself otherwise. Any thread.
+ExportPage withStoredContent(const ExportPage& page);
 
 // The words of a page as the user left them, in page pixels: the recognised
 // words mapped onto the page (an unknown geometry is found again from the
@@ -47,5 +55,7 @@ struct ExportPage
 std::vector<PageWord> pageWordsAsLeft(const ExportPage& page, PageGeometry* geometry = nullptr);
 
 // The pages of items, in list order. Call on the thread that owns the items
-// (the main thread); nothing of the items is kept.
-QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items);
+// (the main thread); nothing of the items is kept. With deferStored, an
+// item whose content is in the project gives a page marked
+// contentInProject instead of reading it here.
+QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items, bool deferStored = false);

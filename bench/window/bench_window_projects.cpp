@@ -13,7 +13,12 @@
 // A 1 ms timer on the main thread records the longest gap between its ticks.
 // Every figure is printed beside the same figure of the 100-item project.
 //
-//   memory      resident memory once the list is drawn, and the peak so far
+//   usable      from Load until the window is usable: the load mask gone,
+//               the list showing its rows, the first image shown with its
+//               text in the editor
+//   memory      resident memory once the list is drawn, the peak while this
+//               project was loaded and used (the high-water mark is reset
+//               before each project), and memory once the details are in
 //
 // bench_window_projects [--large] [--sizes 100,1000,5000,20000]
 
@@ -29,6 +34,8 @@
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
 #include "QmlTypes.h"
+#include "Sqlite3DB.h"
+#include "Sqlite3Record.h"
 #include "TesseractBlockResult.h"
 #include "TesseractHtml.h"
 
@@ -102,7 +109,9 @@ QStringList makePageImages(const QString& dir)
     return paths;
 }
 
-// A project of count recognised items in the projects folder; returns its path.
+// A project of count recognised items in the projects folder; returns its
+// path. The rows are the ones ItemStore writes, written in transactions of
+// 500 items, so that a project of 20,000 items is built in reasonable time.
 QString buildProject(int count, const QStringList& pages, const QString& dir)
 {
     OcrProjectDb* store = OcrProjectDb::instance(false);
@@ -110,27 +119,64 @@ QString buildProject(int count, const QStringList& pages, const QString& dir)
     const QString path = store->filePath();
     OcrImgModel settings;
     ItemStore::saveModel(store, &settings);
-    for (int i = 0; i < count; ++i) {
-        const QString file = QStringLiteral("%1/p%2-%3.jpg").arg(dir).arg(count).arg(i, 5, 10, QLatin1Char('0'));
-        ::link(QFile::encodeName(pages[i % pages.size()]).constData(), QFile::encodeName(file).constData());
-        OcrImgItem item;
-        item.setSrc(QUrl::fromLocalFile(file).toString());
-        item.setOrgSrc(item.src());
-        TesseractResults results = pageResults(i);
-        item.setHtmlResult(QString::fromStdString(tesseract_results2html(results)));
-        item.setResults(std::move(results));
-        item.setIsRunning(false);
-        item.setIsSuc(true);
-        ItemStore::saveItem(store, &item);
-        QList<OcrImgItemField> fields;
-        for (int f = 0; f < 20; ++f) {
-            OcrImgItemField field;
-            field.text = kWords[(i + f) % kWords.size()] + QLatin1Char(' ') + kWords[(i * 3 + f) % kWords.size()];
-            field.conf = (f + i) % 9 == 0 ? 80 : 100;
-            fields << field;
+    const int chunk = 500;
+    for (int first = 0; first < count; first += chunk) {
+        QList<OcrProjectDb::ItemRow> rows;
+        QList<QList<OcrProjectDb::FieldRow>> fieldLists;
+        for (int i = first; i < std::min(count, first + chunk); ++i) {
+            const QString file =
+                QStringLiteral("%1/p%2-%3.jpg").arg(dir).arg(count).arg(i, 5, 10, QLatin1Char('0'));
+            ::link(QFile::encodeName(pages[i % pages.size()]).constData(), QFile::encodeName(file).constData());
+            OcrImgItem item;
+            item.setSrc(QUrl::fromLocalFile(file).toString());
+            item.setOrgSrc(item.src());
+            TesseractResults results = pageResults(i);
+            item.setHtmlResult(QString::fromStdString(tesseract_results2html(results)));
+            item.setResults(std::move(results));
+            item.setIsRunning(false);
+            item.setIsSuc(true);
+            OcrProjectDb::ItemRow row;
+            row.src = item.src();
+            row.orgSrc = item.orgSrc();
+            row.isSuc = true;
+            row.html = item.htmlResult();
+            row.ocrres = item.serializeResults();
+            rows << row;
+            QList<OcrProjectDb::FieldRow> fields;
+            for (int f = 0; f < 20; ++f) {
+                OcrProjectDb::FieldRow field;
+                field.text = kWords[(i + f) % kWords.size()] + QLatin1Char(' ') + kWords[(i * 3 + f) % kWords.size()];
+                field.conf = (f + i) % 9 == 0 ? 80 : 100;
+                fields << field;
+            }
+            fieldLists << fields;
         }
-        item.setFields(fields);
-        ItemStore::saveItemFields(store, &item);
+        store->withConnection([&](Sqlite3DB& db) {
+            OcrProjectDb::inTransaction(db, [&] {
+                for (int k = 0; k < rows.size(); ++k) {
+                    const OcrProjectDb::ItemRow& row = rows.at(k);
+                    Sqlite3Record record;
+                    record.set(QStringLiteral("src"), row.src);
+                    record.set(QStringLiteral("org_src"), row.orgSrc);
+                    record.set(QStringLiteral("is_running"), false);
+                    record.set(QStringLiteral("is_suc"), true);
+                    record.set(QStringLiteral("err"), QString());
+                    record.set(QStringLiteral("page_dewarp"), false);
+                    record.set(QStringLiteral("detect_tables"), false);
+                    record.set(QStringLiteral("html"), row.html);
+                    record.set(QStringLiteral("mainlang"), QString());
+                    record.set(QStringLiteral("otherlangs"), QString());
+                    record.set(QStringLiteral("ocrres"), row.ocrres);
+                    record.set(QStringLiteral("turn"), 0);
+                    record.set(QStringLiteral("turn_by_user"), false);
+                    db.execute(buildInsert(record, QStringLiteral("ocritem"), QStringLiteral("insert into")));
+                    const int rowid = OcrProjectDb::rowidIn(db, row.src);
+                    const QList<OcrProjectDb::FieldRow>& fields = fieldLists.at(k);
+                    for (int f = 0; f < fields.size(); ++f)
+                        OcrProjectDb::storeField(db, rowid, f, fields.at(f).text, fields.at(f).conf);
+                }
+            });
+        });
     }
     store->closeProject();
     return path;
@@ -138,11 +184,29 @@ QString buildProject(int count, const QStringList& pages, const QString& dir)
 
 struct Figures
 {
-    double loadMs = 0, drawnMs = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
+    double loadMs = 0, drawnMs = 0, usableMs = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
            pageStall = 0, recentsStall = 0;
     // The window's resident memory once the list is drawn, and its peak so far (MiB).
-    double residentMiB = 0, peakMiB = 0;
+    double residentMiB = 0, peakMiB = 0, settledMiB = 0, endPeakMiB = 0;
 };
+
+// Resets the high-water mark of resident memory (VmHWM) to the present.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The text shown in the result editor, empty when none is.
+QString editorText(QQuickWindow* win)
+{
+    QObject* editor = findNamed(win, "resultEditor");
+    if (!editor)
+        return QString();
+    auto* textEdit = editor->property("textEdit").value<QObject*>();
+    return textEdit ? textEdit->property("text").toString() : QString();
+}
 
 // A "VmRSS" or "VmHWM" line of /proc/self/status, in MiB.
 double statusMiB(const char* key)
@@ -195,6 +259,9 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     spinFor(300);
 
     // Load, the way the Recent Projects form does.
+    win->setProperty("currentIndex", -1);
+    spinFor(300);
+    resetPeak();
     StallMeter meter;
     meter.start();
     QElapsedTimer t;
@@ -215,6 +282,11 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     win->setProperty("currentIndex", 0);
     waitForFrame(win);
     f.drawnMs = t.elapsed();
+    spinUntil([&] {
+        QObject* image = findNamed(win, "centerImage");
+        return image && image->property("status").toInt() == 1 && !editorText(win).trimmed().isEmpty();
+    }, 10000);
+    f.usableMs = t.elapsed();
     f.loadStall = meter.stop();
     f.residentMiB = statusMiB("VmRSS:");
     f.peakMiB = statusMiB("VmHWM:");
@@ -256,6 +328,7 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     lineList->setProperty("contentY", 0);
     filesButton->setProperty("checked", true);
     spinFor(500);
+    f.settledMiB = statusMiB("VmRSS:");
 
     meter.start();
     QVariant form;
@@ -265,6 +338,7 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     if (QObject* popup = form.value<QObject*>())
         QMetaObject::invokeMethod(popup, "close");
     spinFor(300);
+    f.endPeakMiB = statusMiB("VmHWM:");
     return f;
 }
 
@@ -302,6 +376,7 @@ int main(int argc, char* argv[])
     QTranslator translator;
     installEnglishTexts(translator);
     registerQmlTypes();
+    OcrImgItem::setReleaseAfterSave(true);
 
     const QString pagesDir = home.path() + QStringLiteral("/pages");
     QDir().mkpath(pagesDir);
@@ -356,6 +431,7 @@ int main(int argc, char* argv[])
     std::printf("\n");
     row("load time", &Figures::loadMs);
     row("list drawn after", &Figures::drawnMs);
+    row("usable after", &Figures::usableMs);
     row("stall: loading", &Figures::loadStall);
     row("stall: switch x10", &Figures::switchStall);
     row("stall: image list", &Figures::listStall);
@@ -363,7 +439,9 @@ int main(int argc, char* argv[])
     row("stall: list page", &Figures::pageStall);
     row("stall: recents open", &Figures::recentsStall);
     row("resident MiB, loaded", &Figures::residentMiB);
-    row("peak MiB so far", &Figures::peakMiB);
+    row("peak MiB at load", &Figures::peakMiB);
+    row("resident MiB, used", &Figures::settledMiB);
+    row("peak MiB, whole use", &Figures::endPeakMiB);
     std::fflush(stdout);
     OcrProjectDb::instance(false)->closeProject();
     return 0;
