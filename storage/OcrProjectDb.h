@@ -191,7 +191,8 @@ public:
     // state flags, err, the dewarp and table switches) and its fields; its
     // text, results, languages and turn stay in the file (readItemDetails,
     // readItemContent). Reading no HTML and no results keeps the read short
-    // however large the items' texts are.
+    // however large the items' texts are. The rows are read a part at a
+    // time; the operation lock is let go between parts.
     bool readListRows(const std::function<void(const std::optional<SettingsRow>& settings)>& onSettings,
                       const std::function<void(const ItemRow& item, const QList<FieldRow>& fields)>& onItem);
     // Reads the details of at most limit item rows whose rowid is above

@@ -138,18 +138,35 @@ const char* const kDetailsColumns = "select rowid, * from ocritem ";
 bool OcrProjectDb::readListRows(const std::function<void(const std::optional<SettingsRow>&)>& onSettings,
                                 const std::function<void(const ItemRow&, const QList<FieldRow>&)>& onItem)
 {
-    return withConnection([&](Sqlite3DB& db) {
-        onSettings(readSettingsRow(db));
-        FieldsQuery fieldsQuery(db);
-        // Only columns stored before the HTML: SQLite then reads no
-        // overflow page of a row.
-        Sqlite3Row row = db.query(Sqlite3Stmt(
-            "select rowid, src, org_src, is_running, is_suc, err, page_dewarp, detect_tables from ocritem "
-            "order by rowid asc"));
-        while (row.next())
-            onItem(readListRow(row), fieldsQuery.fieldsOf(row.getInt(0)));
-        row.throwIfFailed();
-    });
+    if (!withConnection([&](Sqlite3DB& db) { onSettings(readSettingsRow(db)); }))
+        return false;
+    // A part at a time, so that the operations of other threads (an item
+    // asked for while the list comes in) wait for one part at most.
+    const int part = 1000;
+    int after = 0;
+    for (;;) {
+        int count = 0;
+        const bool ok = withConnection([&](Sqlite3DB& db) {
+            FieldsQuery fieldsQuery(db);
+            // Only columns stored before the HTML: SQLite then reads no
+            // overflow page of a row.
+            Sqlite3Row row = db.query(
+                Sqlite3Stmt("select rowid, src, org_src, is_running, is_suc, err, page_dewarp, detect_tables "
+                            "from ocritem where rowid>? order by rowid asc limit ?")
+                    .bindInt(after)
+                    .bindInt(part));
+            while (row.next()) {
+                after = row.getInt(0);
+                ++count;
+                onItem(readListRow(row), fieldsQuery.fieldsOf(after));
+            }
+            row.throwIfFailed();
+        });
+        if (!ok)
+            return false;
+        if (count < part)
+            return true;
+    }
 }
 
 bool OcrProjectDb::readItemDetails(int afterRowid, int limit,

@@ -251,7 +251,9 @@ double scrollStall(QObject* flickable, double step, int interval, int ms)
     return meter.stop();
 }
 
-Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int count)
+// Loads the project at path and measures; with onlyLoad, stops once the
+// window is usable.
+Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int count, bool onlyLoad = false)
 {
     Figures f;
     auto* filesButton = findNamed(win, "filesModeButton");
@@ -287,6 +289,11 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
         return image && image->property("status").toInt() == 1 && !editorText(win).trimmed().isEmpty();
     }, 10000);
     f.usableMs = t.elapsed();
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+        QObject* image = findNamed(win, "centerImage");
+        std::printf("  usable after %.0f ms (image status %d, %d characters of text shown)\n", f.usableMs,
+                    image ? image->property("status").toInt() : -1, int(editorText(win).size()));
+    }
     f.loadStall = meter.stop();
     f.residentMiB = statusMiB("VmRSS:");
     f.peakMiB = statusMiB("VmHWM:");
@@ -295,6 +302,8 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
                     f.drawnMs, meter.longestEnd());
     if (model->total() != count)
         std::printf("  warning: %d of %d items loaded\n", model->total(), count);
+    if (onlyLoad)
+        return f;
     spinFor(1000);
 
     // Ten switches of the current image, each until its page is shown.
@@ -382,6 +391,17 @@ int main(int argc, char* argv[])
     QDir().mkpath(pagesDir);
     const QStringList pages = makePageImages(pagesDir);
     std::map<int, QString> projects;
+    QString warmup;
+    {
+        QFile kept(home.filePath(QStringLiteral("project-warmup.txt")));
+        if (!keep.isEmpty() && kept.open(QIODevice::ReadOnly)) {
+            warmup = QString::fromUtf8(kept.readAll());
+        } else {
+            warmup = buildProject(100, pages, pagesDir);
+            if (!keep.isEmpty() && kept.open(QIODevice::WriteOnly))
+                kept.write(warmup.toUtf8());
+        }
+    }
     for (int size : sizes) {
         QElapsedTimer t;
         t.start();
@@ -405,10 +425,12 @@ int main(int argc, char* argv[])
         return 1;
     auto* win = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     spinFor(500);
+    std::printf("the window before any project: %.1f MiB resident\n", statusMiB("VmRSS:"));
 
-    // Once through the smallest project first, so that the window's parts
-    // are compiled and cached before anything is measured.
-    measure(win, model, projects[sizes.front()], sizes.front());
+    // Once through a small project first, so that the window's parts are
+    // compiled and cached before anything is measured (a small one, so that
+    // what it leaves in memory does not count against the first size).
+    measure(win, model, warmup, 100, true);
 
     std::map<int, Figures> figures;
     for (int size : sizes) {
