@@ -57,6 +57,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -184,11 +185,21 @@ QString buildProject(int count, const QStringList& pages, const QString& dir)
 
 struct Figures
 {
-    double loadMs = 0, drawnMs = 0, usableMs = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
+    double loadMs = 0, drawnMs = 0, usableMs = 0, usableCpuMs = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
            pageStall = 0, recentsStall = 0;
     // The window's resident memory once the list is drawn, and its peak so far (MiB).
     double residentMiB = 0, peakMiB = 0, settledMiB = 0, endPeakMiB = 0;
 };
+
+// The process's CPU time so far (all threads, user and system), in ms: on a
+// machine shared with other work it tells the work apart from the waiting.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
 
 // Resets the high-water mark of resident memory (VmHWM) to the present.
 void resetPeak()
@@ -268,6 +279,7 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     meter.start();
     QElapsedTimer t;
     t.start();
+    const double cpuAtLoad = cpuMs();
     const bool async = model->metaObject()->indexOfMethod("loadProjectInBackground(QString)") >= 0;
     if (async) {
         QMetaObject::invokeMethod(model, "loadProjectInBackground", Q_ARG(QString, path));
@@ -289,6 +301,7 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
         return image && image->property("status").toInt() == 1 && !editorText(win).trimmed().isEmpty();
     }, 10000);
     f.usableMs = t.elapsed();
+    f.usableCpuMs = cpuMs() - cpuAtLoad;
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
         QObject* image = findNamed(win, "centerImage");
         std::printf("  usable after %.0f ms (image status %d, %d characters of text shown)\n", f.usableMs,
@@ -454,6 +467,7 @@ int main(int argc, char* argv[])
     row("load time", &Figures::loadMs);
     row("list drawn after", &Figures::drawnMs);
     row("usable after", &Figures::usableMs);
+    row("CPU ms until usable", &Figures::usableCpuMs);
     row("stall: loading", &Figures::loadStall);
     row("stall: switch x10", &Figures::switchStall);
     row("stall: image list", &Figures::listStall);
