@@ -9,13 +9,19 @@
 
 ExportPage withStoredContent(const ExportPage& listed)
 {
-    if (!listed.contentInProject)
+    if (!listed.contentInProject && !listed.languagesInProject)
         return listed;
     ExportPage page = listed;
-    page.contentInProject = false;
-    TesseractResults results;
-    OcrImgItem::readProjectContent(page.src, &page.html, &results, &page.geometry);
-    page.workWords = PageWords::recognisedWords(results);
+    if (page.languagesInProject) {
+        page.languages = OcrImgItem::readProjectLanguages(page.src);
+        page.languagesInProject = false;
+    }
+    if (page.contentInProject) {
+        page.contentInProject = false;
+        TesseractResults results;
+        OcrImgItem::readProjectContent(page.src, &page.html, &results, &page.geometry);
+        page.workWords = PageWords::recognisedWords(results);
+    }
     return page;
 }
 
@@ -40,7 +46,10 @@ QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items, bool deferStore
             });
             page.geometry = item->pageGeometry();
         }
-        page.languages = item->languageString();
+        // Languages not read yet are read by the export, not here.
+        page.languagesInProject = deferStored && item->detailsInProject();
+        if (!page.languagesInProject)
+            page.languages = item->languageString();
         if (item->isRunning())
             page.noTextReason = QStringLiteral("not recognised");
         else if (!item->isSuc())

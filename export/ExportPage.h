@@ -40,6 +40,8 @@ struct ExportPage
     // (html, workWords and geometry are empty here): withStoredContent
     // reads them on the export's thread, one page at a time.
     bool contentInProject = false;
+    // The same for languages of an item whose languages were not read yet.
+    bool languagesInProject = false;
 };
 
 // The page with its HTML, words and geometry read from the open project

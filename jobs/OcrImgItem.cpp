@@ -404,6 +404,19 @@ bool OcrImgItem::readProjectContent(const QString& src, QString* html, Tesseract
     return true;
 }
 
+QString OcrImgItem::readProjectLanguages(const QString& src)
+{
+    OcrProjectDb::ItemDetails details;
+    QStringList langs;
+    if (OcrProjectDb::instance(false)->readItemDetailsOf(src, &details)) {
+        if (!details.mainlang.isEmpty())
+            langs << details.mainlang;
+        langs << OcrProjectDb::splitLangs(details.otherlangs);
+    }
+    const QString joined = langs.join(QLatin1Char('+'));
+    return joined.isEmpty() ? QStringLiteral("eng") : joined;
+}
+
 void OcrImgItem::holdContentLocked()
 {
     if (!m_contentInProject)

@@ -182,6 +182,9 @@ public:
     // thread; false when it could not be read (the outputs are then empty).
     static bool readProjectContent(const QString& src, QString* html, TesseractResults* results,
                                    PageGeometry* geometry);
+    // The languageString of the item src as stored in the open project, on
+    // any thread; "eng" when it cannot be read.
+    static QString readProjectLanguages(const QString& src);
 
     // True while the item's languages, turn and doubtful count are still
     // in the open project (an item read as a list row). Asking for the

@@ -12,6 +12,7 @@
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
+#include "ProjectReader.h"
 #include "TesseractBlockResult.h"
 
 #include <QImage>
@@ -140,6 +141,28 @@ private slots:
         QCOMPARE(after, before);
         for (const OcrImgItem* item : loaded.items())
             QVERIFY(item->contentInProject());
+    }
+
+    void languagesNotReadYetComeFromTheProject()
+    {
+        // GIVEN the images read as list rows only (languages not read yet)
+        const QByteArray before = exportOf(exportPagesOf(m_fresh->items()), ExportFormat::Hocr,
+                                           m_env->tmpPath() + QStringLiteral("/before-rows"));
+        QVERIFY(before.contains("eng"));
+        QVERIFY(OcrProjectDb::instance(false)->openProject(m_project));
+        QList<OcrImgItem*> items;
+        QVERIFY(ProjectReader::read(
+            OcrProjectDb::instance(false), nullptr, 100, [](const ProjectReader::Settings&) {},
+            [&items](const QList<OcrImgItem*>& batch) { items << batch; }));
+        const QList<ExportPage> pages = exportPagesOf(items, true);
+        for (const ExportPage& page : pages)
+            QVERIFY(page.languagesInProject && page.contentInProject);
+        // WHEN they are exported, THEN the output is the same
+        const QByteArray after = exportOf(pages, ExportFormat::Hocr, m_env->tmpPath() + QStringLiteral("/after-rows"));
+        QCOMPARE(after, before);
+        for (const OcrImgItem* item : items)
+            QVERIFY(item->detailsInProject() && item->contentInProject());
+        qDeleteAll(items);
     }
 
     void exportThreadReadsStoredTexts()
