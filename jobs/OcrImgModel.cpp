@@ -492,7 +492,7 @@ void OcrImgModel::startDetailsFill()
     const quint64 fill = ++m_detailsFill;
     OcrProjectDb* store = OcrProjectDb::instance(false);
     QThread* thread = QThread::create([this, store, cancel, fill] {
-        const bool ok = ProjectReader::readDetails(store, 500, *cancel, [this, cancel, fill](
+        const bool ok = ProjectReader::readDetails(store, 100, *cancel, [this, cancel, fill](
                                                                             const QList<ProjectReader::Details>& batch) {
             if (cancel->load())
                 return;

@@ -142,7 +142,7 @@ bool OcrProjectDb::readListRows(const std::function<void(const std::optional<Set
         return false;
     // A part at a time, so that the operations of other threads (an item
     // asked for while the list comes in) wait for one part at most.
-    const int part = 1000;
+    const int part = 200;
     int after = 0;
     for (;;) {
         int count = 0;
