@@ -11,6 +11,7 @@
 #include "QmlTypes.h"
 #include "UnixSignalWatcher.h"
 
+#include "OcrImgItem.h"
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
 #include "lexicrate.h"
@@ -85,6 +86,10 @@ int main(int argc, char* argv[])
                      &quitThroughWindows);
 
     registerQmlTypes();
+    // Recognised texts go to the project as they come; an image that is not
+    // among the ones just used lets its text go then, so a long list keeps
+    // memory flat.
+    OcrImgItem::setReleaseAfterSave(true);
 
     QTranslator translator;
     installEnglishTexts(translator);

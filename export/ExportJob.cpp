@@ -151,13 +151,16 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
     const bool rowPerImage = m_request.format == ExportFormat::CsvUtf8
                              || m_request.format == ExportFormat::CsvLocale
                              || m_request.format == ExportFormat::Xlsx;
+    // A page whose text was left in the project is read for the check and
+    // again when it is written, so that only one page's text is held at a
+    // time.
     QList<ExportPage> pages;
     for (const ExportPage& page : m_pages) {
         if (rowPerImage)
             pages << page;
         else if (!page.noTextReason.isEmpty())
             outcome.skipped << ExportSkip{sourceFileName(page.src), page.noTextReason};
-        else if (holdsNoText(page))
+        else if (holdsNoText(withStoredContent(page)))
             outcome.skipped << ExportSkip{sourceFileName(page.src), QStringLiteral("no text")};
         else
             pages << page;
@@ -226,9 +229,10 @@ ExportOutcome ExportJob::run(const std::atomic_bool& cancel, const Progress& pro
     QStringList sideFiles;
     QString openKey;
     int fileIndex = 0;
-    for (const ExportPage& page : pages) {
+    for (const ExportPage& listed : pages) {
         if (cancelled())
             return outcome;
+        const ExportPage page = withStoredContent(listed);
         if (progress)
             progress(outcome.started, total);
         ++outcome.started;

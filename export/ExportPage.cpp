@@ -47,7 +47,25 @@ bool wasDewarped(const ExportPage& page, const PageGeometry& g, const QSize& upr
 
 } // namespace
 
-QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
+ExportPage withStoredContent(const ExportPage& listed)
+{
+    if (!listed.contentInProject && !listed.languagesInProject)
+        return listed;
+    ExportPage page = listed;
+    if (page.languagesInProject) {
+        page.languages = OcrImgItem::readProjectLanguages(page.src);
+        page.languagesInProject = false;
+    }
+    if (page.contentInProject) {
+        page.contentInProject = false;
+        TesseractResults results;
+        OcrImgItem::readProjectContent(page.src, &page.html, &results, &page.geometry);
+        page.workWords = PageWords::recognisedWords(results);
+    }
+    return page;
+}
+
+QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items, bool deferStored)
 {
     QList<ExportPage> pages;
     pages.reserve(items.size());
@@ -57,15 +75,21 @@ QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items)
         ExportPage page;
         page.src = item->src();
         page.orgSrc = item->orgSrc();
-        page.html = item->htmlResult();
         page.fields = item->fields();
         const QUrl url(page.src);
         page.pageImage = url.isLocalFile() ? url.toLocalFile() : page.src;
-        item->withResults([&page](const TesseractResults& results) {
-            page.workWords = PageWords::recognisedWords(results);
-        });
-        page.geometry = item->pageGeometry();
-        page.languages = item->languageString();
+        page.contentInProject = deferStored && item->contentInProject();
+        if (!page.contentInProject) {
+            page.html = item->htmlResult();
+            item->withResults([&page](const TesseractResults& results) {
+                page.workWords = PageWords::recognisedWords(results);
+            });
+            page.geometry = item->pageGeometry();
+        }
+        // Languages not read yet are read by the export, not here.
+        page.languagesInProject = deferStored && item->detailsInProject();
+        if (!page.languagesInProject)
+            page.languages = item->languageString();
         page.pageDewarp = item->pageDewarp();
         page.detectTables = item->detectTables();
         page.turn = item->turn();

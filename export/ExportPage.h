@@ -46,6 +46,12 @@ struct ExportPage
     bool pageDewarp = false;
     bool detectTables = false;
     int turn = 0;
+    // The item's HTML, words and geometry were left in the open project
+    // (html, workWords and geometry are empty here): withStoredContent
+    // reads them on the export's thread, one page at a time.
+    bool contentInProject = false;
+    // The same for languages of an item whose languages were not read yet.
+    bool languagesInProject = false;
 };
 
 // A page as the page formats write it: the words as the user left them, in
@@ -84,6 +90,10 @@ PreparedPage preparePage(const ExportPage& page);
 // storedTurns clockwise quarter turns) in the pixels of the stored image.
 QRectF boxInStoredImage(const QRectF& uprightBox, const QSize& pageSize, int storedTurns);
 
+// The page with its HTML, words and geometry read from the open project
+// when they were left there; the page itself otherwise. Any thread.
+ExportPage withStoredContent(const ExportPage& page);
+
 // The words of a page as the user left them, in page pixels: the recognised
 // words mapped onto the page (an unknown geometry is found again from the
 // page image, see PageWords::geometryOfOldResults) and, when the HTML is the
@@ -93,5 +103,7 @@ QRectF boxInStoredImage(const QRectF& uprightBox, const QSize& pageSize, int sto
 std::vector<PageWord> pageWordsAsLeft(const ExportPage& page, PageGeometry* geometry = nullptr);
 
 // The pages of items, in list order. Call on the thread that owns the items
-// (the main thread); nothing of the items is kept.
-QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items);
+// (the main thread); nothing of the items is kept. With deferStored, an
+// item whose content is in the project gives a page marked
+// contentInProject instead of reading it here.
+QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items, bool deferStored = false);

@@ -40,9 +40,10 @@ QVariant ExportThread::model() const
 void ExportThread::setModel(const QVariant& value)
 {
     // The one place the list is read: here, on the thread that owns it.
+    // Texts left in the project are read by the export, page by page.
     QObject* object = value.value<QObject*>();
     const auto* imageList = qobject_cast<const OcrImgModel*>(object);
-    setPages(imageList ? exportPagesOf(imageList->items()) : QList<ExportPage>());
+    setPages(imageList ? exportPagesOf(imageList->items(), true) : QList<ExportPage>());
     if (m_model == object)
         return;
     m_model = object;

@@ -28,10 +28,11 @@ OcrProjectDb::ItemRow itemRow(const OcrImgItem* item)
     row.err = item->errStr();
     row.pageDewarp = item->pageDewarp();
     row.detectTables = item->detectTables();
-    row.html = item->htmlResult();
     row.mainlang = item->mainlang();
     row.otherlangs = langText(item->otherlangs());
-    row.ocrres = item->serializeResults();
+    // Content left in the project is kept there as it is, not read to be
+    // written back.
+    row.contentKept = !item->heldContent(&row.html, &row.ocrres);
     row.turn = item->turn();
     row.turnByUser = item->turnByUser();
     return row;
@@ -117,6 +118,14 @@ bool removeField(OcrImgItem* item, int index)
 bool saveItem(OcrProjectDb* store, const OcrImgItem* item)
 {
     return store->saveItemRow(itemRow(item));
+}
+
+bool saveItem(OcrProjectDb* store, OcrImgItem* item)
+{
+    if (!store->saveItemRow(itemRow(item)))
+        return false;
+    item->contentSaved();
+    return true;
 }
 
 bool saveItemFields(OcrProjectDb* store, const OcrImgItem* item)

@@ -29,7 +29,11 @@ bool removeField(OcrImgItem* item, int index);
 bool report(OcrImgItem* item, bool saved);
 
 // Writes the item's row; an item that has one keeps its rowid and fields.
+// The item's content left in the project stays as it is stored.
 bool saveItem(OcrProjectDb* store, const OcrImgItem* item);
+// The same, and the item learns that its content is stored (it may then let
+// it go, see OcrImgItem::contentSaved).
+bool saveItem(OcrProjectDb* store, OcrImgItem* item);
 // Replaces the item's stored list-mode fields with its present ones.
 bool saveItemFields(OcrProjectDb* store, const OcrImgItem* item);
 // Writes the session's settings row.

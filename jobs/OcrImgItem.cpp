@@ -1,19 +1,77 @@
 #include "OcrImgItem.h"
 
+#include "JobsLog.h"
 #include "OcrResultsBlob.h"
+
+#include "OcrProjectDb.h"
 
 #include "TesseractHtml.h"
 #include "TesseractTableResult.h"
 
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <list>
+
+namespace {
+
+// The items that keep content read on their own thread, the one used last
+// at the back. An item leaves the list in its destructor, under the same
+// lock, so a pointer found here is alive while the lock is held.
+QMutex& keptLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::list<const OcrImgItem*>& keptItems()
+{
+    static std::list<const OcrImgItem*> items;
+    return items;
+}
+
+std::atomic<int> keptCount{4};
+std::atomic<bool> releaseAfterSave{false};
+
+bool isKept(const OcrImgItem* item)
+{
+    QMutexLocker lock(&keptLock());
+    const auto& items = keptItems();
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+QVariantList toVariantList(const QStringList& list)
+{
+    QVariantList out;
+    for (const QString& s : list)
+        out << s;
+    return out;
+}
+
+} // namespace
 
 OcrImgItem::OcrImgItem(QObject* parent)
     : QObject(parent)
 {
 }
 
-OcrImgItem::~OcrImgItem() = default;
+OcrImgItem::~OcrImgItem()
+{
+    QMutexLocker lock(&keptLock());
+    keptItems().remove(this);
+}
+
+void OcrImgItem::setReleaseAfterSave(bool on)
+{
+    releaseAfterSave.store(on);
+}
+
+void OcrImgItem::setKeptContentCount(int count)
+{
+    keptCount.store(std::max(1, count));
+}
 
 QString OcrImgItem::src() const
 {
@@ -149,8 +207,21 @@ void OcrImgItem::setDetectTables(bool value)
         emit detectTablesChanged();
 }
 
+int OcrImgItem::turn() const
+{
+    ensureDetails();
+    return m_turn.get();
+}
+
+bool OcrImgItem::turnByUser() const
+{
+    ensureDetails();
+    return m_turnByUser.get();
+}
+
 void OcrImgItem::setTurn(int quarterTurns, bool byUser)
 {
+    ensureDetails();
     const bool turned = m_turn.set(((quarterTurns % 4) + 4) % 4);
     const bool chosen = m_turnByUser.set(byUser);
     if (turned || chosen)
@@ -159,13 +230,21 @@ void OcrImgItem::setTurn(int quarterTurns, bool byUser)
 
 QString OcrImgItem::htmlResult() const
 {
-    return m_htmlResult.get();
+    QString html;
+    withContent([&html](const QString& text, const TesseractResults&, const PageGeometry&) { html = text; });
+    return html;
 }
 
 void OcrImgItem::setHtmlResult(const QString& value)
 {
-    if (!m_htmlResult.set(value))
-        return;
+    ensureDetails();
+    {
+        QMutexLocker lock(&m_lock);
+        holdContentLocked();
+        if (!m_htmlResult.set(value))
+            return;
+        m_contentStored = false;
+    }
     emit htmlResultChanged();
     if (m_doubtfulCount.set(countDoubtfulWords(value)))
         emit doubtfulCountChanged();
@@ -228,22 +307,26 @@ bool OcrImgItem::canRedo() const
 
 QString OcrImgItem::mainlang() const
 {
+    ensureDetails();
     return m_mainlang.get();
 }
 
 void OcrImgItem::setMainlang(const QString& value)
 {
+    ensureDetails();
     if (m_mainlang.set(value))
         emit mainlangChanged();
 }
 
 QVariantList OcrImgItem::otherlangs() const
 {
+    ensureDetails();
     return m_otherlangs.get();
 }
 
 void OcrImgItem::setOtherlangs(const QVariantList& value)
 {
+    ensureDetails();
     if (m_otherlangs.set(value))
         emit otherlangsChanged();
 }
@@ -261,8 +344,11 @@ void OcrImgItem::setSaveErr(const QString& value)
 
 QByteArray OcrImgItem::serializeResults() const
 {
-    QMutexLocker lock(&m_lock);
-    return OcrResultsBlob::write(m_results, m_geometry);
+    QByteArray blob;
+    withContent([&blob](const QString&, const TesseractResults& results, const PageGeometry& geometry) {
+        blob = OcrResultsBlob::write(results, geometry);
+    });
+    return blob;
 }
 
 void OcrImgItem::deserializeResults(const QByteArray& blob)
@@ -274,14 +360,17 @@ void OcrImgItem::deserializeResults(const QByteArray& blob)
 
 PageGeometry OcrImgItem::pageGeometry() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_geometry;
+    PageGeometry out;
+    withContent([&out](const QString&, const TesseractResults&, const PageGeometry& geometry) { out = geometry; });
+    return out;
 }
 
 void OcrImgItem::setPageGeometry(const PageGeometry& geometry)
 {
     QMutexLocker lock(&m_lock);
+    holdContentLocked();
     m_geometry = geometry;
+    m_contentStored = false;
 }
 
 void OcrImgItem::setResults(TesseractResults results)
@@ -289,36 +378,252 @@ void OcrImgItem::setResults(TesseractResults results)
     TesseractResults old;
     {
         QMutexLocker lock(&m_lock);
+        holdContentLocked();
         old.swap(m_results);
         m_results = std::move(results);
+        m_contentStored = false;
     }
     // old releases the previous results here, outside the lock.
 }
 
-void OcrImgItem::withResults(const std::function<void(const TesseractResults&)>& f) const
+bool OcrImgItem::readStoredContent(QString* html, TesseractResults* results, PageGeometry* geometry) const
+{
+    return readProjectContent(m_src.get(), html, results, geometry);
+}
+
+bool OcrImgItem::readProjectContent(const QString& src, QString* html, TesseractResults* results,
+                                    PageGeometry* geometry)
+{
+    QByteArray blob;
+    if (!OcrProjectDb::instance(false)->readItemContent(src, html, &blob)) {
+        qCWarning(lcJobs).noquote() << "the text of" << src << "could not be read from the project:"
+                                    << OcrProjectDb::threadLastError();
+        return false;
+    }
+    *results = OcrResultsBlob::read(blob, geometry);
+    return true;
+}
+
+QString OcrImgItem::readProjectLanguages(const QString& src)
+{
+    OcrProjectDb::ItemDetails details;
+    QStringList langs;
+    if (OcrProjectDb::instance(false)->readItemDetailsOf(src, &details)) {
+        if (!details.mainlang.isEmpty())
+            langs << details.mainlang;
+        langs << OcrProjectDb::splitLangs(details.otherlangs);
+    }
+    const QString joined = langs.join(QLatin1Char('+'));
+    return joined.isEmpty() ? QStringLiteral("eng") : joined;
+}
+
+void OcrImgItem::holdContentLocked()
+{
+    if (!m_contentInProject)
+        return;
+    QString html;
+    PageGeometry geometry;
+    readStoredContent(&html, &m_results, &geometry);
+    m_geometry = geometry;
+    m_htmlResult.set(html);
+    m_contentInProject = false;
+    m_contentStored = true;
+}
+
+void OcrImgItem::withContent(
+    const std::function<void(const QString&, const TesseractResults&, const PageGeometry&)>& f) const
+{
+    const bool ownThread = QThread::currentThread() == thread();
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_contentInProject && !ownThread) {
+            // Another thread (an export) reads it for this call only.
+            QString html;
+            TesseractResults results;
+            PageGeometry geometry;
+            readStoredContent(&html, &results, &geometry);
+            f(html, results, geometry);
+            return;
+        }
+        if (m_contentInProject)
+            const_cast<OcrImgItem*>(this)->holdContentLocked();
+        f(m_htmlResult.get(), m_results, m_geometry);
+    }
+    if (ownThread)
+        noteUsed();
+}
+
+void OcrImgItem::noteUsed() const
+{
+    QList<OcrImgItem*> leaving;
+    {
+        QMutexLocker lock(&keptLock());
+        auto& items = keptItems();
+        if (!items.empty() && items.back() == this)
+            return;
+        items.remove(this);
+        items.push_back(this);
+        while (static_cast<int>(items.size()) > keptCount.load()) {
+            const OcrImgItem* oldest = items.front();
+            items.pop_front();
+            // Only items of this thread are let go here: no other thread
+            // can delete them meanwhile.
+            if (oldest->thread() == QThread::currentThread())
+                leaving << const_cast<OcrImgItem*>(oldest);
+        }
+    }
+    for (OcrImgItem* item : qAsConst(leaving))
+        item->releaseContent();
+}
+
+bool OcrImgItem::heldContent(QString* html, QByteArray* ocrres) const
 {
     QMutexLocker lock(&m_lock);
-    f(m_results);
+    if (m_contentInProject)
+        return false;
+    *html = m_htmlResult.get();
+    *ocrres = OcrResultsBlob::write(m_results, m_geometry);
+    return true;
+}
+
+bool OcrImgItem::contentInProject() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_contentInProject;
+}
+
+void OcrImgItem::leaveContentInProject()
+{
+    TesseractResults old;
+    {
+        QMutexLocker lock(&m_lock);
+        old.swap(m_results);
+        m_geometry = PageGeometry();
+        m_htmlResult.set(QString());
+        m_contentInProject = true;
+        m_contentStored = true;
+    }
+}
+
+void OcrImgItem::contentSaved()
+{
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_contentInProject)
+            return;
+        m_contentStored = true;
+    }
+    if (releaseAfterSave.load() && !isKept(this))
+        releaseContent();
+}
+
+bool OcrImgItem::releaseContent()
+{
+    TesseractResults old;
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_contentInProject)
+            return true;
+        if (!m_contentStored || m_src.get().isEmpty())
+            return false;
+        old.swap(m_results);
+        m_geometry = PageGeometry();
+        m_htmlResult.set(QString());
+        m_contentInProject = true;
+    }
+    return true;
+}
+
+bool OcrImgItem::detailsInProject() const
+{
+    return m_detailsInProject.load();
+}
+
+void OcrImgItem::leaveDetailsInProject()
+{
+    m_detailsInProject.store(true);
+}
+
+void OcrImgItem::ensureDetails() const
+{
+    if (!m_detailsInProject.load())
+        return;
+    QMutexLocker lock(&m_detailsLock);
+    if (!m_detailsInProject.load())
+        return;
+    OcrProjectDb::ItemDetails details;
+    auto* self = const_cast<OcrImgItem*>(this);
+    if (OcrProjectDb::instance(false)->readItemDetailsOf(m_src.get(), &details)) {
+        // Set without signals: this runs inside a getter, and a view that
+        // asked has the new value already. The others learn it later.
+        const bool langs = self->m_mainlang.set(details.mainlang)
+                           | self->m_otherlangs.set(toVariantList(OcrProjectDb::splitLangs(details.otherlangs)));
+        const bool turned = self->m_turn.set(details.turn) | self->m_turnByUser.set(details.turnByUser);
+        const bool doubtful = self->m_doubtfulCount.set(countDoubtfulWords(details.html));
+        QMetaObject::invokeMethod(
+            self,
+            [self, langs, turned, doubtful] {
+                if (langs) {
+                    emit self->mainlangChanged();
+                    emit self->otherlangsChanged();
+                }
+                if (turned)
+                    emit self->turnChanged();
+                if (doubtful)
+                    emit self->doubtfulCountChanged();
+            },
+            Qt::QueuedConnection);
+    } else {
+        qCWarning(lcJobs).noquote() << "the languages and turn of" << m_src.get()
+                                    << "could not be read from the project:" << OcrProjectDb::threadLastError();
+    }
+    m_detailsInProject.store(false);
+}
+
+void OcrImgItem::applyDetails(const QString& mainlang, const QVariantList& otherlangs, int turn, bool turnByUser,
+                              int doubtfulCount)
+{
+    {
+        QMutexLocker lock(&m_detailsLock);
+        if (!m_detailsInProject.load())
+            return;
+        m_detailsInProject.store(false);
+    }
+    setMainlang(mainlang);
+    setOtherlangs(otherlangs);
+    setTurn(turn, turnByUser);
+    if (m_doubtfulCount.set(doubtfulCount))
+        emit doubtfulCountChanged();
+}
+
+void OcrImgItem::withResults(const std::function<void(const TesseractResults&)>& f) const
+{
+    withContent([&f](const QString&, const TesseractResults& results, const PageGeometry&) { f(results); });
 }
 
 int OcrImgItem::resultCount() const
 {
-    QMutexLocker lock(&m_lock);
-    return static_cast<int>(m_results.size());
+    int count = 0;
+    withResults([&count](const TesseractResults& results) { count = static_cast<int>(results.size()); });
+    return count;
 }
 
 std::vector<int32_t> OcrImgItem::tableColumnPercents(int index) const
 {
-    QMutexLocker lock(&m_lock);
-    int seen = 0;
-    for (const auto& result : m_results) {
-        const auto* table = dynamic_cast<const TesseractTableResult*>(result.get());
-        if (!table)
-            continue;
-        if (seen++ == index)
-            return table->columnPercents();
-    }
-    return {};
+    std::vector<int32_t> out;
+    withResults([&](const TesseractResults& results) {
+        int seen = 0;
+        for (const auto& result : results) {
+            const auto* table = dynamic_cast<const TesseractTableResult*>(result.get());
+            if (!table)
+                continue;
+            if (seen++ == index) {
+                out = table->columnPercents();
+                return;
+            }
+        }
+    });
+    return out;
 }
 
 QList<OcrImgItemField> OcrImgItem::fields() const

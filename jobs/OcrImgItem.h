@@ -14,11 +14,22 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
 // One image of the list: what to recognise and how, the outcome of its last
 // recognition, its results and HTML, and its list-mode fields.
+//
+// An item read from a project leaves its text, results and page geometry
+// (its content) and its languages and turn (its details) in the project
+// file and reads them from there when asked for, so that a list of many
+// thousand items costs little more than its rows. Content read on the
+// item's own thread is kept among the few items used last (the one shown,
+// the ones just before it); read on another thread (an export) it is used
+// for that call only. Content that is stored as it is may be let go again
+// (releaseContent); content that is not stored yet (new results, an edit
+// not saved) is always kept.
 //
 // An item is data: it does not act on its own. The conversion session sets
 // its state and applies the results its runs hand back, on the session's
@@ -87,8 +98,8 @@ public:
     void setPageDewarp(bool value);
     bool detectTables() const;
     void setDetectTables(bool value);
-    int turn() const { return m_turn.get(); }
-    bool turnByUser() const { return m_turnByUser.get(); }
+    int turn() const;
+    bool turnByUser() const;
     // Sets the turn (taken modulo 4) and who chose it.
     void setTurn(int quarterTurns, bool byUser);
     QString htmlResult() const;
@@ -141,6 +152,50 @@ public:
 
     // Replaces the results (the old ones are released).
     void setResults(TesseractResults results);
+
+    // The held HTML and results as the "ocrres" blob, for writing the row;
+    // false (nothing given) when the content is in the project. Unlike the
+    // other readers it does not count as a use of the item.
+    bool heldContent(QString* html, QByteArray* ocrres) const;
+
+    // True while the item's content (HTML, results, page geometry) is left
+    // in the open project rather than held.
+    bool contentInProject() const;
+    // The item was read from the open project (row src): its content stays
+    // there until asked for.
+    void leaveContentInProject();
+    // The content the item holds was just written to the project as it is
+    // (the caller saved it). When items let their content go after saving
+    // (setReleaseAfterSave) and this one is not among the items used last,
+    // the content goes at once.
+    void contentSaved();
+    // Lets the content go when it is stored as it is; true when the item
+    // now holds none. Content not stored yet stays.
+    bool releaseContent();
+    // Whether items let stored content go after each save that is not
+    // among the items used last (the window, to keep memory flat); off by
+    // default.
+    static void setReleaseAfterSave(bool on);
+    // How many items keep content read on their own thread (at least 1).
+    static void setKeptContentCount(int count);
+    // Reads the content of the item src from the open project, on any
+    // thread; false when it could not be read (the outputs are then empty).
+    static bool readProjectContent(const QString& src, QString* html, TesseractResults* results,
+                                   PageGeometry* geometry);
+    // The languageString of the item src as stored in the open project, on
+    // any thread; "eng" when it cannot be read.
+    static QString readProjectLanguages(const QString& src);
+
+    // True while the item's languages, turn and doubtful count are still
+    // in the open project (an item read as a list row). Asking for the
+    // languages or the turn reads them; the doubtful count reads 0 until
+    // applyDetails brings it.
+    bool detailsInProject() const;
+    void leaveDetailsInProject();
+    // The details read from the project after the list (does nothing once
+    // the item knows its own).
+    void applyDetails(const QString& mainlang, const QVariantList& otherlangs, int turn, bool turnByUser,
+                      int doubtfulCount);
     // How the page relates to the working image the results' boxes are in;
     // unknown for results stored before it was kept. Stored with the results.
     PageGeometry pageGeometry() const;
@@ -190,6 +245,18 @@ signals:
 
 private:
     void setStateOnly(State value);
+    // The content read from the project (m_lock held). Returns false when
+    // it could not be read (the item then shows none).
+    bool readStoredContent(QString* html, TesseractResults* results, PageGeometry* geometry) const;
+    // Makes the content held (reads it when it is in the project); m_lock
+    // held. Used before the content is changed.
+    void holdContentLocked();
+    // Runs f on the content: the held one, or, when it is in the project,
+    // the one read for this call (kept when on the item's own thread).
+    void withContent(const std::function<void(const QString& html, const TesseractResults& results,
+                                              const PageGeometry& geometry)>& f) const;
+    void noteUsed() const;
+    void ensureDetails() const;
 
     GuardedValue<QString> m_src;
     GuardedValue<QString> m_orgSrc;
@@ -217,7 +284,15 @@ private:
     // The results are not one value but a structure that callers walk in
     // place (withResults, tableColumnPercents, the blob writer) and that is
     // replaced as a whole; m_lock guards it for the whole of such a walk.
+    // m_lock also guards the content's state: m_contentInProject (the
+    // content is not held) and m_contentStored (the held content is the
+    // stored one, so it may go).
     mutable QMutex m_lock;
     TesseractResults m_results;
     PageGeometry m_geometry;
+    mutable bool m_contentInProject = false;
+    mutable bool m_contentStored = false;
+    // Details not read yet; m_detailsLock is held while they are read.
+    mutable std::atomic<bool> m_detailsInProject{false};
+    mutable QMutex m_detailsLock;
 };

@@ -6,6 +6,7 @@
 #include "OcrImgItem.h"
 #include "JobsLog.h"
 #include "PageRange.h"
+#include "ProjectReader.h"
 
 #include "AppFolders.h"
 #include "OcrProjectDb.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -32,10 +34,21 @@ OcrImgModel::OcrImgModel(QObject* parent)
     forwardSessionSignals();
     watchFieldCounts();
     watchDoubtfulCounts();
+    connect(m_session, &ConversionSession::loadingChanged, this, [this] {
+        if (m_session->loading())
+            stopDetailsFill();
+    });
+    connect(m_session, &ConversionSession::projectLoadFinished, this, [this](const QString& error) {
+        if (error.isEmpty())
+            startDetailsFill();
+    });
 }
 
 OcrImgModel::~OcrImgModel()
 {
+    stopDetailsFill();
+    for (QThread* thread : qAsConst(m_detailsThreads))
+        thread->wait();
     // The session ends its runs before the items go.
     delete m_session;
 }
@@ -430,17 +443,89 @@ void OcrImgModel::watchDoubtfulCounts()
     connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         for (int row = first; row <= last; ++row) {
             if (OcrImgItem* it = item(row))
-                connect(it, &OcrImgItem::doubtfulCountChanged, this, &OcrImgModel::recountDoubtful,
+                connect(it, &OcrImgItem::doubtfulCountChanged, this, &OcrImgModel::recountDoubtfulLater,
                         Qt::UniqueConnection);
         }
-        recountDoubtful();
+        recountDoubtfulLater();
     });
-    connect(this, &QAbstractItemModel::rowsRemoved, this, &OcrImgModel::recountDoubtful);
-    connect(this, &QAbstractItemModel::modelReset, this, &OcrImgModel::recountDoubtful);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &OcrImgModel::recountDoubtfulLater);
+    connect(this, &QAbstractItemModel::modelReset, this, &OcrImgModel::recountDoubtfulLater);
+}
+
+// Counts change by the thousand while a project's details come in: the sum
+// is taken once per turn of the event loop (or when asked for).
+void OcrImgModel::recountDoubtfulLater()
+{
+    if (m_doubtfulQueued)
+        return;
+    m_doubtfulQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_doubtfulQueued)
+                recountDoubtful();
+        },
+        Qt::QueuedConnection);
+}
+
+int OcrImgModel::totalDoubtful() const
+{
+    if (m_doubtfulQueued)
+        const_cast<OcrImgModel*>(this)->recountDoubtful();
+    return m_totalDoubtful;
+}
+
+void OcrImgModel::startDetailsFill()
+{
+    stopDetailsFill();
+    bool lacking = false;
+    for (const OcrImgItem* it : items()) {
+        if (it->detailsInProject()) {
+            lacking = true;
+            break;
+        }
+    }
+    if (!lacking)
+        return;
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_detailsCancel = cancel;
+    const quint64 fill = ++m_detailsFill;
+    OcrProjectDb* store = OcrProjectDb::instance(false);
+    QThread* thread = QThread::create([this, store, cancel, fill] {
+        const bool ok = ProjectReader::readDetails(store, 100, *cancel, [this, cancel, fill](
+                                                                            const QList<ProjectReader::Details>& batch) {
+            if (cancel->load())
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, fill, batch] {
+                    if (fill == m_detailsFill && m_detailsCancel && !m_detailsCancel->load())
+                        ProjectReader::applyDetails(batch, items());
+                },
+                Qt::QueuedConnection);
+        });
+        if (!ok && !cancel->load())
+            qCWarning(lcJobs).noquote() << "the images' details could not be read from the project:"
+                                        << store->lastError();
+    });
+    thread->setObjectName(QStringLiteral("project details"));
+    // A thread that is stopped finishes its part and goes by itself.
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, thread] { m_detailsThreads.removeOne(thread); });
+    m_detailsThreads << thread;
+    thread->start(QThread::LowPriority);
+}
+
+void OcrImgModel::stopDetailsFill()
+{
+    if (m_detailsCancel)
+        m_detailsCancel->store(true);
+    m_detailsCancel.reset();
 }
 
 void OcrImgModel::recountDoubtful()
 {
+    m_doubtfulQueued = false;
     int sum = 0;
     for (const OcrImgItem* it : items())
         sum += it->doubtfulCount();

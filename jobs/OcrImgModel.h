@@ -14,6 +14,7 @@
 class ConversionSession;
 class MemoryAdmission;
 class OcrImgItem;
+class QThread;
 class QThreadPool;
 
 // The one image list of the window (published to QML as "imgmodel"): a
@@ -120,7 +121,7 @@ public:
     // break with one; the editor has ordinary spaces, so that long lines
     // wrap between words, and no space at the start of a line.
     Q_INVOKABLE static QString editorHtml(const QString& html);
-    int totalDoubtful() const { return m_totalDoubtful; }
+    int totalDoubtful() const;
     // The next row after from (before it when forward is false) whose item
     // still has doubtful words; -1 when there is none.
     Q_INVOKABLE int nextDoubtfulRow(int from, bool forward) const;
@@ -198,10 +199,22 @@ private:
     void measureFieldCountsLater();
     void measureFieldCounts();
     void watchDoubtfulCounts();
+    void recountDoubtfulLater();
     void recountDoubtful();
+    // The items' details (languages, turn, doubtful count) of a project
+    // loaded in the background are read on a worker once the list is in,
+    // while the user works; a new load or the list's end stops it.
+    void startDetailsFill();
+    void stopDetailsFill();
 
     ConversionSession* m_session;
     int m_maxFieldCount = 0;
     bool m_fieldCountsQueued = false;
     int m_totalDoubtful = 0;
+    bool m_doubtfulQueued = false;
+    // Fills still running (a stopped one ends after its current part).
+    QList<QThread*> m_detailsThreads;
+    std::shared_ptr<std::atomic_bool> m_detailsCancel;
+    // Counts the fills started; a batch of an older one is dropped.
+    quint64 m_detailsFill = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "OcrProjectDb.h"
 
+#include <QHash>
 #include <QThread>
 
 namespace {
@@ -43,11 +44,9 @@ OcrImgItem* itemFrom(const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb:
     item->setErrStr(row.err);
     item->setPageDewarp(row.pageDewarp);
     item->setDetectTables(row.detectTables);
-    item->setHtmlResult(row.html);
-    item->setMainlang(row.mainlang);
-    item->setOtherlangs(toVariantList(OcrProjectDb::splitLangs(row.otherlangs)));
-    item->deserializeResults(row.ocrres);
-    item->setTurn(row.turn, row.turnByUser);
+    // The text, results, languages and turn stay in the project.
+    item->leaveContentInProject();
+    item->leaveDetailsInProject();
     QList<OcrImgItemField> fields;
     for (const OcrProjectDb::FieldRow& fieldRow : fieldRows) {
         OcrImgItemField field;
@@ -72,7 +71,7 @@ bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize
         onBatch(batch);
         batch.clear();
     };
-    const bool ok = store->readRows(
+    const bool ok = store->readListRows(
         [&](const std::optional<OcrProjectDb::SettingsRow>& row) { onSettings(settingsFrom(row)); },
         [&](const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb::FieldRow>& fields) {
             OcrImgItem* item = itemFrom(row, fields);
@@ -85,6 +84,53 @@ bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize
     // An item read just before a failure is complete and is kept.
     handOver();
     return ok;
+}
+
+bool ProjectReader::readDetails(OcrProjectDb* store, int batchSize, const std::atomic_bool& cancel,
+                                const std::function<void(const QList<Details>&)>& onBatch)
+{
+    int after = 0;
+    for (;;) {
+        if (cancel.load())
+            return true;
+        QList<Details> batch;
+        int count = 0;
+        const bool ok = store->readItemDetails(
+            after, batchSize,
+            [&](const OcrProjectDb::ItemDetails& row) {
+                after = row.rowid;
+                Details details;
+                details.src = row.src;
+                details.mainlang = row.mainlang;
+                details.otherlangs = toVariantList(OcrProjectDb::splitLangs(row.otherlangs));
+                details.turn = row.turn;
+                details.turnByUser = row.turnByUser;
+                details.doubtfulCount = OcrImgItem::countDoubtfulWords(row.html);
+                batch << details;
+            },
+            &count);
+        if (!ok)
+            return false;
+        if (!batch.isEmpty())
+            onBatch(batch);
+        if (count < batchSize)
+            return true;
+    }
+}
+
+void ProjectReader::applyDetails(const QList<Details>& details, const QList<OcrImgItem*>& items)
+{
+    QHash<QString, const Details*> bySrc;
+    bySrc.reserve(details.size());
+    for (const Details& d : details)
+        bySrc.insert(d.src, &d);
+    for (OcrImgItem* item : items) {
+        if (!item->detailsInProject())
+            continue;
+        const Details* d = bySrc.value(item->src());
+        if (d)
+            item->applyDetails(d->mainlang, d->otherlangs, d->turn, d->turnByUser, d->doubtfulCount);
+    }
 }
 
 void ProjectReader::applySettings(const Settings& settings, ConversionSession* model)
@@ -108,6 +154,10 @@ bool ProjectReader::loadInto(OcrProjectDb* store, ConversionSession* model)
         store, nullptr, 1 << 30, [&](const Settings& s) { settings = s; },
         [&](const QList<OcrImgItem*>& batch) { items << batch; });
     applySettings(settings, model);
+    if (ok) {
+        const std::atomic_bool never{false};
+        readDetails(store, 1000, never, [&items](const QList<Details>& batch) { applyDetails(batch, items); });
+    }
     // Items read before a failure stay in the list, and every one of them
     // must come to an end: those saved while running are recognised again
     // also when the load stopped part-way, or they would stay running for

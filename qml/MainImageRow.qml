@@ -113,10 +113,20 @@ Item {
 
         // Decoded off the main thread and only as large as it is shown; not
         // cached, since a document page's image can be drawn again under the
-        // same name.
+        // same name. Asked for only once the row has stayed in view a
+        // moment: rows that merely fly past while the list scrolls decode
+        // nothing, so a long list costs no more than the rows in view.
+        Timer {
+            id: settle
+            interval: 150
+            running: true
+            onTriggered: thumbnail.settled = true
+        }
+
         Image {
             id: thumbnail
             objectName: "thumbnail"
+            property bool settled: false
             anchors.fill: parent
             anchors.margins: 4
             asynchronous: true
@@ -124,7 +134,7 @@ Item {
             fillMode: Image.PreserveAspectFit
             sourceSize.width: 220
             sourceSize.height: 220
-            source: root.item ? root.item.src : ""
+            source: root.item && settled ? root.item.src : ""
             // Upright, as the page was read.
             rotation: root.item ? 90 * root.item.turn : 0
         }
@@ -136,7 +146,7 @@ Item {
             ignoreUnknownSignals: true
             function onImageRevisionChanged() {
                 thumbnail.source = ""
-                thumbnail.source = Qt.binding(function() { return root.item ? root.item.src : "" })
+                thumbnail.source = Qt.binding(function() { return root.item && thumbnail.settled ? root.item.src : "" })
             }
         }
 

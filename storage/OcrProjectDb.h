@@ -140,6 +140,23 @@ public:
         // of detecting its own). Rows of older projects read 0 and false.
         int turn = 0;
         bool turnByUser = false;
+        // The item's text and results are not given (its HTML and ocrres
+        // were left in the project): saving the row keeps the stored ones.
+        bool contentKept = false;
+    };
+
+    // What an item row holds after its list columns (stored behind its
+    // HTML, so reading it means reading the row whole): filled in after the
+    // list has been read. doubtful counts the marked words of the HTML.
+    struct ItemDetails
+    {
+        int rowid = 0;
+        QString src;
+        QString mainlang;
+        QString otherlangs; // a language text (joinLangs)
+        int turn = 0;
+        bool turnByUser = false;
+        QString html;
     };
 
     // An "ocritem_field" row: one list-mode field; its position is its index
@@ -168,6 +185,29 @@ public:
     // over before the failure are complete.
     bool readRows(const std::function<void(const std::optional<SettingsRow>& settings)>& onSettings,
                   const std::function<void(const ItemRow& item, const QList<FieldRow>& fields)>& onItem);
+
+    // Reads the open project as a list: like readRows, but each item row
+    // carries only the columns stored before its HTML (src, org_src, the
+    // state flags, err, the dewarp and table switches) and its fields; its
+    // text, results, languages and turn stay in the file (readItemDetails,
+    // readItemContent). Reading no HTML and no results keeps the read short
+    // however large the items' texts are. The rows are read a part at a
+    // time; the operation lock is let go between parts.
+    bool readListRows(const std::function<void(const std::optional<SettingsRow>& settings)>& onSettings,
+                      const std::function<void(const ItemRow& item, const QList<FieldRow>& fields)>& onItem);
+    // Reads the details of at most limit item rows whose rowid is above
+    // afterRowid, in rowid order, each handed to onItem; the operation lock
+    // is held for this one call only, so a caller reading the whole list a
+    // part at a time lets other operations in between. Returns false on
+    // failure; *count (optional) receives the number of rows read.
+    bool readItemDetails(int afterRowid, int limit, const std::function<void(const ItemDetails& details)>& onItem,
+                         int* count = nullptr);
+    // The details of the item src; false when it has no row or on failure
+    // (the reason is then the last error; a missing row leaves it empty).
+    bool readItemDetailsOf(const QString& src, ItemDetails* details);
+    // The stored HTML and serialised results of the item src; false when it
+    // has no row or on failure.
+    bool readItemContent(const QString& src, QString* html, QByteArray* ocrres);
 
     // One list-mode field of the item src at position.
     bool saveField(const QString& src, int position, const QString& text, int conf);

@@ -100,7 +100,124 @@ OcrProjectDb::ItemRow readItemRow(const Sqlite3Row& row)
     return item;
 }
 
+OcrProjectDb::ItemRow readListRow(const Sqlite3Row& row)
+{
+    OcrProjectDb::ItemRow item;
+    item.src = row.getText(1);
+    item.orgSrc = row.getText(2);
+    item.isRunning = row.getInt(3) > 0;
+    item.isSuc = row.getInt(4) > 0;
+    item.err = row.getText(5);
+    item.pageDewarp = row.getInt(6) > 0;
+    item.detectTables = row.getInt(7) > 0;
+    item.contentKept = true;
+    return item;
+}
+
+// A row of a details query. Columns are taken by name: a project written
+// before pages were turned, opened where its columns could not be added,
+// has no turn columns (they read as 0). Reading the turn means reading the
+// row whole anyway, so "*" costs nothing more.
+OcrProjectDb::ItemDetails readDetails(const Sqlite3Row& row)
+{
+    OcrProjectDb::ItemDetails details;
+    details.rowid = row.getInt("rowid");
+    details.src = row.getText("src");
+    details.mainlang = row.getText("mainlang");
+    details.otherlangs = row.getText("otherlangs");
+    details.turn = ((row.getInt("turn") % 4) + 4) % 4;
+    details.turnByUser = row.getInt("turn_by_user") > 0;
+    details.html = row.getText("html");
+    return details;
+}
+
+const char* const kDetailsColumns = "select rowid, * from ocritem ";
+
 } // namespace
+
+bool OcrProjectDb::readListRows(const std::function<void(const std::optional<SettingsRow>&)>& onSettings,
+                                const std::function<void(const ItemRow&, const QList<FieldRow>&)>& onItem)
+{
+    if (!withConnection([&](Sqlite3DB& db) { onSettings(readSettingsRow(db)); }))
+        return false;
+    // A part at a time, so that the operations of other threads (an item
+    // asked for while the list comes in) wait for one part at most.
+    const int part = 200;
+    int after = 0;
+    for (;;) {
+        int count = 0;
+        const bool ok = withConnection([&](Sqlite3DB& db) {
+            FieldsQuery fieldsQuery(db);
+            // Only columns stored before the HTML: SQLite then reads no
+            // overflow page of a row.
+            Sqlite3Row row = db.query(
+                Sqlite3Stmt("select rowid, src, org_src, is_running, is_suc, err, page_dewarp, detect_tables "
+                            "from ocritem where rowid>? order by rowid asc limit ?")
+                    .bindInt(after)
+                    .bindInt(part));
+            while (row.next()) {
+                after = row.getInt(0);
+                ++count;
+                onItem(readListRow(row), fieldsQuery.fieldsOf(after));
+            }
+            row.throwIfFailed();
+        });
+        if (!ok)
+            return false;
+        if (count < part)
+            return true;
+    }
+}
+
+bool OcrProjectDb::readItemDetails(int afterRowid, int limit,
+                                   const std::function<void(const ItemDetails&)>& onItem, int* count)
+{
+    int read = 0;
+    const bool ok = withConnection([&](Sqlite3DB& db) {
+        Sqlite3Row row = db.query(Sqlite3Stmt(QString::fromLatin1(kDetailsColumns)
+                                              + QStringLiteral("where rowid>? order by rowid asc limit ?"))
+                                      .bindInt(afterRowid)
+                                      .bindInt(limit));
+        while (row.next()) {
+            onItem(readDetails(row));
+            ++read;
+        }
+        row.throwIfFailed();
+    });
+    if (count)
+        *count = read;
+    return ok;
+}
+
+bool OcrProjectDb::readItemDetailsOf(const QString& src, ItemDetails* details)
+{
+    bool found = false;
+    const bool ok = withConnection([&](Sqlite3DB& db) {
+        Sqlite3Row row =
+            db.query(Sqlite3Stmt(QString::fromLatin1(kDetailsColumns) + QStringLiteral("where src=?")).bindText(src));
+        if (row.next()) {
+            *details = readDetails(row);
+            found = true;
+        }
+        row.throwIfFailed();
+    });
+    return ok && found;
+}
+
+bool OcrProjectDb::readItemContent(const QString& src, QString* html, QByteArray* ocrres)
+{
+    bool found = false;
+    const bool ok = withConnection([&](Sqlite3DB& db) {
+        Sqlite3Row row = db.query(Sqlite3Stmt("select html, ocrres from ocritem where src=?").bindText(src));
+        if (row.next()) {
+            *html = row.getText(0);
+            *ocrres = row.getBlob(1);
+            found = true;
+        }
+        row.throwIfFailed();
+    });
+    return ok && found;
+}
 
 bool OcrProjectDb::readRows(const std::function<void(const std::optional<SettingsRow>&)>& onSettings,
                             const std::function<void(const ItemRow&, const QList<FieldRow>&)>& onItem)
@@ -150,12 +267,25 @@ bool OcrProjectDb::saveItemRow(const ItemRow& row)
     record.set(QStringLiteral("turn"), row.turn);
     record.set(QStringLiteral("turn_by_user"), row.turnByUser);
     return withConnection([&](Sqlite3DB& db) {
-        // Keeping the rowid keeps the item's fields attached to it.
-        const int rowid = rowidIn(db, row.src);
-        Sqlite3Record withId = record;
-        if (rowid > 0)
-            withId.set(QStringLiteral("rowid"), rowid);
-        db.execute(buildInsert(withId, QStringLiteral("ocritem"), QStringLiteral("replace into")));
+        inTransaction(db, [&] {
+            // Keeping the rowid keeps the item's fields attached to it.
+            const int rowid = rowidIn(db, row.src);
+            Sqlite3Record withId = record;
+            if (rowid > 0)
+                withId.set(QStringLiteral("rowid"), rowid);
+            if (row.contentKept && rowid > 0) {
+                // The text and results were left in the file: they are
+                // written back as they are stored.
+                Sqlite3Row stored =
+                    db.query(Sqlite3Stmt("select html, ocrres from ocritem where rowid=?").bindInt(rowid));
+                if (stored.next()) {
+                    withId.set(QStringLiteral("html"), stored.getText(0));
+                    withId.set(QStringLiteral("ocrres"), stored.getBlob(1));
+                }
+                stored.throwIfFailed();
+            }
+            db.execute(buildInsert(withId, QStringLiteral("ocritem"), QStringLiteral("replace into")));
+        });
     });
 }
 

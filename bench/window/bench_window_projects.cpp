@@ -13,7 +13,12 @@
 // A 1 ms timer on the main thread records the longest gap between its ticks.
 // Every figure is printed beside the same figure of the 100-item project.
 //
-//   memory      resident memory once the list is drawn, and the peak so far
+//   usable      from Load until the window is usable: the load mask gone,
+//               the list showing its rows, the first image shown with its
+//               text in the editor
+//   memory      resident memory once the list is drawn, the peak while this
+//               project was loaded and used (the high-water mark is reset
+//               before each project), and memory once the details are in
 //
 // bench_window_projects [--large] [--sizes 100,1000,5000,20000]
 
@@ -29,6 +34,8 @@
 #include "OcrImgModel.h"
 #include "OcrProjectDb.h"
 #include "QmlTypes.h"
+#include "Sqlite3DB.h"
+#include "Sqlite3Record.h"
 #include "TesseractBlockResult.h"
 #include "TesseractHtml.h"
 
@@ -50,6 +57,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -102,7 +110,9 @@ QStringList makePageImages(const QString& dir)
     return paths;
 }
 
-// A project of count recognised items in the projects folder; returns its path.
+// A project of count recognised items in the projects folder; returns its
+// path. The rows are the ones ItemStore writes, written in transactions of
+// 500 items, so that a project of 20,000 items is built in reasonable time.
 QString buildProject(int count, const QStringList& pages, const QString& dir)
 {
     OcrProjectDb* store = OcrProjectDb::instance(false);
@@ -110,27 +120,64 @@ QString buildProject(int count, const QStringList& pages, const QString& dir)
     const QString path = store->filePath();
     OcrImgModel settings;
     ItemStore::saveModel(store, &settings);
-    for (int i = 0; i < count; ++i) {
-        const QString file = QStringLiteral("%1/p%2-%3.jpg").arg(dir).arg(count).arg(i, 5, 10, QLatin1Char('0'));
-        ::link(QFile::encodeName(pages[i % pages.size()]).constData(), QFile::encodeName(file).constData());
-        OcrImgItem item;
-        item.setSrc(QUrl::fromLocalFile(file).toString());
-        item.setOrgSrc(item.src());
-        TesseractResults results = pageResults(i);
-        item.setHtmlResult(QString::fromStdString(tesseract_results2html(results)));
-        item.setResults(std::move(results));
-        item.setIsRunning(false);
-        item.setIsSuc(true);
-        ItemStore::saveItem(store, &item);
-        QList<OcrImgItemField> fields;
-        for (int f = 0; f < 20; ++f) {
-            OcrImgItemField field;
-            field.text = kWords[(i + f) % kWords.size()] + QLatin1Char(' ') + kWords[(i * 3 + f) % kWords.size()];
-            field.conf = (f + i) % 9 == 0 ? 80 : 100;
-            fields << field;
+    const int chunk = 500;
+    for (int first = 0; first < count; first += chunk) {
+        QList<OcrProjectDb::ItemRow> rows;
+        QList<QList<OcrProjectDb::FieldRow>> fieldLists;
+        for (int i = first; i < std::min(count, first + chunk); ++i) {
+            const QString file =
+                QStringLiteral("%1/p%2-%3.jpg").arg(dir).arg(count).arg(i, 5, 10, QLatin1Char('0'));
+            ::link(QFile::encodeName(pages[i % pages.size()]).constData(), QFile::encodeName(file).constData());
+            OcrImgItem item;
+            item.setSrc(QUrl::fromLocalFile(file).toString());
+            item.setOrgSrc(item.src());
+            TesseractResults results = pageResults(i);
+            item.setHtmlResult(QString::fromStdString(tesseract_results2html(results)));
+            item.setResults(std::move(results));
+            item.setIsRunning(false);
+            item.setIsSuc(true);
+            OcrProjectDb::ItemRow row;
+            row.src = item.src();
+            row.orgSrc = item.orgSrc();
+            row.isSuc = true;
+            row.html = item.htmlResult();
+            row.ocrres = item.serializeResults();
+            rows << row;
+            QList<OcrProjectDb::FieldRow> fields;
+            for (int f = 0; f < 20; ++f) {
+                OcrProjectDb::FieldRow field;
+                field.text = kWords[(i + f) % kWords.size()] + QLatin1Char(' ') + kWords[(i * 3 + f) % kWords.size()];
+                field.conf = (f + i) % 9 == 0 ? 80 : 100;
+                fields << field;
+            }
+            fieldLists << fields;
         }
-        item.setFields(fields);
-        ItemStore::saveItemFields(store, &item);
+        store->withConnection([&](Sqlite3DB& db) {
+            OcrProjectDb::inTransaction(db, [&] {
+                for (int k = 0; k < rows.size(); ++k) {
+                    const OcrProjectDb::ItemRow& row = rows.at(k);
+                    Sqlite3Record record;
+                    record.set(QStringLiteral("src"), row.src);
+                    record.set(QStringLiteral("org_src"), row.orgSrc);
+                    record.set(QStringLiteral("is_running"), false);
+                    record.set(QStringLiteral("is_suc"), true);
+                    record.set(QStringLiteral("err"), QString());
+                    record.set(QStringLiteral("page_dewarp"), false);
+                    record.set(QStringLiteral("detect_tables"), false);
+                    record.set(QStringLiteral("html"), row.html);
+                    record.set(QStringLiteral("mainlang"), QString());
+                    record.set(QStringLiteral("otherlangs"), QString());
+                    record.set(QStringLiteral("ocrres"), row.ocrres);
+                    record.set(QStringLiteral("turn"), 0);
+                    record.set(QStringLiteral("turn_by_user"), false);
+                    db.execute(buildInsert(record, QStringLiteral("ocritem"), QStringLiteral("insert into")));
+                    const int rowid = OcrProjectDb::rowidIn(db, row.src);
+                    const QList<OcrProjectDb::FieldRow>& fields = fieldLists.at(k);
+                    for (int f = 0; f < fields.size(); ++f)
+                        OcrProjectDb::storeField(db, rowid, f, fields.at(f).text, fields.at(f).conf);
+                }
+            });
+        });
     }
     store->closeProject();
     return path;
@@ -138,11 +185,39 @@ QString buildProject(int count, const QStringList& pages, const QString& dir)
 
 struct Figures
 {
-    double loadMs = 0, drawnMs = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
+    double loadMs = 0, drawnMs = 0, usableMs = 0, usableCpuMs = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
            pageStall = 0, recentsStall = 0;
     // The window's resident memory once the list is drawn, and its peak so far (MiB).
-    double residentMiB = 0, peakMiB = 0;
+    double residentMiB = 0, peakMiB = 0, settledMiB = 0, endPeakMiB = 0;
 };
+
+// The process's CPU time so far (all threads, user and system), in ms: on a
+// machine shared with other work it tells the work apart from the waiting.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// Resets the high-water mark of resident memory (VmHWM) to the present.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The text shown in the result editor, empty when none is.
+QString editorText(QQuickWindow* win)
+{
+    QObject* editor = findNamed(win, "resultEditor");
+    if (!editor)
+        return QString();
+    auto* textEdit = editor->property("textEdit").value<QObject*>();
+    return textEdit ? textEdit->property("text").toString() : QString();
+}
 
 // A "VmRSS" or "VmHWM" line of /proc/self/status, in MiB.
 double statusMiB(const char* key)
@@ -187,7 +262,9 @@ double scrollStall(QObject* flickable, double step, int interval, int ms)
     return meter.stop();
 }
 
-Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int count)
+// Loads the project at path and measures; with onlyLoad, stops once the
+// window is usable.
+Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int count, bool onlyLoad = false)
 {
     Figures f;
     auto* filesButton = findNamed(win, "filesModeButton");
@@ -195,10 +272,14 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     spinFor(300);
 
     // Load, the way the Recent Projects form does.
+    win->setProperty("currentIndex", -1);
+    spinFor(300);
+    resetPeak();
     StallMeter meter;
     meter.start();
     QElapsedTimer t;
     t.start();
+    const double cpuAtLoad = cpuMs();
     const bool async = model->metaObject()->indexOfMethod("loadProjectInBackground(QString)") >= 0;
     if (async) {
         QMetaObject::invokeMethod(model, "loadProjectInBackground", Q_ARG(QString, path));
@@ -215,6 +296,17 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     win->setProperty("currentIndex", 0);
     waitForFrame(win);
     f.drawnMs = t.elapsed();
+    spinUntil([&] {
+        QObject* image = findNamed(win, "centerImage");
+        return image && image->property("status").toInt() == 1 && !editorText(win).trimmed().isEmpty();
+    }, 10000);
+    f.usableMs = t.elapsed();
+    f.usableCpuMs = cpuMs() - cpuAtLoad;
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+        QObject* image = findNamed(win, "centerImage");
+        std::printf("  usable after %.0f ms (image status %d, %d characters of text shown)\n", f.usableMs,
+                    image ? image->property("status").toInt() : -1, int(editorText(win).size()));
+    }
     f.loadStall = meter.stop();
     f.residentMiB = statusMiB("VmRSS:");
     f.peakMiB = statusMiB("VmHWM:");
@@ -223,6 +315,8 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
                     f.drawnMs, meter.longestEnd());
     if (model->total() != count)
         std::printf("  warning: %d of %d items loaded\n", model->total(), count);
+    if (onlyLoad)
+        return f;
     spinFor(1000);
 
     // Ten switches of the current image, each until its page is shown.
@@ -256,6 +350,7 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     lineList->setProperty("contentY", 0);
     filesButton->setProperty("checked", true);
     spinFor(500);
+    f.settledMiB = statusMiB("VmRSS:");
 
     meter.start();
     QVariant form;
@@ -265,6 +360,7 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     if (QObject* popup = form.value<QObject*>())
         QMetaObject::invokeMethod(popup, "close");
     spinFor(300);
+    f.endPeakMiB = statusMiB("VmHWM:");
     return f;
 }
 
@@ -302,11 +398,23 @@ int main(int argc, char* argv[])
     QTranslator translator;
     installEnglishTexts(translator);
     registerQmlTypes();
+    OcrImgItem::setReleaseAfterSave(true);
 
     const QString pagesDir = home.path() + QStringLiteral("/pages");
     QDir().mkpath(pagesDir);
     const QStringList pages = makePageImages(pagesDir);
     std::map<int, QString> projects;
+    QString warmup;
+    {
+        QFile kept(home.filePath(QStringLiteral("project-warmup.txt")));
+        if (!keep.isEmpty() && kept.open(QIODevice::ReadOnly)) {
+            warmup = QString::fromUtf8(kept.readAll());
+        } else {
+            warmup = buildProject(100, pages, pagesDir);
+            if (!keep.isEmpty() && kept.open(QIODevice::WriteOnly))
+                kept.write(warmup.toUtf8());
+        }
+    }
     for (int size : sizes) {
         QElapsedTimer t;
         t.start();
@@ -330,10 +438,12 @@ int main(int argc, char* argv[])
         return 1;
     auto* win = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     spinFor(500);
+    std::printf("the window before any project: %.1f MiB resident\n", statusMiB("VmRSS:"));
 
-    // Once through the smallest project first, so that the window's parts
-    // are compiled and cached before anything is measured.
-    measure(win, model, projects[sizes.front()], sizes.front());
+    // Once through a small project first, so that the window's parts are
+    // compiled and cached before anything is measured (a small one, so that
+    // what it leaves in memory does not count against the first size).
+    measure(win, model, warmup, 100, true);
 
     std::map<int, Figures> figures;
     for (int size : sizes) {
@@ -356,6 +466,8 @@ int main(int argc, char* argv[])
     std::printf("\n");
     row("load time", &Figures::loadMs);
     row("list drawn after", &Figures::drawnMs);
+    row("usable after", &Figures::usableMs);
+    row("CPU ms until usable", &Figures::usableCpuMs);
     row("stall: loading", &Figures::loadStall);
     row("stall: switch x10", &Figures::switchStall);
     row("stall: image list", &Figures::listStall);
@@ -363,7 +475,9 @@ int main(int argc, char* argv[])
     row("stall: list page", &Figures::pageStall);
     row("stall: recents open", &Figures::recentsStall);
     row("resident MiB, loaded", &Figures::residentMiB);
-    row("peak MiB so far", &Figures::peakMiB);
+    row("peak MiB at load", &Figures::peakMiB);
+    row("resident MiB, used", &Figures::settledMiB);
+    row("peak MiB, whole use", &Figures::endPeakMiB);
     std::fflush(stdout);
     OcrProjectDb::instance(false)->closeProject();
     return 0;
