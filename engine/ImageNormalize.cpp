@@ -21,6 +21,12 @@
 namespace {
 
 constexpr float kTargetLineHeight = 30.0f;
+// Lines lower than this are scaled up to it, no further: the engine reads
+// 20-pixel lines of low-resolution pages as well as 30-pixel ones (100 to
+// 200 dpi and 7-point pages measured the same error rate at 16, 20 and 30
+// pixels, and a worse one unscaled), at less than half the cost of the
+// larger page. Lines between the two keep their size.
+constexpr float kMinLineHeight = 20.0f;
 constexpr int kMinLongSide = 1024;
 constexpr int kMaxLongSide = 6144;
 
@@ -32,14 +38,25 @@ void morphOpen(cv::Mat& image, const cv::Mat& kernel)
     cv::dilate(image, image, kernel, anchor, 1, cv::BORDER_CONSTANT, border);
 }
 
-// Scales image in place so its text lines become about 30 pixels high.
-void rescaleToLineHeight(cv::Mat& image, int lineHeight)
+// Scales image in place so that its text lines are about 30 pixels high when
+// they are higher, and at least 20 when they are lower (only when mayGrow:
+// lines measured on a page that shows no text lines are specks or texture,
+// which enlarging only makes the engine read as letters). The longer side
+// stays within 1024 to 6144 pixels.
+void rescaleToLineHeight(cv::Mat& image, int lineHeight, bool mayGrow)
 {
     const int width0 = image.cols;
     const int height0 = image.rows;
     const float longSide = float(std::max(width0, height0));
-    int target = int(longSide * (kTargetLineHeight / float(lineHeight)));
+    const float measured = float(lineHeight);
+    int target = int(longSide);
+    if (measured > kTargetLineHeight)
+        target = int(longSide * (kTargetLineHeight / measured));
+    else if (mayGrow && measured < kMinLineHeight)
+        target = int(longSide * (kMinLineHeight / measured));
     target = std::clamp(target, kMinLongSide, kMaxLongSide);
+    if (target == std::max(width0, height0))
+        return;
     cv::Size size;
     if (width0 > height0)
         size = cv::Size(target, int(int64_t(height0) * target / width0));
@@ -242,8 +259,8 @@ cv::Mat readPartialPng(const char* path)
 }
 
 // Reads the page as 8-bit colour, with transparent images put on white; an
-// 8-bit grey PNG stays grey (one channel, a third of the memory) until
-// colourPage expands it. JPEG files have no alpha channel and are read as
+// 8-bit grey PNG stays grey (one channel, a third of the memory, and the
+// working image is made grey of it). JPEG files have no alpha channel and are read as
 // colour directly (which also applies their orientation tag). Other files are
 // read once as stored; an 8-bit PNG without alpha is then already what
 // reading it as colour gives, anything else is read again as colour. A PNG
@@ -294,12 +311,21 @@ cv::Mat readPage(const char* path, int reduceBy = 1)
     return page;
 }
 
-// The page as 3-channel colour: a grey page read by readPage becomes what
-// reading it as colour gives (the grey value in all three channels).
-void colourPage(cv::Mat& page)
+// A colour page whose three channels are equal everywhere (a grey JPEG,
+// which is decoded as colour) as the one channel it holds; other pages as
+// they are. The check stops at the first pixel with colour.
+void greyIfColourless(cv::Mat& page)
 {
-    if (page.channels() == 1)
-        cv::cvtColor(page, page, cv::COLOR_GRAY2BGR);
+    if (page.channels() != 3 || page.depth() != CV_8U)
+        return;
+    for (int y = 0; y < page.rows; ++y) {
+        const uchar* p = page.ptr<uchar>(y);
+        for (int x = 0; x < page.cols; ++x, p += 3) {
+            if (p[0] != p[1] || p[1] != p[2])
+                return;
+        }
+    }
+    cv::extractChannel(page, page, 0);
 }
 
 // The grey image the text mask is made of. Converting the colour page gives
@@ -647,6 +673,11 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
             r.detail = "imread failed.";
             return false;
         }
+        // A page without colour is worked on, and written, as one grey
+        // channel: the engine reads it exactly as the same page in colour
+        // (it makes grey of colour itself), at a third of the cost of
+        // scaling, writing and reading it.
+        greyIfColourless(image);
         r.reducedBy = reduceBy;
         const int width0 = image.cols;
         const int height0 = image.rows;
@@ -657,20 +688,24 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
         // is what remove_ruling_lines makes of the colour page). A very
         // large page is let go meanwhile and read again afterwards (unless
         // it was turned or straightened: the file no longer holds it).
-        const bool changed = uprightPage(image, upright, r);
-        const bool reread = !changed && int64_t(width0) * height0 >= kRereadPixels;
+        double darkest = 0.0, lightest = 0.0;
+        if (image.channels() == 1)
+            cv::minMaxLoc(image, &darkest, &lightest);
+        r.blank = image.channels() == 1 && lightest - darkest <= 2.0;
+        const bool changed = !r.blank && uprightPage(image, upright, r);
+        const bool reread = !changed && !r.blank && int64_t(width0) * height0 >= kRereadPixels;
         cv::Mat grey = greyPage(image);
         if (reread)
             image.release();
-        const int lineHeight = measureLineHeight(std::move(grey));
+        const int lineHeight = r.blank ? 0 : measureLineHeight(std::move(grey));
         if (reread) {
             image = readPage(srcPath, reduceBy);
+            greyIfColourless(image);
             if (image.cols != width0 || image.rows != height0)
                 throw std::runtime_error("the image changed while it was read.");
         }
-        colourPage(image);
         if (lineHeight != 0)
-            rescaleToLineHeight(image, lineHeight);
+            rescaleToLineHeight(image, lineHeight, !r.upright.linesMeasured || r.upright.linesFound);
 
         if (image.channels() >= 3 && (toGray || binarize))
             cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);

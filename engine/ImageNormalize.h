@@ -43,6 +43,10 @@ struct WorkingImageReport
     // The file ends before its image does; what it holds was used (the rest
     // of the page is white or, for JPEG, the decoder's grey).
     bool truncated = false;
+    // The page is of one grey tone (within two levels): it holds nothing to
+    // read, so it was neither measured nor scaled, and its recognition may
+    // be skipped.
+    bool blank = false;
     // What was done to make the page upright and straight (nothing unless
     // asked for), and how the page relates to the working image.
     UprightOutcome upright;

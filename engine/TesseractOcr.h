@@ -10,8 +10,10 @@
 // Recognises the whole working image at imagePath as one text block.
 // tdataPath is the folder of the ".traineddata" files and imagePath a path in
 // the local 8-bit encoding; langs is a "+"-joined list of language keys
-// ("eng+deu"). Every call creates, initialises and ends its own engine, so
-// calls may run on several threads at once.
+// ("eng+deu"). Each thread keeps one engine between calls (loading the
+// language data costs about a fifth of a page), emptied after each page and
+// loaded again when other data or languages are asked for; calls may run on
+// several threads at once, and a page reads as on a fresh engine.
 // Returns exactly one TesseractBlockResult (possibly without words), or an
 // empty vector with *err set to "tesseract_img2html failed. " and the reason.
 // Never throws; err is left alone on success. When cancel is given and

@@ -108,10 +108,16 @@ private slots:
         QTest::addColumn<QString>("info");
         QTest::newRow("line 60 shrinks, raised to 1024") << 2000 << 1000 << 61 << QSize(1024, 512)
                                                          << "(2000,1000)->(1024,512)";
-        QTest::newRow("line 10 grows, capped at 6144") << 1000 << 3000 << 11 << QSize(2048, 6144)
-                                                       << "(1000,3000)->(2048,6144)";
-        QTest::newRow("line 20 grows by half") << 1600 << 1200 << 21 << QSize(2400, 1800)
-                                               << "(1600,1200)->(2400,1800)";
+        QTest::newRow("line 10 grows to 20") << 1000 << 3000 << 11 << QSize(2000, 6000)
+                                             << "(1000,3000)->(2000,6000)";
+        QTest::newRow("line 10 grows, capped at 6144") << 1000 << 4000 << 11 << QSize(1536, 6144)
+                                                       << "(1000,4000)->(1536,6144)";
+        QTest::newRow("line 15 grows to 20") << 1500 << 1100 << 16 << QSize(2000, 1466)
+                                             << "(1500,1100)->(2000,1466)";
+        QTest::newRow("line 20 keeps the size") << 1600 << 1200 << 21 << QSize(1600, 1200)
+                                                << "(1600,1200)->(1600,1200)";
+        QTest::newRow("line 25 keeps the size") << 1600 << 1200 << 26 << QSize(1600, 1200)
+                                                << "(1600,1200)->(1600,1200)";
         QTest::newRow("line 30 keeps the size") << 1500 << 1100 << 31 << QSize(1500, 1100)
                                                 << "(1500,1100)->(1500,1100)";
         QTest::newRow("blank page keeps its size") << 900 << 700 << 0 << QSize(900, 700)
@@ -230,31 +236,32 @@ private slots:
             cv::Mat deep;
             drawnpages::barPage(1600, 1200, 21).convertTo(deep, CV_16UC3, 257.0);
             src = write("deep.png", deep);
-            expected = QSize(2400, 1800);
+            expected = QSize(1600, 1200);
         } else if (kind == "rgba") {
             cv::Mat rgba;
             cv::cvtColor(drawnpages::barPage(1600, 1200, 21), rgba, cv::COLOR_BGR2BGRA);
             src = write("rgba.png", rgba);
-            expected = QSize(2400, 1800);
+            expected = QSize(1600, 1200);
         } else if (kind == "grey") {
             cv::Mat grey;
             cv::cvtColor(drawnpages::barPage(1600, 1200, 21), grey, cv::COLOR_BGR2GRAY);
             src = write("grey.png", grey);
-            expected = QSize(2400, 1800);
+            expected = QSize(1600, 1200);
         } else {
             std::vector<uchar> jpeg;
             cv::imencode(".jpg", drawnpages::barPage(1600, 1200, 21), jpeg);
             const QByteArray half(reinterpret_cast<const char*>(jpeg.data()), int(jpeg.size() / 2));
             src = writeBytes("truncated.jpg", half);
-            expected = QSize(2400, 1800); // libjpeg pads the missing rows
+            expected = QSize(1600, 1200); // libjpeg pads the missing rows
         }
-        // WHEN it is normalised THEN a working image of the expected size is written
+        // WHEN it is normalised THEN a working image of the expected size is
+        // written, of one grey channel (none of these pages has colour)
         std::string err;
         std::string info;
         QVERIFY2(tesseract_transimg(src, path("w.jpg"), false, false, &err, &info), err.c_str());
         const cv::Mat out = cv::imread(path("w.jpg").constData(), cv::IMREAD_UNCHANGED);
         QCOMPARE(QSize(out.cols, out.rows), expected);
-        QCOMPARE(out.channels(), 3);
+        QCOMPARE(out.channels(), 1);
     }
 };
 
