@@ -626,6 +626,20 @@ bool image_file_truncated(const char* path)
 
 namespace {
 
+// Whether the letters of the (upright) page line up in text lines, as the
+// skew measure finds them; taken from the upright step when it measured the
+// page as it is now (not turned since), else measured here. Only pages
+// whose lines would be scaled up ask: the answer keeps a photo's specks and
+// texture from being enlarged into letters.
+bool showsTextLines(const cv::Mat& page, const UprightOutcome& upright)
+{
+    if (upright.linesMeasured && upright.quarterTurns == 0)
+        return upright.linesFound;
+    bool confident = false;
+    measure_page_skew(greyPage(page), &confident);
+    return confident;
+}
+
 // Turns and straightens the decoded page when asked; true when the page
 // changed (it can then no longer be read again from the file).
 bool uprightPage(cv::Mat& page, const UprightRequest* upright, WorkingImageReport& r)
@@ -705,7 +719,7 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
                 throw std::runtime_error("the image changed while it was read.");
         }
         if (lineHeight != 0)
-            rescaleToLineHeight(image, lineHeight, !r.upright.linesMeasured || r.upright.linesFound);
+            rescaleToLineHeight(image, lineHeight, lineHeight >= kMinLineHeight || showsTextLines(image, r.upright));
 
         if (image.channels() >= 3 && (toGray || binarize))
             cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);
