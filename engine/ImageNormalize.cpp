@@ -38,12 +38,64 @@ void morphOpen(cv::Mat& image, const cv::Mat& kernel)
     cv::dilate(image, image, kernel, anchor, 1, cv::BORDER_CONSTANT, border);
 }
 
+// morphOpen of a 0/255 mask with a 1 x length rectangle, row by row in time
+// independent of the length, giving exactly what erode and dilate give with
+// the default anchor (length / 2) and border (outside the image counts as
+// set for the erosion, as clear for the dilation): a pixel stays set when a
+// window of the kernel that holds it, cut to the image, is all set.
+void openRows(cv::Mat& mask, int length)
+{
+    const int n = mask.cols;
+    const int a = length / 2;
+    std::vector<int> nextClear(static_cast<size_t>(n) + 1);
+    std::vector<int> nextEroded(static_cast<size_t>(n) + 1);
+    std::vector<uchar> eroded(static_cast<size_t>(n));
+    for (int y = 0; y < mask.rows; ++y) {
+        uchar* row = mask.ptr<uchar>(y);
+        nextClear[size_t(n)] = n;
+        for (int x = n - 1; x >= 0; --x)
+            nextClear[size_t(x)] = row[x] ? nextClear[size_t(x) + 1] : x;
+        nextEroded[size_t(n)] = n;
+        for (int x = n - 1; x >= 0; --x) {
+            const int lo = std::max(0, x - a);
+            const int hi = std::min(n - 1, x - a + length - 1);
+            eroded[size_t(x)] = nextClear[size_t(lo)] > hi;
+            nextEroded[size_t(x)] = eroded[size_t(x)] ? x : nextEroded[size_t(x) + 1];
+        }
+        for (int x = 0; x < n; ++x) {
+            const int lo = std::max(0, x - a);
+            const int hi = std::min(n - 1, x - a + length - 1);
+            row[x] = nextEroded[size_t(lo)] <= hi ? 255 : 0;
+        }
+    }
+}
+
+// morphOpen with a horizontal (along rows) or vertical line of the given
+// length. The erosion and dilation of OpenCV take time with the length
+// (a fifteenth of the page width, over a hundred pixels on a scan).
+void openWithLine(cv::Mat& mask, int length, bool horizontal)
+{
+    if (length < 1 || mask.type() != CV_8UC1) {
+        morphOpen(mask, cv::getStructuringElement(cv::MORPH_RECT,
+                                                  horizontal ? cv::Size(length, 1) : cv::Size(1, length)));
+        return;
+    }
+    if (horizontal) {
+        openRows(mask, length);
+        return;
+    }
+    cv::Mat turned;
+    cv::transpose(mask, turned);
+    openRows(turned, length);
+    cv::transpose(turned, mask);
+}
+
 // Scales image in place so that its text lines are about 30 pixels high when
 // they are higher, and at least 20 when they are lower (only when mayGrow:
 // lines measured on a page that shows no text lines are specks or texture,
 // which enlarging only makes the engine read as letters). The longer side
-// stays within 1024 to 6144 pixels.
-void rescaleToLineHeight(cv::Mat& image, int lineHeight, bool mayGrow)
+// stays within 1024 to 6144 pixels. True when the size changed.
+bool rescaleToLineHeight(cv::Mat& image, int lineHeight, bool mayGrow)
 {
     const int width0 = image.cols;
     const int height0 = image.rows;
@@ -56,7 +108,7 @@ void rescaleToLineHeight(cv::Mat& image, int lineHeight, bool mayGrow)
         target = int(longSide * (kMinLineHeight / measured));
     target = std::clamp(target, kMinLongSide, kMaxLongSide);
     if (target == std::max(width0, height0))
-        return;
+        return false;
     cv::Size size;
     if (width0 > height0)
         size = cv::Size(target, int(int64_t(height0) * target / width0));
@@ -64,6 +116,7 @@ void rescaleToLineHeight(cv::Mat& image, int lineHeight, bool mayGrow)
         size = cv::Size(int(int64_t(width0) * target / height0), target);
     const bool grows = std::max(width0, height0) < target;
     cv::resize(image, image, size, 0, 0, grows ? cv::INTER_LANCZOS4 : cv::INTER_AREA);
+    return true;
 }
 
 // Puts an image with an alpha channel on white paper and returns it as 8-bit
@@ -311,6 +364,20 @@ cv::Mat readPage(const char* path, int reduceBy = 1)
     return page;
 }
 
+// Whether the engine's own decoder reads the PNG file as the working image
+// holds it: 8-bit grey or colour without alpha (nothing put on white, no
+// depth reduced). Only the header is read.
+bool storedAsDecoded(const char* path)
+{
+    FilePtr file = openFile(path);
+    unsigned char header[26] = {};
+    if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+        return false;
+    const int depth = header[24];
+    const int colourType = header[25];
+    return depth == 8 && (colourType == 0 || colourType == 2);
+}
+
 // A colour page whose three channels are equal everywhere (a grey JPEG,
 // which is decoded as colour) as the one channel it holds; other pages as
 // they are. The check stops at the first pixel with colour.
@@ -352,8 +419,8 @@ bool textMaskOfGrey(const cv::Mat& grey, cv::Mat& textMask)
         // Both kernels are as long as a fifteenth of the image width.
         const int length = bw.cols / 15;
         cv::Mat horizontal = bw.clone();
-        morphOpen(horizontal, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(length, 1)));
-        morphOpen(bw, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, length))); // the vertical rulings
+        openWithLine(horizontal, length, true);
+        openWithLine(bw, length, false); // the vertical rulings
         cv::add(bw, horizontal, bw); // saturating: all rulings
         horizontal.release();
 
@@ -718,8 +785,17 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
             if (image.cols != width0 || image.rows != height0)
                 throw std::runtime_error("the image changed while it was read.");
         }
+        bool scaled = false;
         if (lineHeight != 0)
-            rescaleToLineHeight(image, lineHeight, lineHeight >= kMinLineHeight || showsTextLines(image, r.upright));
+            scaled = rescaleToLineHeight(image, lineHeight,
+                                         lineHeight >= kMinLineHeight || showsTextLines(image, r.upright));
+        // Lines of 20 to 30 pixels (and low lines of a page without text
+        // lines) were scaled to 30 before; an 8-bit PNG page of such lines
+        // that is neither turned nor straightened is what the engine reads
+        // from the file itself, without the working image's JPEG round trip.
+        const FileKind kind = fileKind(srcPath);
+        r.sourceAsIs = kind == FileKind::Png && !changed && !scaled && reduceBy == 1 && !r.truncated && !toGray
+                       && !binarize && lineHeight != 0 && lineHeight < kTargetLineHeight && storedAsDecoded(srcPath);
 
         if (image.channels() >= 3 && (toGray || binarize))
             cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);

@@ -223,9 +223,13 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
         results->push_back(std::make_unique<TesseractBlockResult>());
     else if (request.detectTables)
         *results = recogniseWithTables(tdataPath.c_str(), langs.constData(), imagePath, &err, cancel);
-    else
-        *results = tesseract_img2html(tdataPath.c_str(), langs.constData(), QFile::encodeName(imagePath).constData(),
+    else {
+        // A page that the working image holds exactly as in its file is
+        // read from the file (no JPEG round trip to decode and read through).
+        const QString readFrom = made.sourceAsIs && imagePath == workPath ? localPath : imagePath;
+        *results = tesseract_img2html(tdataPath.c_str(), langs.constData(), QFile::encodeName(readFrom).constData(),
                                       &err, cancel);
+    }
     QFile::remove(imagePath);
 
     OcrRunOutcome outcome;
