@@ -204,10 +204,10 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
 
     // A dewarped page replaces the working image; tables are then found on
     // whichever page is recognised. A blank page (one grey tone) has
-    // nothing to read: it is neither dewarped nor recognised, and gives one
-    // block without words, as the engine gives for it.
+    // nothing to read: it is not recognised, and gives one block without
+    // words, as the engine gives for it.
     const QString imagePath =
-        request.pageDewarp && !made.blank && !cancelled() ? dewarpWorkingImage(workPath) : workPath;
+        request.pageDewarp && !cancelled() ? dewarpWorkingImage(workPath) : workPath;
     PageGeometry geometry = made.geometry;
     if (imagePath != workPath) {
         // The dewarped image is the page the boxes belong to; it was made of
