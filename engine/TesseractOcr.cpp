@@ -56,51 +56,33 @@ KeptEngine& keptEngine()
     return kept;
 }
 
-// Lends the thread's engine for tdataPath and langs (started when there is
-// none, or it was loaded from other data) for one page; given back emptied
-// when the page went through, dropped when it failed part-way.
-class EngineLoan
-{
-public:
-    EngineLoan(const char* tdataPath, const char* langs)
-    {
-        KeptEngine& kept = keptEngine();
-        const std::string key = engineKey(tdataPath, langs);
-        if (kept.engine && kept.key == key) {
-            m_engine = std::move(kept.engine);
-        } else {
-            kept.engine.reset();
-            m_engine = initTessEngine(tdataPath, langs);
-        }
-        m_key = key;
-    }
-    ~EngineLoan()
-    {
-        if (!m_engine || !m_giveBack)
-            return;
-        try {
-            m_engine->Clear();
-            KeptEngine& kept = keptEngine();
-            kept.engine = std::move(m_engine);
-            kept.key = std::move(m_key);
-        } catch (...) {
-        }
-    }
-    EngineLoan(const EngineLoan&) = delete;
-    EngineLoan& operator=(const EngineLoan&) = delete;
-
-    tesseract::TessBaseAPI& operator*() const { return *m_engine; }
-    tesseract::TessBaseAPI* operator->() const { return m_engine.get(); }
-    // The page went through: the engine may serve the next one.
-    void giveBack() { m_giveBack = true; }
-
-private:
-    TessBaseApiPtr m_engine;
-    std::string m_key;
-    bool m_giveBack = false;
-};
-
 } // namespace
+
+TessEngineLoan::TessEngineLoan(const char* tdataPath, const char* langs)
+{
+    KeptEngine& kept = keptEngine();
+    const std::string key = engineKey(tdataPath, langs);
+    if (kept.engine && kept.key == key) {
+        m_engine = std::move(kept.engine);
+    } else {
+        kept.engine.reset();
+        m_engine = initTessEngine(tdataPath, langs);
+    }
+    m_key = key;
+}
+
+TessEngineLoan::~TessEngineLoan()
+{
+    if (!m_engine || !m_giveBack)
+        return;
+    try {
+        m_engine->Clear();
+        KeptEngine& kept = keptEngine();
+        kept.engine = std::move(m_engine);
+        kept.key = std::move(m_key);
+    } catch (...) {
+    }
+}
 
 TessBaseApiPtr initTessEngine(const char* tdataPath, const char* langs)
 {
@@ -177,7 +159,7 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, co
     try {
         if (RecognitionCancelScope::cancelled())
             throw std::runtime_error("cancelled");
-        EngineLoan engine(tdataPath, langs);
+        TessEngineLoan engine(tdataPath, langs);
         // Tesseract holds its own reference to the image after SetImage, so
         // the order in which the two handles are released does not matter.
         PixPtr pix(pixRead(imagePath));
