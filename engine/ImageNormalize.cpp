@@ -21,6 +21,12 @@
 namespace {
 
 constexpr float kTargetLineHeight = 30.0f;
+// Lines lower than this are scaled up to it, no further: the engine reads
+// 20-pixel lines of low-resolution pages as well as 30-pixel ones (100 to
+// 200 dpi and 7-point pages measured the same error rate at 16, 20 and 30
+// pixels, and a worse one unscaled), at less than half the cost of the
+// larger page. Lines between the two keep their size.
+constexpr float kMinLineHeight = 20.0f;
 constexpr int kMinLongSide = 1024;
 constexpr int kMaxLongSide = 6144;
 
@@ -32,14 +38,77 @@ void morphOpen(cv::Mat& image, const cv::Mat& kernel)
     cv::dilate(image, image, kernel, anchor, 1, cv::BORDER_CONSTANT, border);
 }
 
-// Scales image in place so its text lines become about 30 pixels high.
-void rescaleToLineHeight(cv::Mat& image, int lineHeight)
+// morphOpen of a 0/255 mask with a 1 x length rectangle, row by row in time
+// independent of the length, giving exactly what erode and dilate give with
+// the default anchor (length / 2) and border (outside the image counts as
+// set for the erosion, as clear for the dilation): a pixel stays set when a
+// window of the kernel that holds it, cut to the image, is all set.
+void openRows(cv::Mat& mask, int length)
+{
+    const int n = mask.cols;
+    const int a = length / 2;
+    std::vector<int> nextClear(static_cast<size_t>(n) + 1);
+    std::vector<int> nextEroded(static_cast<size_t>(n) + 1);
+    std::vector<uchar> eroded(static_cast<size_t>(n));
+    for (int y = 0; y < mask.rows; ++y) {
+        uchar* row = mask.ptr<uchar>(y);
+        nextClear[size_t(n)] = n;
+        for (int x = n - 1; x >= 0; --x)
+            nextClear[size_t(x)] = row[x] ? nextClear[size_t(x) + 1] : x;
+        nextEroded[size_t(n)] = n;
+        for (int x = n - 1; x >= 0; --x) {
+            const int lo = std::max(0, x - a);
+            const int hi = std::min(n - 1, x - a + length - 1);
+            eroded[size_t(x)] = nextClear[size_t(lo)] > hi;
+            nextEroded[size_t(x)] = eroded[size_t(x)] ? x : nextEroded[size_t(x) + 1];
+        }
+        for (int x = 0; x < n; ++x) {
+            const int lo = std::max(0, x - a);
+            const int hi = std::min(n - 1, x - a + length - 1);
+            row[x] = nextEroded[size_t(lo)] <= hi ? 255 : 0;
+        }
+    }
+}
+
+// morphOpen with a horizontal (along rows) or vertical line of the given
+// length. The erosion and dilation of OpenCV take time with the length
+// (a fifteenth of the page width, over a hundred pixels on a scan).
+void openWithLine(cv::Mat& mask, int length, bool horizontal)
+{
+    if (length < 1 || mask.type() != CV_8UC1) {
+        morphOpen(mask, cv::getStructuringElement(cv::MORPH_RECT,
+                                                  horizontal ? cv::Size(length, 1) : cv::Size(1, length)));
+        return;
+    }
+    if (horizontal) {
+        openRows(mask, length);
+        return;
+    }
+    cv::Mat turned;
+    cv::transpose(mask, turned);
+    openRows(turned, length);
+    cv::transpose(turned, mask);
+}
+
+// Scales image in place so that its text lines are about 30 pixels high when
+// they are higher, and at least 20 when they are lower (only when mayGrow:
+// lines measured on a page that shows no text lines are specks or texture,
+// which enlarging only makes the engine read as letters). The longer side
+// stays within 1024 to 6144 pixels. True when the size changed.
+bool rescaleToLineHeight(cv::Mat& image, int lineHeight, bool mayGrow)
 {
     const int width0 = image.cols;
     const int height0 = image.rows;
     const float longSide = float(std::max(width0, height0));
-    int target = int(longSide * (kTargetLineHeight / float(lineHeight)));
+    const float measured = float(lineHeight);
+    int target = int(longSide);
+    if (measured > kTargetLineHeight)
+        target = int(longSide * (kTargetLineHeight / measured));
+    else if (mayGrow && measured < kMinLineHeight)
+        target = int(longSide * (kMinLineHeight / measured));
     target = std::clamp(target, kMinLongSide, kMaxLongSide);
+    if (target == std::max(width0, height0))
+        return false;
     cv::Size size;
     if (width0 > height0)
         size = cv::Size(target, int(int64_t(height0) * target / width0));
@@ -47,6 +116,7 @@ void rescaleToLineHeight(cv::Mat& image, int lineHeight)
         size = cv::Size(int(int64_t(width0) * target / height0), target);
     const bool grows = std::max(width0, height0) < target;
     cv::resize(image, image, size, 0, 0, grows ? cv::INTER_LANCZOS4 : cv::INTER_AREA);
+    return true;
 }
 
 // Puts an image with an alpha channel on white paper and returns it as 8-bit
@@ -242,8 +312,8 @@ cv::Mat readPartialPng(const char* path)
 }
 
 // Reads the page as 8-bit colour, with transparent images put on white; an
-// 8-bit grey PNG stays grey (one channel, a third of the memory) until
-// colourPage expands it. JPEG files have no alpha channel and are read as
+// 8-bit grey PNG stays grey (one channel, a third of the memory, and the
+// working image is made grey of it). JPEG files have no alpha channel and are read as
 // colour directly (which also applies their orientation tag). Other files are
 // read once as stored; an 8-bit PNG without alpha is then already what
 // reading it as colour gives, anything else is read again as colour. A PNG
@@ -294,12 +364,35 @@ cv::Mat readPage(const char* path, int reduceBy = 1)
     return page;
 }
 
-// The page as 3-channel colour: a grey page read by readPage becomes what
-// reading it as colour gives (the grey value in all three channels).
-void colourPage(cv::Mat& page)
+// Whether the engine's own decoder reads the PNG file as the working image
+// holds it: 8-bit grey or colour without alpha (nothing put on white, no
+// depth reduced). Only the header is read.
+bool storedAsDecoded(const char* path)
 {
-    if (page.channels() == 1)
-        cv::cvtColor(page, page, cv::COLOR_GRAY2BGR);
+    FilePtr file = openFile(path);
+    unsigned char header[26] = {};
+    if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+        return false;
+    const int depth = header[24];
+    const int colourType = header[25];
+    return depth == 8 && (colourType == 0 || colourType == 2);
+}
+
+// A colour page whose three channels are equal everywhere (a grey JPEG,
+// which is decoded as colour) as the one channel it holds; other pages as
+// they are. The check stops at the first pixel with colour.
+void greyIfColourless(cv::Mat& page)
+{
+    if (page.channels() != 3 || page.depth() != CV_8U)
+        return;
+    for (int y = 0; y < page.rows; ++y) {
+        const uchar* p = page.ptr<uchar>(y);
+        for (int x = 0; x < page.cols; ++x, p += 3) {
+            if (p[0] != p[1] || p[1] != p[2])
+                return;
+        }
+    }
+    cv::extractChannel(page, page, 0);
 }
 
 // The grey image the text mask is made of. Converting the colour page gives
@@ -326,8 +419,8 @@ bool textMaskOfGrey(const cv::Mat& grey, cv::Mat& textMask)
         // Both kernels are as long as a fifteenth of the image width.
         const int length = bw.cols / 15;
         cv::Mat horizontal = bw.clone();
-        morphOpen(horizontal, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(length, 1)));
-        morphOpen(bw, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, length))); // the vertical rulings
+        openWithLine(horizontal, length, true);
+        openWithLine(bw, length, false); // the vertical rulings
         cv::add(bw, horizontal, bw); // saturating: all rulings
         horizontal.release();
 
@@ -600,6 +693,20 @@ bool image_file_truncated(const char* path)
 
 namespace {
 
+// Whether the letters of the (upright) page line up in text lines, as the
+// skew measure finds them; taken from the upright step when it measured the
+// page as it is now (not turned since), else measured here. Only pages
+// whose lines would be scaled up ask: the answer keeps a photo's specks and
+// texture from being enlarged into letters.
+bool showsTextLines(const cv::Mat& page, const UprightOutcome& upright)
+{
+    if (upright.linesMeasured && upright.quarterTurns == 0)
+        return upright.linesFound;
+    bool confident = false;
+    measure_page_skew(greyPage(page), &confident);
+    return confident;
+}
+
 // Turns and straightens the decoded page when asked; true when the page
 // changed (it can then no longer be read again from the file).
 bool uprightPage(cv::Mat& page, const UprightRequest* upright, WorkingImageReport& r)
@@ -647,6 +754,11 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
             r.detail = "imread failed.";
             return false;
         }
+        // A page without colour is worked on, and written, as one grey
+        // channel: the engine reads it exactly as the same page in colour
+        // (it makes grey of colour itself), at a third of the cost of
+        // scaling, writing and reading it.
+        greyIfColourless(image);
         r.reducedBy = reduceBy;
         const int width0 = image.cols;
         const int height0 = image.rows;
@@ -657,20 +769,33 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
         // is what remove_ruling_lines makes of the colour page). A very
         // large page is let go meanwhile and read again afterwards (unless
         // it was turned or straightened: the file no longer holds it).
-        const bool changed = uprightPage(image, upright, r);
-        const bool reread = !changed && int64_t(width0) * height0 >= kRereadPixels;
+        double darkest = 0.0, lightest = 0.0;
+        if (image.channels() == 1)
+            cv::minMaxLoc(image, &darkest, &lightest);
+        r.blank = image.channels() == 1 && lightest - darkest <= 2.0;
+        const bool changed = !r.blank && uprightPage(image, upright, r);
+        const bool reread = !changed && !r.blank && int64_t(width0) * height0 >= kRereadPixels;
         cv::Mat grey = greyPage(image);
         if (reread)
             image.release();
-        const int lineHeight = measureLineHeight(std::move(grey));
+        const int lineHeight = r.blank ? 0 : measureLineHeight(std::move(grey));
         if (reread) {
             image = readPage(srcPath, reduceBy);
+            greyIfColourless(image);
             if (image.cols != width0 || image.rows != height0)
                 throw std::runtime_error("the image changed while it was read.");
         }
-        colourPage(image);
+        bool scaled = false;
         if (lineHeight != 0)
-            rescaleToLineHeight(image, lineHeight);
+            scaled = rescaleToLineHeight(image, lineHeight,
+                                         lineHeight >= kMinLineHeight || showsTextLines(image, r.upright));
+        // Lines of 20 to 30 pixels (and low lines of a page without text
+        // lines) were scaled to 30 before; an 8-bit PNG page of such lines
+        // that is neither turned nor straightened is what the engine reads
+        // from the file itself, without the working image's JPEG round trip.
+        const FileKind kind = fileKind(srcPath);
+        r.sourceAsIs = kind == FileKind::Png && !changed && !scaled && reduceBy == 1 && !r.truncated && !toGray
+                       && !binarize && lineHeight != 0 && lineHeight < kTargetLineHeight && storedAsDecoded(srcPath);
 
         if (image.channels() >= 3 && (toGray || binarize))
             cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);

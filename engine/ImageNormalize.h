@@ -9,11 +9,14 @@
 #include "PageUpright.h"
 
 // Normalises the image at srcPath into a working JPEG at dstPath (quality
-// 100) whose text lines are about 30 pixels high (an image with an alpha
-// channel is put on white first): the longer side is scaled
-// to max(W, H) * 30 / measured line height, kept within 1024 to 6144; a page
-// without measurable lines keeps its size. toGray makes it grey, binarize grey
-// and then black and white (Otsu). Paths are in the local 8-bit encoding.
+// 100) whose text lines are 20 to 30 pixels high (an image with an alpha
+// channel is put on white first): lines above 30 pixels are scaled down to
+// 30 (the longer side to max(W, H) * 30 / measured line height), lines below
+// 20 up to 20 when the page's letters line up in text lines, lines between
+// keep their size; the longer side is kept within 1024 to 6144, and a page
+// without measurable lines keeps its size. A page without colour is written
+// grey. toGray makes it grey, binarize grey and then black and white (Otsu).
+// Paths are in the local 8-bit encoding.
 // Returns true when the working image was written. On failure *err becomes
 // "tesseract_transimg failed." followed by the reason. *info receives the
 // size change, "(W0,H0)->(W,H)". Never throws.
@@ -43,6 +46,14 @@ struct WorkingImageReport
     // The file ends before its image does; what it holds was used (the rest
     // of the page is white or, for JPEG, the decoder's grey).
     bool truncated = false;
+    // The page is of one grey tone (within two levels): it holds nothing to
+    // read, so it was neither measured nor scaled, and its recognition may
+    // be skipped.
+    bool blank = false;
+    // The working image is the source file's page exactly as the engine
+    // reads that file (an 8-bit PNG page, neither turned, straightened nor
+    // scaled): the engine may read the source instead of the working JPEG.
+    bool sourceAsIs = false;
     // What was done to make the page upright and straight (nothing unless
     // asked for), and how the page relates to the working image.
     UprightOutcome upright;

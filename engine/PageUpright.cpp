@@ -494,12 +494,16 @@ UprightOutcome make_page_upright(cv::Mat& page, const UprightRequest& request)
             skewMeasured = false;
         }
         outcome.quarterTurns = turns;
+        outcome.linesMeasured = skewMeasured;
+        outcome.linesFound = skewMeasured && skew.confident;
         if (request.straighten) {
             const double start = threadCpuMs();
             if (!skewMeasured) {
                 if (grey.empty())
                     greyOf();
                 skew = measureSkew(letterMask(grey));
+                outcome.linesMeasured = true;
+                outcome.linesFound = skew.confident;
             }
             grey.release();
             outcome.measuredSkew = skew.degrees;

@@ -55,6 +55,11 @@ struct UprightOutcome
     // The level lines of the page showed upright letters, so the
     // orientation detection was not asked.
     bool linesReadUpright = false;
+    // The skew measure ran, and found the letters lined up in text lines
+    // (its projection clearly sharpest at one slope). A photo, a drawing or
+    // a page of a few words does not.
+    bool linesMeasured = false;
+    bool linesFound = false;
     // CPU milliseconds the two measures took (for the log and the benchmark).
     double orientationMs = 0.0;
     double skewMs = 0.0;

@@ -6,10 +6,83 @@
 #include "TesseractBlockResult.h"
 
 #include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <tesseract/ocrclass.h>
 
 #include <QFile>
+
+namespace {
+
+// What the engine kept by a thread was loaded from: the data folder, the
+// language string and, per language, the data file's size and modification
+// time, so that a language file replaced on disk is loaded again.
+std::string engineKey(const char* tdataPath, const char* langs)
+{
+    std::string key = std::string(tdataPath ? tdataPath : "") + '\n' + (langs ? langs : "");
+    std::string folder = tdataPath ? tdataPath : "";
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const std::string list = langs ? langs : "";
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find('+', start), list.size());
+        const std::string file = folder + list.substr(start, end - start) + ".traineddata";
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0)
+            key += '\n' + std::to_string(info.st_size) + ':' + std::to_string(info.st_mtim.tv_sec) + '.'
+                   + std::to_string(info.st_mtim.tv_nsec);
+        start = end + 1;
+    }
+    return key;
+}
+
+// The recognition engine a thread keeps between pages. Loading the language
+// data costs about a fifth of a page's recognition; an engine emptied with
+// Clear() reads the next page as a fresh one does (it keeps no state of the
+// pages it read), so each thread of the image list keeps one. Engines share
+// nothing between threads.
+struct KeptEngine
+{
+    TessBaseApiPtr engine;
+    std::string key;
+};
+
+KeptEngine& keptEngine()
+{
+    thread_local KeptEngine kept;
+    return kept;
+}
+
+} // namespace
+
+TessEngineLoan::TessEngineLoan(const char* tdataPath, const char* langs)
+{
+    KeptEngine& kept = keptEngine();
+    const std::string key = engineKey(tdataPath, langs);
+    if (kept.engine && kept.key == key) {
+        m_engine = std::move(kept.engine);
+    } else {
+        kept.engine.reset();
+        m_engine = initTessEngine(tdataPath, langs);
+    }
+    m_key = key;
+}
+
+TessEngineLoan::~TessEngineLoan()
+{
+    if (!m_engine || !m_giveBack)
+        return;
+    try {
+        m_engine->Clear();
+        KeptEngine& kept = keptEngine();
+        kept.engine = std::move(m_engine);
+        kept.key = std::move(m_key);
+    } catch (...) {
+    }
+}
 
 TessBaseApiPtr initTessEngine(const char* tdataPath, const char* langs)
 {
@@ -86,7 +159,7 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, co
     try {
         if (RecognitionCancelScope::cancelled())
             throw std::runtime_error("cancelled");
-        TessBaseApiPtr engine = initTessEngine(tdataPath, langs);
+        TessEngineLoan engine(tdataPath, langs);
         // Tesseract holds its own reference to the image after SetImage, so
         // the order in which the two handles are released does not matter.
         PixPtr pix(pixRead(imagePath));
@@ -98,6 +171,7 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, co
         if (RecognitionCancelScope::cancelled())
             throw std::runtime_error("cancelled");
         results.push_back(std::move(block));
+        engine.giveBack();
     } catch (const std::exception& e) {
         results.clear();
         if (err)

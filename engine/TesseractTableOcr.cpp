@@ -200,7 +200,7 @@ TesseractResults tesseract_tbimg2html(const char* tdataPath, const char* langs, 
 
     TesseractResults results;
     try {
-        TessBaseApiPtr engine = initTessEngine(tdataPath, langs);
+        TessEngineLoan engine(tdataPath, langs);
         // The cleaned page, without rulings, is what gets recognised.
         PixPtr pix(pixRead(cleanPath));
         if (!pix)
@@ -210,6 +210,7 @@ TesseractResults tesseract_tbimg2html(const char* tdataPath, const char* langs, 
                        results);
         if (RecognitionCancelScope::cancelled())
             throw std::runtime_error("cancelled");
+        engine.giveBack();
     } catch (const std::exception& e) {
         if (RecognitionCancelScope::cancelled())
             results.clear();

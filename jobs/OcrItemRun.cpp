@@ -9,6 +9,7 @@
 #include "ImageNormalize.h"
 #include "Platform.h"
 #include "RecogniseWithTables.h"
+#include "TesseractBlockResult.h"
 #include "TesseractHtml.h"
 #include "TesseractOcr.h"
 
@@ -202,7 +203,9 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
     }
 
     // A dewarped page replaces the working image; tables are then found on
-    // whichever page is recognised.
+    // whichever page is recognised. A blank page (one grey tone) has
+    // nothing to read: it is not recognised, and gives one block without
+    // words, as the engine gives for it.
     const QString imagePath =
         request.pageDewarp && !cancelled() ? dewarpWorkingImage(workPath) : workPath;
     PageGeometry geometry = made.geometry;
@@ -215,11 +218,18 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
         geometry.pageHeight = geometry.workHeight = dewarped.height();
     }
     const QByteArray langs = request.languages.toUtf8();
-    auto results = std::make_shared<TesseractResults>(
-        request.detectTables
-            ? recogniseWithTables(tdataPath.c_str(), langs.constData(), imagePath, &err, cancel)
-            : tesseract_img2html(tdataPath.c_str(), langs.constData(), QFile::encodeName(imagePath).constData(),
-                                 &err, cancel));
+    auto results = std::make_shared<TesseractResults>();
+    if (made.blank)
+        results->push_back(std::make_unique<TesseractBlockResult>());
+    else if (request.detectTables)
+        *results = recogniseWithTables(tdataPath.c_str(), langs.constData(), imagePath, &err, cancel);
+    else {
+        // A page that the working image holds exactly as in its file is
+        // read from the file (no JPEG round trip to decode and read through).
+        const QString readFrom = made.sourceAsIs && imagePath == workPath ? localPath : imagePath;
+        *results = tesseract_img2html(tdataPath.c_str(), langs.constData(), QFile::encodeName(readFrom).constData(),
+                                      &err, cancel);
+    }
     QFile::remove(imagePath);
 
     OcrRunOutcome outcome;

@@ -10,7 +10,9 @@
 // --psm 6 (everything on one OpenMP thread, one page at a time), with the
 // run's own CPU for the orientation and skew measures.
 //
-// Usage: bench_orientation [--pages N] [--lines N] [--recipes a,b,...] [--verbose]
+// Usage: bench_orientation [--pages N] [--lines N] [--recipes a,b,...] [--keep DIR] [--dump DIR] [--verbose]
+// (--dump DIR writes the run's text of each page to DIR/<page>.txt, to
+// compare two builds page by page)
 
 #include "DrawnPages.h"
 #include "OneOmpThread.h"
@@ -289,8 +291,12 @@ int main(int argc, char** argv)
     const int pageCount = std::max(1, option(args, "--pages", QStringLiteral("2")).toInt());
     const int lineCount = std::max(1, option(args, "--lines", QStringLiteral("20")).toInt());
     const QStringList only = option(args, "--recipes", QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const QString dir = profile.filesDir();
+    // --keep DIR leaves the drawn pages there (for profiling one of them).
+    const QString dir = option(args, "--keep", profile.filesDir());
     QDir().mkpath(dir);
+    const QString dumpDir = option(args, "--dump", QString());
+    if (!dumpDir.isEmpty())
+        QDir().mkpath(dumpDir);
     setLanguageDataPathOverride(QString::fromLatin1(kSystemTessdata));
     QLoggingCategory::setFilterRules(QStringLiteral("img2text.*.debug=false\nimg2text.jobs.debug=true"));
     g_previous = qInstallMessageHandler(captureUpright);
@@ -319,6 +325,11 @@ int main(int argc, char** argv)
             const OcrRunOutcome outcome = OcrItemRun::recognise(request);
             row.cpuOurs += cpuSeconds(RUSAGE_SELF) - cpu0;
             const QString ours = plainText(outcome.html);
+            if (!dumpDir.isEmpty()) {
+                QFile dumped(QStringLiteral("%1/%2-%3.txt").arg(dumpDir, recipe.name).arg(i + 1));
+                if (dumped.open(QIODevice::WriteOnly))
+                    dumped.write(ours.toUtf8());
+            }
             if (!outcome.ok)
                 ++row.failed;
             row.turnedCount += outcome.quarterTurns != 0 ? 1 : 0;

@@ -38,16 +38,25 @@ QImage textPage(double skew = 0.0)
     return drawnpages::drawPage(pageLines(), style);
 }
 
-// The same text at 100 dpi: 10-point letters 14 pixels high.
-QImage lowResolutionPage()
+// The same text at 100 dpi: 10-point letters 14 pixels high (or at another
+// resolution, the letters of 10-point print at it).
+QImage lowResolutionPage(int dpi = 100)
 {
     drawnpages::PageStyle style;
-    style.width = 827;
-    style.height = 1169;
-    style.pixelSize = 14;
+    style.width = 2480 * dpi / 300;
+    style.height = 3508 * dpi / 300;
+    style.pixelSize = 42 * dpi / 300;
     style.lineSpacing = 25.0 / 14.0;
-    style.margin = 80;
-    style.dotsPerInch = 100;
+    style.margin = 240 * dpi / 300;
+    style.dotsPerInch = dpi;
+    return drawnpages::drawPage(pageLines(), style);
+}
+
+// The same text in 7-point print at 300 dpi (letters 29 pixels high).
+QImage smallPrintPage()
+{
+    drawnpages::PageStyle style = drawnpages::printedLetterStyle();
+    style.pixelSize = 29;
     return drawnpages::drawPage(pageLines(), style);
 }
 
@@ -179,16 +188,23 @@ private slots:
         QTest::addColumn<QImage>("page");
         QTest::addColumn<int>("turns");
         QTest::addColumn<double>("skew");
+        // The least the long side is scaled by: 0 for pages scaled as the
+        // upright original is (their size is the original's). Pages of low
+        // lines grow to lines of 20 pixels, and no further.
+        QTest::addColumn<double>("grows");
 
         const QImage upright = textPage();
-        QTest::newRow("turned 90 clockwise") << turned(upright, 1) << 3 << 0.0;
-        QTest::newRow("turned 180") << turned(upright, 2) << 2 << 0.0;
-        QTest::newRow("turned 270 clockwise") << turned(upright, 3) << 1 << 0.0;
-        QTest::newRow("skewed 4 degrees") << textPage(4.0) << 0 << 4.0;
-        QTest::newRow("skewed -8 degrees") << textPage(-8.0) << 0 << -8.0;
-        QTest::newRow("skewed 12 degrees") << textPage(12.0) << 0 << 12.0;
-        QTest::newRow("100 dpi") << lowResolutionPage() << 0 << 0.0;
-        QTest::newRow("100 dpi turned 180") << turned(lowResolutionPage(), 2) << 2 << 0.0;
+        QTest::newRow("turned 90 clockwise") << turned(upright, 1) << 3 << 0.0 << 0.0;
+        QTest::newRow("turned 180") << turned(upright, 2) << 2 << 0.0 << 0.0;
+        QTest::newRow("turned 270 clockwise") << turned(upright, 3) << 1 << 0.0 << 0.0;
+        QTest::newRow("skewed 4 degrees") << textPage(4.0) << 0 << 4.0 << 0.0;
+        QTest::newRow("skewed -8 degrees") << textPage(-8.0) << 0 << -8.0 << 0.0;
+        QTest::newRow("skewed 12 degrees") << textPage(12.0) << 0 << 12.0 << 0.0;
+        QTest::newRow("100 dpi") << lowResolutionPage() << 0 << 0.0 << 1.3;
+        QTest::newRow("100 dpi turned 180") << turned(lowResolutionPage(), 2) << 2 << 0.0 << 1.3;
+        QTest::newRow("150 dpi") << lowResolutionPage(150) << 0 << 0.0 << 1.0;
+        QTest::newRow("200 dpi") << lowResolutionPage(200) << 0 << 0.0 << 1.0;
+        QTest::newRow("7-point print") << smallPrintPage() << 0 << 0.0 << 1.0;
     }
 
     void readsAsUprightOriginal()
@@ -196,6 +212,7 @@ private slots:
         QFETCH(QImage, page);
         QFETCH(int, turns);
         QFETCH(double, skew);
+        QFETCH(double, grows);
 
         // GIVEN the upright original's reading
         WorkingImageReport original;
@@ -223,11 +240,19 @@ private slots:
         }
         QCOMPARE(report.geometry.skewDegrees, report.upright.skewDegrees);
         // The page is scaled as its upright original is: neither blown up
-        // while it lay sideways nor shrunk for its crooked lines.
+        // while it lay sideways nor shrunk for its crooked lines. A page of
+        // low lines grows, but never beyond 30-pixel lines.
         const double longSide = std::max(report.width, report.height);
         const double originalLongSide = std::max(original.width, original.height);
-        QVERIFY2(std::abs(longSide - originalLongSide) <= 0.06 * originalLongSide,
-                 qPrintable(QStringLiteral("%1 against %2").arg(longSide).arg(originalLongSide)));
+        if (grows == 0.0) {
+            QVERIFY2(std::abs(longSide - originalLongSide) <= 0.06 * originalLongSide,
+                     qPrintable(QStringLiteral("%1 against %2").arg(longSide).arg(originalLongSide)));
+        } else {
+            const double pageLongSide = std::max(page.width(), page.height());
+            QVERIFY2(longSide >= grows * pageLongSide && longSide <= std::max(pageLongSide, originalLongSide),
+                     qPrintable(QStringLiteral("%1 from %2").arg(longSide).arg(pageLongSide)));
+        }
+        // It reads as well as the upright 300-dpi original does.
         QVERIFY2(cer <= originalCer + 0.01, qPrintable(QString::number(100 * cer)));
     }
 

@@ -233,6 +233,39 @@ private slots:
             QCOMPARE(texts(onlyBlock(results)->words), QStringList({"lonely", "words"}));
     }
 
+    void keptEngineReadsAsAFreshOne()
+    {
+        // GIVEN a page as a fresh engine reads it (a new thread starts one)
+        const QByteArray first = workingImage("kA", drawnpages::hersheyPage(kPageA));
+        const QByteArray second = workingImage("kC", drawnpages::hersheyPage(kPageC));
+        const QByteArray page = workingImage("kB", drawnpages::hersheyPage(kPageB));
+        std::vector<TesseractWord> fresh;
+        std::thread([&] {
+            const TesseractResults results = tesseract_img2html(m_tdata, "eng", page);
+            if (const TesseractBlockResult* block = onlyBlock(results))
+                fresh = block->words;
+        }).join();
+        QVERIFY(!fresh.empty());
+
+        // WHEN this thread's engine reads two other pages first, then that page
+        QVERIFY(onlyBlock(tesseract_img2html(m_tdata, "eng", first)));
+        QVERIFY(onlyBlock(tesseract_img2html(m_tdata, "eng", second)));
+        const TesseractResults results = tesseract_img2html(m_tdata, "eng", page);
+
+        // THEN it gives the same words, boxes and confidences
+        const TesseractBlockResult* block = onlyBlock(results);
+        QVERIFY(block);
+        QCOMPARE(block->words.size(), fresh.size());
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            const TesseractWord& a = block->words[i];
+            const TesseractWord& b = fresh[i];
+            QCOMPARE(QString::fromStdString(a.text), QString::fromStdString(b.text));
+            QCOMPARE(QRect(QPoint(a.left, a.top), QPoint(a.right, a.bottom)),
+                     QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)));
+            QCOMPARE(a.confidence, b.confidence);
+        }
+    }
+
     void threadsGiveTheSameResultsAsOne()
     {
         // GIVEN three pages and what one thread recognises on them, one after another

@@ -99,6 +99,57 @@ private slots:
         QVERIFY(!remove_ruling_lines(tiny, mask));
     }
 
+    // The rulings are opened in time independent of the kernel length; the
+    // mask must be exactly what OpenCV's erosion and dilation make of it, at
+    // odd and even lengths, at the borders and on noise.
+    void rulingMaskAsOpenCvMakesIt_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("length 100 (even)") << 1500 << 900;
+        QTest::newRow("length 101 (odd)") << 1515 << 700;
+        QTest::newRow("length 2") << 44 << 60;
+        QTest::newRow("length 1") << 16 << 30;
+    }
+
+    void rulingMaskAsOpenCvMakesIt()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        // GIVEN a page of text lines, rulings reaching the borders, and noise
+        cv::Mat page = drawnpages::barPage(width, height, 15);
+        cv::RNG rng(static_cast<uint64_t>(width));
+        for (int i = 0; i < 12; ++i) {
+            const int x = rng.uniform(0, width), y = rng.uniform(0, height);
+            const int reach = rng.uniform(1, std::max(2, width));
+            cv::line(page, cv::Point(x - reach, y), cv::Point(x + reach, y), cv::Scalar::all(0), rng.uniform(1, 4));
+            cv::line(page, cv::Point(x, y - reach), cv::Point(x, y + reach), cv::Scalar::all(0), rng.uniform(1, 4));
+        }
+        cv::Mat noise(page.size(), page.type());
+        rng.fill(noise, cv::RNG::UNIFORM, 0, 90);
+        page -= noise;
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+
+        // WHEN the text mask is made
+        cv::Mat mask;
+        QVERIFY(remove_ruling_lines(page, mask));
+
+        // THEN it is the mask of OpenCV's own opening
+        cv::Mat bw;
+        cv::adaptiveThreshold(~grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -2);
+        const int length = bw.cols / 15;
+        cv::Mat horizontal, vertical;
+        cv::morphologyEx(bw, horizontal, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(length, 1)));
+        cv::morphologyEx(bw, vertical, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, length)));
+        QVERIFY(cv::countNonZero(horizontal) > 0 && cv::countNonZero(vertical) > 0);
+        cv::Mat expected;
+        cv::threshold(grey, expected, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+        cv::subtract(expected, horizontal + vertical, expected);
+        QCOMPARE(mask.size(), expected.size());
+        QCOMPARE(cv::countNonZero(mask != expected), 0);
+    }
+
     void normalisedSize_data()
     {
         QTest::addColumn<int>("width");
@@ -108,10 +159,16 @@ private slots:
         QTest::addColumn<QString>("info");
         QTest::newRow("line 60 shrinks, raised to 1024") << 2000 << 1000 << 61 << QSize(1024, 512)
                                                          << "(2000,1000)->(1024,512)";
-        QTest::newRow("line 10 grows, capped at 6144") << 1000 << 3000 << 11 << QSize(2048, 6144)
-                                                       << "(1000,3000)->(2048,6144)";
-        QTest::newRow("line 20 grows by half") << 1600 << 1200 << 21 << QSize(2400, 1800)
-                                               << "(1600,1200)->(2400,1800)";
+        QTest::newRow("line 10 grows to 20") << 1000 << 3000 << 11 << QSize(2000, 6000)
+                                             << "(1000,3000)->(2000,6000)";
+        QTest::newRow("line 10 grows, capped at 6144") << 1000 << 4000 << 11 << QSize(1536, 6144)
+                                                       << "(1000,4000)->(1536,6144)";
+        QTest::newRow("line 15 grows to 20") << 1500 << 1100 << 16 << QSize(2000, 1466)
+                                             << "(1500,1100)->(2000,1466)";
+        QTest::newRow("line 20 keeps the size") << 1600 << 1200 << 21 << QSize(1600, 1200)
+                                                << "(1600,1200)->(1600,1200)";
+        QTest::newRow("line 25 keeps the size") << 1600 << 1200 << 26 << QSize(1600, 1200)
+                                                << "(1600,1200)->(1600,1200)";
         QTest::newRow("line 30 keeps the size") << 1500 << 1100 << 31 << QSize(1500, 1100)
                                                 << "(1500,1100)->(1500,1100)";
         QTest::newRow("blank page keeps its size") << 900 << 700 << 0 << QSize(900, 700)
@@ -142,6 +199,42 @@ private slots:
         QCOMPARE(QSize(out.cols, out.rows), expected);
         // Without info and err it works the same
         QVERIFY(tesseract_transimg(src, dst, false, false));
+    }
+
+    void sourceAsIsOnlyWhenUntouched_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("barHeight");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<bool>("asIs");
+        QTest::newRow("grey png, line 25") << "a.png" << 26 << true << true;
+        QTest::newRow("colour png, line 25") << "b.png" << 26 << false << true;
+        QTest::newRow("grey jpeg, line 25") << "c.jpg" << 26 << true << false;
+        QTest::newRow("grey png, line 60 (shrinks)") << "d.png" << 61 << true << false;
+        QTest::newRow("grey png, line 30 (as before)") << "e.png" << 31 << true << false;
+        QTest::newRow("grey png, no lines") << "f.png" << 0 << true << false;
+    }
+
+    void sourceAsIsOnlyWhenUntouched()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, barHeight);
+        QFETCH(bool, grey);
+        QFETCH(bool, asIs);
+        // GIVEN a page file
+        cv::Mat page = barHeight > 0 ? drawnpages::barPage(1600, 1200, barHeight)
+                                     : cv::Mat(1200, 1600, CV_8UC3, cv::Scalar(255, 255, 255));
+        if (grey)
+            cv::cvtColor(page, page, cv::COLOR_BGR2GRAY);
+        const QByteArray src = write(qPrintable(file), page);
+        // WHEN its working image is made
+        WorkingImageReport report;
+        QVERIFY(make_working_image(src, path("asis.jpg"), false, false, 1, &report));
+        // THEN the engine may read the source itself only when the working
+        // image holds its page exactly as the engine decodes the file
+        QCOMPARE(report.sourceAsIs, asIs);
+        if (asIs)
+            QCOMPARE(QSize(report.width, report.height), QSize(1600, 1200));
     }
 
     void dotsOfLettersAreNotTextLines()
@@ -230,31 +323,32 @@ private slots:
             cv::Mat deep;
             drawnpages::barPage(1600, 1200, 21).convertTo(deep, CV_16UC3, 257.0);
             src = write("deep.png", deep);
-            expected = QSize(2400, 1800);
+            expected = QSize(1600, 1200);
         } else if (kind == "rgba") {
             cv::Mat rgba;
             cv::cvtColor(drawnpages::barPage(1600, 1200, 21), rgba, cv::COLOR_BGR2BGRA);
             src = write("rgba.png", rgba);
-            expected = QSize(2400, 1800);
+            expected = QSize(1600, 1200);
         } else if (kind == "grey") {
             cv::Mat grey;
             cv::cvtColor(drawnpages::barPage(1600, 1200, 21), grey, cv::COLOR_BGR2GRAY);
             src = write("grey.png", grey);
-            expected = QSize(2400, 1800);
+            expected = QSize(1600, 1200);
         } else {
             std::vector<uchar> jpeg;
             cv::imencode(".jpg", drawnpages::barPage(1600, 1200, 21), jpeg);
             const QByteArray half(reinterpret_cast<const char*>(jpeg.data()), int(jpeg.size() / 2));
             src = writeBytes("truncated.jpg", half);
-            expected = QSize(2400, 1800); // libjpeg pads the missing rows
+            expected = QSize(1600, 1200); // libjpeg pads the missing rows
         }
-        // WHEN it is normalised THEN a working image of the expected size is written
+        // WHEN it is normalised THEN a working image of the expected size is
+        // written, of one grey channel (none of these pages has colour)
         std::string err;
         std::string info;
         QVERIFY2(tesseract_transimg(src, path("w.jpg"), false, false, &err, &info), err.c_str());
         const cv::Mat out = cv::imread(path("w.jpg").constData(), cv::IMREAD_UNCHANGED);
         QCOMPARE(QSize(out.cols, out.rows), expected);
-        QCOMPARE(out.channels(), 3);
+        QCOMPARE(out.channels(), 1);
     }
 };
 

@@ -16,9 +16,10 @@ Q_DECLARE_METATYPE(cv::Mat)
 
 // The working image that image normalisation writes is the same, byte for
 // byte, as the one of the straightforward way: read the page as colour,
-// measure its lines on the whole colour image, rescale it, make it grey or
-// black and white. Grey pages are read grey and very large pages are read
-// twice to save memory; neither may change the result.
+// keep one channel of a page without colour, measure its lines on the whole
+// image, rescale it (lines above 30 pixels down to 30, lines below 20 up to
+// 20), make it grey or black and white. Grey pages are read grey and very
+// large pages are read twice to save memory; neither may change the result.
 
 namespace {
 
@@ -30,17 +31,26 @@ cv::Mat straightforwardWorkingImage(const char* path, bool toGray, bool binarize
     cv::Mat mask;
     remove_ruling_lines(image, mask);
     const int lineHeight = median_textline_height(mask);
+    std::vector<cv::Mat> channels;
+    cv::split(image, channels);
+    if (cv::countNonZero(channels[0] != channels[1]) == 0 && cv::countNonZero(channels[1] != channels[2]) == 0)
+        image = channels[0];
     if (lineHeight != 0) {
         const int width0 = image.cols;
         const int height0 = image.rows;
-        int target = int(float(std::max(width0, height0)) * (30.0f / float(lineHeight)));
+        const float longSide = float(std::max(width0, height0));
+        int target = int(longSide);
+        if (lineHeight > 30)
+            target = int(longSide * (30.0f / float(lineHeight)));
+        else if (lineHeight < 20)
+            target = int(longSide * (20.0f / float(lineHeight)));
         target = std::clamp(target, 1024, 6144);
         const cv::Size size = width0 > height0 ? cv::Size(target, int(int64_t(height0) * target / width0))
                                                : cv::Size(int(int64_t(width0) * target / height0), target);
         const bool grows = std::max(width0, height0) < target;
         cv::resize(image, image, size, 0, 0, grows ? cv::INTER_LANCZOS4 : cv::INTER_AREA);
     }
-    if (toGray || binarize)
+    if (image.channels() == 3 && (toGray || binarize))
         cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);
     if (binarize)
         cv::threshold(image, image, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
