@@ -1,68 +1,98 @@
 #pragma once
 
 #include "ConvertOptions.h"
-#include "ExportJob.h"
 #include "ExportPage.h"
 #include "ExportRequest.h"
 
-#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
 #include <memory>
 
-// The output stage: writes the recognised pages through the window's own
-// export (the export job and its handlers) on a thread of its own into a
-// staging folder beside OUTPUT and only then puts the result in place, so
-// an interrupted or failed run never leaves a half-written file under the
-// name asked for.
+// The output stage: writes the recognised pages through the window's export
+// handlers on a thread of its own while the run goes on, each page as soon
+// as it and every page before it are finished, so memory holds a page or
+// two whatever the length of the run.
 //
-// It takes the pages as values (exportPagesOf() of the recognised items, with
-// their list-mode fields derived first in list mode) and never sees the items.
+// Everything is written under a hidden staging folder beside OUTPUT and
+// moved into place (rename, replacing a file of that name) only when it is
+// whole: with one file per source, each source's file as soon as its last
+// page is written, so a run that is interrupted or killed keeps the files
+// it finished (and --skip-existing passes them over the next time); a
+// merged file (--merge, list mode, "-" for standard output) when the run
+// ends. A file that fails is not put in place, so a failure never replaces
+// what is there.
 //
-// OUTPUT is one file with --merge and in list mode, a folder that gets one
-// file per source otherwise (files of the same name are replaced), and "-"
-// sends merged text to standard output. Pages without text (failed or
-// unreadable inputs) get no file and no part of the text.
+// It takes the pages as values (exportPagesOf() of a finished item, with
+// its list-mode fields derived first) and never sees the items. Pages
+// without text (failed or unreadable inputs) get no file and no part of
+// the text; spreadsheets keep a row for every page.
 class ConvertOutput : public QObject
 {
     Q_OBJECT
 public:
-    ConvertOutput(QList<ExportPage> pages, const ConvertOptions& options, QObject* parent = nullptr);
+    // keys: for each page of the run in output order, the source whose file
+    // it goes into with one file per source (the item's orgSrc, or its src
+    // with --split-pdf); consecutive pages of the same source share a file.
+    ConvertOutput(QStringList keys, const ConvertOptions& options, QObject* parent = nullptr);
     ~ConvertOutput() override;
 
     // The export format of a --format value ("txt", "html", "docx", "xlsx",
     // "csv", "pdf", "hocr", "alto"; CSV is UTF-8).
     static ExportFormat formatFor(const QString& format);
 
-    // Starts the export; finished() follows. False with *error when it could
-    // not start.
+    // Prepares the staging folder and starts the output thread. False with
+    // *error when the output cannot be written at all.
     bool start(QString* error);
-    // Stops the export before its next page; its result is thrown away
-    // instead of put in place, and finished() reports the stop.
+
+    // Page `index` of the run is finished. It is written once every page
+    // before it is; removeAfter (a drawn page image the page formats read)
+    // is removed once the page is written.
+    void addPage(int index, const ExportPage& page, const QString& removeAfter = QString());
+
+    // Every page was added: the merged file is finished and put in place,
+    // then finished() follows.
+    void finish();
+    // Stops: the pages handed over are written (a source's file that is
+    // whole with them is put in place), the file not whole yet and the
+    // merged file are thrown away; while finish() is at work it stops at
+    // once. finished() reports the stop.
     void discard();
-    // Files the finished export put in place: 0 when no page had text.
-    int filesWritten() const { return m_outcome.filesWritten; }
+
+    // Files put in place: 0 when no page had text. Read after finished().
+    int filesWritten() const { return m_filesWritten; }
 
 signals:
     void finished(bool ok, const QString& error);
 
 private:
-    void exportFinished();
-    bool placeResult(QString* error);
-    bool placeFiles(const QString& stagedFolder, QString* error);
+    struct State;
 
-    QList<ExportPage> m_pages;
+    void close(bool complete);
+    void post(int index, const ExportPage& page, const QString& removeAfter);
+    void done(bool ok, const QString& error, int files);
+
+    QStringList m_keys;
     ConvertOptions m_options;
-    std::unique_ptr<QTemporaryDir> m_staging;
-    std::unique_ptr<QThread> m_worker;
+    std::unique_ptr<State> m_state;
+    std::unique_ptr<QThread> m_thread;
+    QObject* m_context = nullptr; // lives on m_thread; what runs there is queued on it
     std::atomic_bool m_cancel{false};
-    // Written by the worker, read once it has finished.
-    ExportOutcome m_outcome;
-    bool m_discard = false;
+    // Pages finished before one of the pages ahead of them: written when
+    // the gap closes.
+    struct Waiting
+    {
+        ExportPage page;
+        QString removeAfter;
+    };
+    QMap<int, Waiting> m_waiting;
+    int m_next = 0;
+    bool m_ending = false;
+    int m_filesWritten = 0;
     // The output folder start() created, to go again when nothing is put in it.
     QString m_madeFolder;
 };

@@ -159,6 +159,7 @@ int ConvertSession::start()
     addRecords(chosen);
     m_progress = std::make_unique<ProgressReporter>(runTotal(), m_options.quiet,
                                                     ::isatty(STDERR_FILENO) == 1);
+    startOutput();
     for (OcrImgItem* item : qAsConst(m_runItems)) {
         if (item->isRunning())
             continue;
@@ -316,6 +317,7 @@ void ConvertSession::keepPage(OcrImgItem* item)
     const PageOutcome o = outcomeOf(item, PageOutcome::Skipped);
     m_progress->pageFinished(o);
     printJson(o);
+    outputPage(item);
     releasePage(item);
 }
 
@@ -401,28 +403,66 @@ void ConvertSession::pageFinished(OcrImgItem* item)
         outcomeOf(item, item->isSuc() && !unsaved ? PageOutcome::Recognised : PageOutcome::Failed);
     m_progress->pageFinished(o);
     printJson(o);
+    outputPage(item);
     releasePage(item);
 }
 
+// The output stage starts with the run, so that each page is written as
+// soon as it and the pages before it are finished: nothing of the pages
+// waits in memory for the end of the run. An output that cannot be written
+// fails the run at its end; the pages are recognised (and with --project
+// stored) all the same.
+void ConvertSession::startOutput()
+{
+    if (m_options.output.isEmpty())
+        return;
+    QStringList keys;
+    for (const OcrImgItem* item : qAsConst(m_runItems))
+        keys << (m_options.splitPdf ? item->src() : item->orgSrc());
+    m_output = std::make_unique<ConvertOutput>(keys, m_options);
+    connect(m_output.get(), &ConvertOutput::finished, this, &ConvertSession::outputFinished);
+    if (!m_output->start(&m_outputError))
+        m_output.reset();
+}
+
+// A finished page goes to the output as a value: its text, its list-mode
+// fields and, for the page formats, its words and page image.
+void ConvertSession::outputPage(OcrImgItem* item)
+{
+    if (!m_output)
+        return;
+    if (m_options.listMode && item->isSuc())
+        m_model->fieldsOf(m_model->rowOf(item));
+    const QList<ExportPage> pages = exportPagesOf({item});
+    // The page formats read the drawn page image when they write the page:
+    // it goes once the page is written.
+    QString removeAfter;
+    if (m_isPdfPage.value(item, false) && isPageFormat() && !item->isRunning() && item->saveErr().isEmpty())
+        removeAfter = localPath(item->src());
+    m_output->addPage(m_runItems.indexOf(item), pages.value(0), removeAfter);
+}
+
+bool ConvertSession::isPageFormat() const
+{
+    const ExportFormat format = ConvertOutput::formatFor(m_options.format);
+    return format == ExportFormat::Pdf || format == ExportFormat::Hocr || format == ExportFormat::Alto;
+}
+
 // What a finished page no longer needs in memory or in the temporary folder:
-// its recognition results (the project holds them; only the HTML goes to the
-// output, and list mode derives its fields now) and its drawn page image (drawn
-// again from the document should a project need it). Memory then stays flat
-// however many pages a run has.
+// its recognition results (the project holds them, and the output has taken
+// its own copy of the text and words) and its drawn page image (drawn again
+// from the document should a project need it; the page formats' output
+// removes it once it has written the page). Memory then stays flat however
+// many pages a run has.
 void ConvertSession::releasePage(OcrImgItem* item)
 {
     if (item->isRunning() || !item->saveErr().isEmpty())
         return;
-    // Searchable PDF, hOCR and ALTO are written from the words' boxes and,
-    // for PDF, the page image itself, so those outputs keep both.
-    const ExportFormat format = ConvertOutput::formatFor(m_options.format);
-    if (format == ExportFormat::Pdf || format == ExportFormat::Hocr || format == ExportFormat::Alto)
-        return;
     if (m_options.listMode && item->isSuc())
         m_model->fieldsOf(m_model->rowOf(item));
-    if (item->resultCount() > 0 && item->saveErr().isEmpty())
+    if (item->resultCount() > 0)
         item->setResults(TesseractResults());
-    if (m_isPdfPage.value(item, false))
+    if (m_isPdfPage.value(item, false) && !(m_output && isPageFormat()))
         QFile::remove(localPath(item->src()));
 }
 
@@ -449,6 +489,11 @@ void ConvertSession::allDone()
         }
         m_progress->message(QStringLiteral("stopped: %1 of %2 pages recognised")
                                 .arg(m_finished.size()).arg(runTotal()));
+        // The pages handed to the output are written: files per source
+        // that are whole go into place, the one not whole yet and a merged
+        // file are thrown away.
+        if (m_output)
+            m_output->discard();
         end(ExitInterrupted);
         return;
     }
@@ -480,16 +525,14 @@ void ConvertSession::allDone()
         end(recognitionStatus());
         return;
     }
-    if (m_options.listMode)
-        m_model->refreshFields(false);
-    m_output = std::make_unique<ConvertOutput>(exportPagesOf(m_runItems), m_options);
-    connect(m_output.get(), &ConvertOutput::finished, this, &ConvertSession::outputFinished);
-    QString error;
-    if (!m_output->start(&error)) {
-        outputFinished(false, error);
+    if (!m_output) {
+        outputFinished(false, m_outputError);
         return;
     }
-    if (!m_options.quiet && !m_options.toStdout())
+    // Every page is with the output: the merged file is finished.
+    m_writingOutput = true;
+    m_output->finish();
+    if (!m_options.quiet && !m_options.toStdout() && m_options.merge)
         m_progress->message(QStringLiteral("writing %1").arg(m_options.output));
 }
 
@@ -512,7 +555,7 @@ void ConvertSession::outputFinished(bool ok, const QString& error)
     }
     // "writing" was announced; a run whose pages all lack text writes nothing
     // and says so, also under -q, since the run fails.
-    if (m_output->filesWritten() == 0)
+    if (m_output && m_output->filesWritten() == 0)
         fail(QStringLiteral("nothing written to %1: no page has text")
                  .arg(m_options.toStdout() ? QStringLiteral("standard output") : m_options.output));
     end(recognitionStatus());
@@ -520,8 +563,8 @@ void ConvertSession::outputFinished(bool ok, const QString& error)
 
 void ConvertSession::interrupt()
 {
-    if (m_output && !m_interrupted) {
-        // The export stops before its next page and nothing of it is put in place.
+    if (m_writingOutput && !m_interrupted) {
+        // The merged file is thrown away instead of put in place.
         m_interrupted = true;
         m_output->discard();
         m_progress->message(QStringLiteral("stopping: the output is not written"));
@@ -572,6 +615,9 @@ void ConvertSession::closeAndClean()
         m_model->dropQueued();
         m_model->threadPool()->waitForDone();
     }
+    // The output thread ends (the file it was writing, not whole yet, is
+    // thrown away) before the page images it reads are removed.
+    m_output.reset();
     // Page images are drawn again from their documents when a project
     // needs them, so none is left behind.
     HandleImgUrlsThread::removePageFolders(m_records);

@@ -23,7 +23,7 @@ class ProgressReporter;
 // conversion session recognises the pages on its pool and writes them into a
 // project (the named one, or a throw-away one in the private temporary
 // folder); progress goes to standard error, JSON lines to standard output,
-// and when every page has finished the output stage writes the result.
+// and the output stage writes each page as soon as it is finished.
 //
 // Termination signals stop it cleanly: queued pages are dropped, running
 // ones finish and are saved, the project is closed; a second signal
@@ -53,6 +53,9 @@ private:
     bool openProject(QString* error, int* status);
     void pageFinished(OcrImgItem* item);
     void releasePage(OcrImgItem* item);
+    void startOutput();
+    void outputPage(OcrImgItem* item);
+    bool isPageFormat() const;
     QList<ImgUrlInputItem> chooseRecords(const QList<ImgUrlInputItem>& records);
     void addRecords(const QList<ImgUrlInputItem>& records);
     void trackItem(OcrImgItem* item);
@@ -76,6 +79,10 @@ private:
     std::unique_ptr<ConversionSession> m_model;
     std::unique_ptr<ProgressReporter> m_progress;
     std::unique_ptr<ConvertOutput> m_output;
+    // Why the output could not start; the run reports it at its end.
+    QString m_outputError;
+    // The pages are all recognised and the merged file is being finished.
+    bool m_writingOutput = false;
     QList<ImgUrlInputItem> m_records;
     // The pages of this run in the order of its sources (the output's
     // order): added now, or read back from a resumed project.

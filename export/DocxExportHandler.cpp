@@ -342,6 +342,8 @@ private:
 void DocxExportHandler::openFile(const QString& path)
 {
     m_path = path;
+    // A package that cannot be created fails the first page (or the finish).
+    m_openFailed = !m_writer.begin(path);
 }
 
 void DocxExportHandler::appendHtml(const QString& html, int index)
@@ -356,7 +358,18 @@ void DocxExportHandler::appendHtml(const QString& html, int index)
 
 void DocxExportHandler::writeItem(const ExportPage& page, int index)
 {
+    if (m_openFailed) {
+        fail(QStringLiteral("Write docx file failed."));
+        return;
+    }
     appendHtml(page.html, index);
+    // The page's part goes to the file now; only the paragraph the next
+    // page's break may go into stays in the tree.
+    if (m_writer.isWriting() && !m_container) {
+        if (!m_writer.flushBody(&m_paragraph))
+            fail(QStringLiteral("Write docx file failed."));
+        m_body = m_writer.body();
+    }
 }
 
 void DocxExportHandler::finishFile()
@@ -369,6 +382,7 @@ void DocxExportHandler::finishFile()
                           "<w:cols w:space=\"425\"/>"
                           "<w:docGrid w:type=\"lines\" w:linePitch=\"312\"/>"
                           "</w:sectPr>"));
-    if (!m_writer.write(m_path))
+    const bool written = m_writer.isWriting() ? m_writer.end() : !m_openFailed && m_writer.write(m_path);
+    if (!written)
         fail(QStringLiteral("Write docx file failed."));
 }

@@ -8,8 +8,8 @@
 
 // Word documents: text blocks become paragraphs, tables become Word tables
 // with their column grid, spans and vertical merges, and every item after
-// the first starts on a new page. The document is built in memory and
-// written as a whole when the file is finished.
+// the first starts on a new page. Each page's part goes into the file as
+// soon as the page is converted (DocxWriter), so memory holds one page.
 class DocxExportHandler : public AbsExportHandler
 {
 public:
@@ -26,13 +26,15 @@ public:
     // on a new page. Table widths are read from the HTML's cells.
     void appendHtml(const QString& html, int index);
 
-    // The main document part as it stands.
+    // The main document part as it stands (what writeItem() has not yet
+    // written to an open file).
     QByteArray documentXml() { return m_writer.documentXml(); }
 
 private:
     friend class DocxItemConverter;
 
     QString m_path;
+    bool m_openFailed = false;
     DocxWriter m_writer;
     pugi::xml_node m_paragraph;
     pugi::xml_node m_body = m_writer.body();

@@ -32,42 +32,57 @@ const char kSkeleton[] =
     " xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\">"
     "<w:body/></w:document>";
 
-// Closes the archive on every path out; close() reports the result of the
-// last step, in which minizip writes the central directory.
-class ZipArchive
+zip_fileinfo entryInfo()
+{
+    zip_fileinfo info {};
+    // Every entry carries 1980-01-01 00:00:00, the first time ZIP can
+    // express, so the same document always gives the same bytes.
+    info.tmz_date.tm_mday = 1;
+    info.tmz_date.tm_mon = 0;
+    info.tmz_date.tm_year = 1980;
+    return info;
+}
+
+} // namespace
+
+// The ZIP file of a package. Closes the archive on every path out; close()
+// reports the result of the last step, in which minizip writes the central
+// directory.
+class DocxPackage
 {
 public:
-    explicit ZipArchive(const QString& path)
+    explicit DocxPackage(const QString& path)
         : m_zip(zipOpen(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE))
     {
     }
-    ~ZipArchive()
+    ~DocxPackage()
     {
         if (m_zip)
             zipClose(m_zip, nullptr);
     }
-    ZipArchive(const ZipArchive&) = delete;
-    ZipArchive& operator=(const ZipArchive&) = delete;
+    DocxPackage(const DocxPackage&) = delete;
+    DocxPackage& operator=(const DocxPackage&) = delete;
 
     bool isOpen() const { return m_zip != nullptr; }
 
+    bool openEntry(const char* name)
+    {
+        const zip_fileinfo info = entryInfo();
+        return zipOpenNewFileInZip4(m_zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                    nullptr, 0, 0, 0)
+               == ZIP_OK;
+    }
+    bool writeEntry(const char* data, size_t size)
+    {
+        return size == 0 || zipWriteInFileInZip(m_zip, data, static_cast<unsigned>(size)) == ZIP_OK;
+    }
+    bool closeEntry() { return zipCloseFileInZip(m_zip) == ZIP_OK; }
+
     bool add(const char* name, const QByteArray& content)
     {
-        zip_fileinfo info {};
-        // Every entry carries 1980-01-01 00:00:00, the first time ZIP can
-        // express, so the same document always gives the same bytes.
-        info.tmz_date.tm_mday = 1;
-        info.tmz_date.tm_mon = 0;
-        info.tmz_date.tm_year = 1980;
-        if (zipOpenNewFileInZip4(m_zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                 Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                 Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0)
-            != ZIP_OK)
-            return false;
-        if (zipWriteInFileInZip(m_zip, content.constData(), static_cast<unsigned>(content.size()))
-            != ZIP_OK)
-            return false;
-        return zipCloseFileInZip(m_zip) == ZIP_OK;
+        return openEntry(name) && writeEntry(content.constData(), static_cast<size_t>(content.size()))
+               && closeEntry();
     }
 
     bool close()
@@ -81,10 +96,58 @@ private:
     zipFile m_zip;
 };
 
+namespace {
+
+// Passes what pugixml serialises on into the open entry of a package.
+class PackageXmlWriter : public pugi::xml_writer
+{
+public:
+    explicit PackageXmlWriter(DocxPackage& package) : m_package(package) {}
+    void write(const void* data, size_t size) override
+    {
+        m_ok = m_ok && m_package.writeEntry(static_cast<const char*>(data), size);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    DocxPackage& m_package;
+    bool m_ok = true;
+};
+
+// The main document part around its body's children, exactly as the whole
+// tree serialises: the declaration and the opening tags, and the closing tags.
+void documentFrame(QByteArray* head, QByteArray* tail)
+{
+    pugi::xml_document frame;
+    frame.load_string(kSkeleton);
+    pugi::xml_node declaration = frame.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    declaration.append_attribute("standalone") = "yes";
+    frame.child("w:document").child("w:body").append_child("split").text() = "here";
+    QByteArray out;
+    MyXmlWriter writer(out);
+    frame.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    const QByteArray marker = "<split>here</split>";
+    const int at = out.indexOf(marker);
+    *head = out.left(at);
+    *tail = out.mid(at + marker.size());
+}
+
 } // namespace
 
 DocxWriter::DocxWriter()
 {
+    resetTree();
+}
+
+DocxWriter::~DocxWriter() = default;
+
+void DocxWriter::resetTree()
+{
+    // NOTE: pugixml keeps every buffer appended to a document until the
+    // document is reset, so an emptied tree is made anew rather than kept.
+    m_document.reset();
     m_document.load_string(kSkeleton);
     m_body = m_document.child("w:document").child("w:body");
 }
@@ -140,16 +203,17 @@ QByteArray DocxWriter::documentXml()
     return out;
 }
 
-bool DocxWriter::write(const QString& path)
+bool DocxWriter::begin(const QString& path)
 {
+    m_package.reset();
     // Only a regular file is replaced; anything else at the path makes the
     // archive fail to open.
     if (QFileInfo(path).isFile())
         QFile::remove(path);
-    ZipArchive zip(path);
-    if (!zip.isOpen())
+    auto package = std::make_unique<DocxPackage>(path);
+    if (!package->isOpen())
         return false;
-    if (!zip.add("docProps/core.xml", coreProperties(QDateTime::currentDateTimeUtc())))
+    if (!package->add("docProps/core.xml", coreProperties(QDateTime::currentDateTimeUtc())))
         return false;
     static std::once_flag resourceOnce;
     std::call_once(resourceOnce, initDocxTemplateResource);
@@ -159,10 +223,56 @@ bool DocxWriter::write(const QString& path)
             qCWarning(lcExport) << "DOCX template part missing:" << part;
             return false;
         }
-        if (!zip.add(part.toUtf8().constData(), file.readAll()))
+        if (!package->add(part.toUtf8().constData(), file.readAll()))
             return false;
     }
-    if (!zip.add("word/document.xml", documentXml()))
+    // The main document part comes last and stays open while pages come.
+    QByteArray head;
+    documentFrame(&head, &m_tail);
+    if (!package->openEntry("word/document.xml") || !package->writeEntry(head.constData(), size_t(head.size())))
         return false;
-    return zip.close();
+    m_package = std::move(package);
+    return true;
+}
+
+bool DocxWriter::flushBody(pugi::xml_node* keep)
+{
+    if (!m_package)
+        return false;
+    const pugi::xml_node kept = keep && *keep && keep->parent() == m_body ? *keep : pugi::xml_node();
+    PackageXmlWriter writer(*m_package);
+    for (pugi::xml_node child = m_body.first_child(); child && child != kept; child = child.next_sibling())
+        child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    if (!writer.ok()) {
+        m_package.reset();
+        return false;
+    }
+    // A fresh tree, with the kept node (and what follows it) copied over.
+    pugi::xml_document rest;
+    for (pugi::xml_node child = kept; child; child = child.next_sibling())
+        rest.append_copy(child);
+    resetTree();
+    pugi::xml_node moved;
+    for (pugi::xml_node child = rest.first_child(); child; child = child.next_sibling()) {
+        pugi::xml_node copy = m_body.append_copy(child);
+        if (!moved)
+            moved = copy;
+    }
+    if (keep)
+        *keep = moved;
+    return true;
+}
+
+bool DocxWriter::end()
+{
+    if (!m_package || !flushBody())
+        return false;
+    std::unique_ptr<DocxPackage> package = std::move(m_package);
+    return package->writeEntry(m_tail.constData(), size_t(m_tail.size())) && package->closeEntry()
+           && package->close();
+}
+
+bool DocxWriter::write(const QString& path)
+{
+    return begin(path) && end();
 }

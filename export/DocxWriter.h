@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
+
 // Appends everything pugixml serialises to a byte array.
 class MyXmlWriter : public pugi::xml_writer
 {
@@ -21,22 +23,50 @@ private:
     QByteArray& m_out;
 };
 
+class DocxPackage;
+
 // A Word document package (WordprocessingML, ECMA-376): the main document
-// part built in memory as an XML tree, packed at the end with the program's
-// fixed template parts into a ZIP file.
+// part built as an XML tree and packed with the program's fixed template
+// parts into a ZIP file.
+//
+// The package is written as the document grows: begin() writes the fixed
+// parts and opens the main document part, flushBody() moves what the body
+// holds so far out of the tree into the file, and end() writes the rest and
+// closes the package. The tree then holds one page's part at a time, so a
+// document of a thousand pages takes no more memory than one of a page.
 class DocxWriter
 {
 public:
     DocxWriter();
+    ~DocxWriter();
+    DocxWriter(const DocxWriter&) = delete;
+    DocxWriter& operator=(const DocxWriter&) = delete;
 
-    // The "w:body" element of the main document part.
+    // The "w:body" element of the main document part. A flushBody() that
+    // empties the tree gives it a new body: take it again after one.
     pugi::xml_node body() const { return m_body; }
 
-    // The main document part as it goes into the package.
+    // The main document part as it stands in the tree (without what
+    // flushBody() wrote out).
     QByteArray documentXml();
 
-    // Writes the package to path (a file there is replaced); false when any
-    // step fails, which may leave a partial file.
+    // Creates the package at path (a regular file there is replaced) and
+    // writes everything but the main document part; false when that fails.
+    bool begin(const QString& path);
+    bool isWriting() const { return m_package != nullptr; }
+
+    // Writes the body's children before *keep (all of them when keep is
+    // null or points at a null node) to the main document part and drops
+    // them from the tree; *keep then points at the kept node's new place.
+    // False when a write failed.
+    bool flushBody(pugi::xml_node* keep = nullptr);
+
+    // Writes what the body still holds, ends the main document part and
+    // closes the package; false when any step failed, which may leave a
+    // partial file.
+    bool end();
+
+    // begin() and end() at once: the package with the tree as it stands.
     bool write(const QString& path);
 
     // The core properties part with both times set to utc.
@@ -47,6 +77,11 @@ public:
     static QString templateFolder() { return QStringLiteral(":/libdocxwriter/template/"); }
 
 private:
+    void resetTree();
+
     pugi::xml_document m_document;
     pugi::xml_node m_body;
+    std::unique_ptr<DocxPackage> m_package;
+    // What closes the main document part: "</w:body></w:document>".
+    QByteArray m_tail;
 };

@@ -22,17 +22,6 @@
 
 namespace {
 
-// The file name part of a source URL, with its own extension. A file URL
-// is decoded first, so a name holding "%" or "#" keeps its real spelling.
-QString sourceFileName(const QString& key)
-{
-    const QUrl url(key);
-    if (url.isLocalFile())
-        return QFileInfo(url.toLocalFile()).fileName();
-    const int cut = std::max(key.lastIndexOf(QLatin1Char('/')), key.lastIndexOf(QLatin1Char('\\')));
-    return key.mid(cut + 1);
-}
-
 QString createFailed(const QString& path, const QString& reason)
 {
     return QStringLiteral("Create file %1 failed.\n%2").arg(path, reason);
@@ -47,20 +36,6 @@ QString lastSystemError()
 bool moveReplacing(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// True when the page's HTML and fields hold no visible character.
-bool holdsNoText(const ExportPage& page)
-{
-    for (const OcrImgItemField& field : page.fields) {
-        if (!field.text.trimmed().isEmpty())
-            return false;
-    }
-    static const QRegularExpression markup(QStringLiteral("<[^>]*>|&nbsp;|&#160;"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString text = page.html;
-    text.remove(markup);
-    return text.trimmed().isEmpty();
 }
 
 // The merged file's name: the user's (made safe, the extension added when
@@ -89,6 +64,30 @@ ExportJob::ExportJob(ExportRequest request, QList<ExportPage> pages)
     : m_request(std::move(request))
     , m_pages(std::move(pages))
 {
+}
+
+QString ExportJob::sourceFileName(const QString& key)
+{
+    // A file URL is decoded first, so a name holding "%" or "#" keeps its
+    // real spelling.
+    const QUrl url(key);
+    if (url.isLocalFile())
+        return QFileInfo(url.toLocalFile()).fileName();
+    const int cut = std::max(key.lastIndexOf(QLatin1Char('/')), key.lastIndexOf(QLatin1Char('\\')));
+    return key.mid(cut + 1);
+}
+
+bool ExportJob::holdsNoText(const ExportPage& page)
+{
+    for (const OcrImgItemField& field : page.fields) {
+        if (!field.text.trimmed().isEmpty())
+            return false;
+    }
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>|&nbsp;|&#160;"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString text = page.html;
+    text.remove(markup);
+    return text.trimmed().isEmpty();
 }
 
 QString ExportJob::uniqueFileName(const QString& folder, const QString& name)

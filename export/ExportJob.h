@@ -84,6 +84,11 @@ public:
 
     ExportOutcome run(const std::atomic_bool& cancel, const Progress& progress = {}) const;
 
+    // The file name part of a source (a file URL or a path), with its own
+    // extension: what a file per source is named after.
+    static QString sourceFileName(const QString& key);
+    // True when the page's HTML and fields hold no visible character.
+    static bool holdsNoText(const ExportPage& page);
     // name in folder, or "base(n).suffix" with the first free n.
     static QString uniqueFileName(const QString& folder, const QString& name);
     // The export's name for the current local time: "brindlex_export_%1"

@@ -13,6 +13,13 @@
 #include <csignal>
 #include <memory>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 namespace {
 
 // Small pages (a strip of 100 × 30 mm with one line of text) keep a document
@@ -41,6 +48,50 @@ qint64 peakOf(const ConvertRun& run)
     for (const QJsonObject& o : run.jsonLines())
         peak = std::max<qint64>(peak, o.value(QStringLiteral("peakMemoryKiB")).toVariant().toLongLong());
     return peak;
+}
+
+// A run and the peak resident memory of the whole process, its output
+// written too, as wait4() reports it when the process has ended.
+struct MeasuredRun
+{
+    ConvertRun run;
+    qint64 peakKiB = -1;
+};
+
+MeasuredRun runMeasured(const QStringList& args, const QString& outFile, const QString& errFile)
+{
+    MeasuredRun m;
+    QList<QByteArray> argBytes{QFile::encodeName(convertProgram())};
+    for (const QString& a : args)
+        argBytes << QFile::encodeName(a);
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray out = QFile::encodeName(outFile);
+    const QByteArray err = QFile::encodeName(errFile);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return m;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return m;
+    m.run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.peakKiB = usage.ru_maxrss;
+    QFile o(outFile);
+    if (o.open(QIODevice::ReadOnly))
+        m.run.out = o.readAll();
+    QFile e(errFile);
+    if (e.open(QIODevice::ReadOnly))
+        m.run.err = QString::fromLocal8Bit(e.readAll());
+    return m;
 }
 
 // runConvert without its five-minute limit: 200 pages on a busy machine
@@ -165,32 +216,103 @@ private slots:
             QVERIFY2(!entry.endsWith(QLatin1String(".png")), qPrintable(entry));
     }
 
+    // The formats that once kept every page until the end: one merged
+    // file written as the pages come, with and without a project.
+    void peakMemoryDoesNotGrowWithThePageCount_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("project");
+        QTest::newRow("txt with a project") << QStringLiteral("txt") << true;
+        QTest::newRow("docx with a project") << QStringLiteral("docx") << true;
+        QTest::newRow("searchable pdf") << QStringLiteral("pdf") << false;
+    }
+
     void peakMemoryDoesNotGrowWithThePageCount()
     {
+        QFETCH(QString, format);
+        QFETCH(bool, project);
         // GIVEN documents of 20 and 200 pages
         const QString small = file(QStringLiteral("twenty.pdf"));
         const QString large = file(QStringLiteral("twohundred.pdf"));
-        drawSmallPdf(small, 20, QStringLiteral("Memory"));
-        drawSmallPdf(large, 200, QStringLiteral("Memory"));
+        if (!QFileInfo::exists(large)) {
+            drawSmallPdf(small, 20, QStringLiteral("Memory"));
+            drawSmallPdf(large, 200, QStringLiteral("Memory"));
+        }
 
-        // WHEN each is converted into one file with a project
-        const ConvertRun a = runLong({small, QStringLiteral("--json"), QStringLiteral("-j"), QStringLiteral("2"),
-                                         QStringLiteral("--merge"), QStringLiteral("-o"), file(QStringLiteral("twenty.txt")),
-                                         QStringLiteral("--project"), QStringLiteral("memory-20")});
-        const ConvertRun b = runLong({large, QStringLiteral("--json"), QStringLiteral("-j"), QStringLiteral("2"),
-                                         QStringLiteral("--merge"), QStringLiteral("-o"), file(QStringLiteral("twohundred.txt")),
-                                         QStringLiteral("--project"), QStringLiteral("memory-200")});
-        QCOMPARE(a.status, 0);
-        QCOMPARE(b.status, 0);
-        QCOMPARE(b.jsonLines().size(), 200);
+        // WHEN each is converted into one file
+        auto argsOf = [&](const QString& pdf, int pages) {
+            QStringList args{pdf, QStringLiteral("--json"), QStringLiteral("-j"), QStringLiteral("2"),
+                             QStringLiteral("--merge"), QStringLiteral("-f"), format, QStringLiteral("-o"),
+                             file(QStringLiteral("memory-%1.%2").arg(pages).arg(format))};
+            if (project)
+                args << QStringLiteral("--project") << QStringLiteral("memory-%1-%2").arg(format).arg(pages);
+            return args;
+        };
+        const MeasuredRun a = runMeasured(argsOf(small, 20), file(QStringLiteral("a.out")), file(QStringLiteral("a.err")));
+        const MeasuredRun b = runMeasured(argsOf(large, 200), file(QStringLiteral("b.out")), file(QStringLiteral("b.err")));
+        QVERIFY2(a.run.status == 0, qPrintable(a.run.err));
+        QVERIFY2(b.run.status == 0, qPrintable(b.run.err));
+        QCOMPARE(b.run.jsonLines().size(), 200);
+        QVERIFY(QFileInfo(file(QStringLiteral("memory-200.%1").arg(format))).size() > 0);
 
-        // THEN the larger run's peak is within a fixed margin of the smaller's
-        const qint64 peak20 = peakOf(a);
-        const qint64 peak200 = peakOf(b);
-        qInfo("peak resident memory: 20 pages %lld KiB, 200 pages %lld KiB", peak20, peak200);
-        QVERIFY(peak20 > 0);
-        QVERIFY2(peak200 - peak20 < 40 * 1024,
-                 qPrintable(QStringLiteral("20 pages %1 KiB, 200 pages %2 KiB").arg(peak20).arg(peak200)));
+        // THEN the larger run's peak, over its pages (its lines) and over the
+        // whole process (its output written too), is within a fixed margin
+        // of the smaller's
+        const qint64 lines20 = peakOf(a.run);
+        const qint64 lines200 = peakOf(b.run);
+        qInfo("peak resident memory: 20 pages %lld KiB (lines %lld), 200 pages %lld KiB (lines %lld)", a.peakKiB,
+              lines20, b.peakKiB, lines200);
+        QVERIFY(lines20 > 0 && a.peakKiB > 0);
+        QVERIFY2(lines200 - lines20 < 40 * 1024,
+                 qPrintable(QStringLiteral("20 pages %1 KiB, 200 pages %2 KiB").arg(lines20).arg(lines200)));
+        QVERIFY2(b.peakKiB - a.peakKiB < 40 * 1024,
+                 qPrintable(QStringLiteral("20 pages %1 KiB, 200 pages %2 KiB").arg(a.peakKiB).arg(b.peakKiB)));
+    }
+
+    void aKilledRunKeepsTheFilesItFinished()
+    {
+        // GIVEN a document of 8 pages and its uninterrupted conversion into
+        // one file per page
+        const QString pdf = file(QStringLiteral("kept.pdf"));
+        drawSmallPdf(pdf, 8, QStringLiteral("Kept"));
+        const QString single = file(QStringLiteral("kept-single"));
+        QCOMPARE(runConvert({pdf, QStringLiteral("-q"), QStringLiteral("--split-pdf"), QStringLiteral("-j"),
+                             QStringLiteral("1"), QStringLiteral("-o"), single + QLatin1Char('/')})
+                     .status,
+                 0);
+        const QMap<QString, QByteArray> expected = folderContent(single);
+        QCOMPARE(expected.size(), 8);
+
+        // WHEN the same conversion is killed (SIGKILL) after its fourth
+        // page's line
+        const QString out = file(QStringLiteral("kept-out"));
+        const QStringList args{pdf, QStringLiteral("--json"), QStringLiteral("-q"), QStringLiteral("--split-pdf"),
+                               QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--skip-existing"),
+                               QStringLiteral("-o"), out + QLatin1Char('/')};
+        runAndKillAfter(args, 4, QProcessEnvironment::systemEnvironment());
+
+        // THEN the files of the pages it finished are there, each whole
+        // (equal to the uninterrupted run's), the others are not
+        const QMap<QString, QByteArray> kept = folderContent(out);
+        QVERIFY2(!kept.isEmpty(), "a killed run kept none of the files it finished");
+        QVERIFY(kept.size() < 8);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            QCOMPARE(it.value(), expected.value(it.key()));
+
+        // AND the run started again converts only the rest, leaving no
+        // staging folder of the killed run behind
+        const ConvertRun again = runConvert(args);
+        QCOMPARE(again.status, 0);
+        int skipped = 0;
+        int recognised = 0;
+        for (const QJsonObject& o : again.jsonLines()) {
+            skipped += o.value(QStringLiteral("state")).toString() == QLatin1String("skipped");
+            recognised += o.value(QStringLiteral("state")).toString() == QLatin1String("ok");
+        }
+        QCOMPARE(skipped, kept.size());
+        QCOMPARE(recognised, 8 - kept.size());
+        QCOMPARE(folderContent(out), expected);
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 8);
     }
 
     void aProjectKilledThreeTimesGoesOnWhereItStopped()

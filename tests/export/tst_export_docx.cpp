@@ -208,6 +208,38 @@ private slots:
         QCOMPARE(shown, (QStringList{"a", "|", "b", "|", "c"}));
     }
 
+    // The package is written page by page: its main document part holds
+    // what the whole tree would, in the same order, then the section
+    // properties.
+    void aDocumentWrittenPageByPageEqualsTheWholeTree()
+    {
+        auto pages = [] {
+            return QList<OcrImgItem*>{makeItem("/a.png", "<div>One</div><div>Two</div>"), spanTableItem(),
+                                      makeItem("/c.png", "<div>Three<br/>lines</div>"), rowspanTableItem()};
+        };
+        pugi::xml_document tree;
+        convert(tree, pages());
+        const QString path = writeDocx(pages());
+        QVERIFY(!path.isEmpty());
+        const QByteArray xml = runPython(QStringLiteral("import zipfile, sys\n"
+                                                        "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))"),
+                                         {path});
+        QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "));
+        pugi::xml_document streamed;
+        QVERIFY(streamed.load_buffer(xml.constData(), static_cast<size_t>(xml.size())));
+        pugi::xml_node body = streamed.child("w:document").child("w:body");
+        QCOMPARE(QString::fromUtf8(body.last_child().name()), QStringLiteral("w:sectPr"));
+        body.remove_child(body.last_child());
+        auto raw = [](const pugi::xml_node& node) {
+            QByteArray out;
+            MyXmlWriter writer(out);
+            node.print(writer, "", pugi::format_raw);
+            return out;
+        };
+        QCOMPARE(raw(body), raw(tree.child("w:document").child("w:body")));
+        QCOMPARE(body.select_nodes("//w:br[@w:type='page']").size(), size_t(3));
+    }
+
     void gridAndColumnSpan()
     {
         pugi::xml_document doc;
