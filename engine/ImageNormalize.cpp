@@ -790,7 +790,7 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
             scaled = rescaleToLineHeight(image, lineHeight,
                                          lineHeight >= kMinLineHeight || showsTextLines(image, r.upright));
         // Lines of 20 to 30 pixels (and low lines of a page without text
-        // lines) were scaled to 30 before; an 8-bit PNG page of such lines
+        // lines) keep their size; an 8-bit PNG page of such lines
         // that is neither turned nor straightened is what the engine reads
         // from the file itself, without the working image's JPEG round trip.
         const FileKind kind = fileKind(srcPath);
@@ -821,6 +821,39 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
         r.detail.clear();
     }
     return false;
+}
+
+bool working_size_with_30_pixel_lines(const char* srcPath, int* width, int* height)
+{
+    try {
+        if (!srcPath || !width || !height)
+            return false;
+        cv::Mat image = readPage(srcPath);
+        if (image.empty())
+            return false;
+        greyIfColourless(image);
+        const int width0 = image.cols;
+        const int height0 = image.rows;
+        const int lineHeight = measureLineHeight(greyPage(image));
+        image.release();
+        *width = width0;
+        *height = height0;
+        if (lineHeight == 0)
+            return true;
+        const float longSide = float(std::max(width0, height0));
+        const int target = std::clamp(int(longSide * (kTargetLineHeight / float(lineHeight))), kMinLongSide,
+                                      kMaxLongSide);
+        if (width0 > height0) {
+            *width = target;
+            *height = int(int64_t(height0) * target / width0);
+        } else {
+            *width = int(int64_t(width0) * target / height0);
+            *height = target;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool tesseract_transimg(const char* srcPath, const char* dstPath, bool toGray, bool binarize,

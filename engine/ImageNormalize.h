@@ -71,6 +71,14 @@ struct WorkingImageReport
 bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, bool binarize, int reduceBy,
                         WorkingImageReport* report, const UprightRequest* upright = nullptr);
 
+// The working image's size for the image at srcPath under the scaling its
+// results were made with before low lines grew only to 20 pixels: any
+// measured line height scaled to 30 pixels, the longer side kept within
+// 1024 to 6144, and no turning or straightening. Results stored without
+// their page geometry were made that way, so this maps their boxes back to
+// the page. False when the image cannot be read. Never throws.
+bool working_size_with_30_pixel_lines(const char* srcPath, int* width, int* height);
+
 // True when the file is a JPEG file without its end-of-image marker or a PNG
 // file without its closing chunk: it was cut short. Other files, and files
 // that cannot be opened, give false.

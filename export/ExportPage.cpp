@@ -53,7 +53,7 @@ ExportPage withStoredContent(const ExportPage& listed)
         return listed;
     ExportPage page = listed;
     if (page.languagesInProject) {
-        page.languages = OcrImgItem::readProjectLanguages(page.src);
+        page.languages = OcrImgItem::readProjectLanguages(page.src, &page.turn);
         page.languagesInProject = false;
     }
     if (page.contentInProject) {
@@ -92,7 +92,9 @@ QList<ExportPage> exportPagesOf(const QList<OcrImgItem*>& items, bool deferStore
             page.languages = item->languageString();
         page.pageDewarp = item->pageDewarp();
         page.detectTables = item->detectTables();
-        page.turn = item->turn();
+        // The turn is one of the details read with the languages.
+        if (!page.languagesInProject)
+            page.turn = item->turn();
         if (item->isRunning())
             page.noTextReason = QStringLiteral("not recognised");
         else if (!item->isSuc())

@@ -50,7 +50,8 @@ struct ExportPage
     // (html, workWords and geometry are empty here): withStoredContent
     // reads them on the export's thread, one page at a time.
     bool contentInProject = false;
-    // The same for languages of an item whose languages were not read yet.
+    // The same for the languages and turn of an item whose details were not
+    // read yet.
     bool languagesInProject = false;
 };
 

@@ -404,11 +404,13 @@ bool OcrImgItem::readProjectContent(const QString& src, QString* html, Tesseract
     return true;
 }
 
-QString OcrImgItem::readProjectLanguages(const QString& src)
+QString OcrImgItem::readProjectLanguages(const QString& src, int* turn)
 {
     OcrProjectDb::ItemDetails details;
     QStringList langs;
     if (OcrProjectDb::instance(false)->readItemDetailsOf(src, &details)) {
+        if (turn)
+            *turn = details.turn;
         if (!details.mainlang.isEmpty())
             langs << details.mainlang;
         langs << OcrProjectDb::splitLangs(details.otherlangs);

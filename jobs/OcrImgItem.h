@@ -183,8 +183,9 @@ public:
     static bool readProjectContent(const QString& src, QString* html, TesseractResults* results,
                                    PageGeometry* geometry);
     // The languageString of the item src as stored in the open project, on
-    // any thread; "eng" when it cannot be read.
-    static QString readProjectLanguages(const QString& src);
+    // any thread; "eng" when it cannot be read. turn (optional) receives the
+    // stored turn (0 when it cannot be read).
+    static QString readProjectLanguages(const QString& src, int* turn = nullptr);
 
     // True while the item's languages, turn and doubtful count are still
     // in the open project (an item read as a list row). Asking for the

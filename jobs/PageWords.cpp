@@ -102,15 +102,14 @@ PageGeometry geometryOfOldResults(const QString& imagePath)
     g.pageHeight = size.height();
     g.workWidth = size.width();
     g.workHeight = size.height();
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return g;
-    const QByteArray work = QFile::encodeName(dir.filePath(QStringLiteral("work.jpg")));
-    WorkingImageReport made;
-    if (make_working_image(QFile::encodeName(imagePath).constData(), work.constData(), false, false, 1, &made)
-        && made.width > 0 && made.height > 0) {
-        g.workWidth = made.width;
-        g.workHeight = made.height;
+    // Such results were made before the geometry was stored, when every
+    // line height was scaled to 30 pixels and pages were never turned or
+    // straightened; today's working image may be sized differently.
+    int width = 0, height = 0;
+    if (working_size_with_30_pixel_lines(QFile::encodeName(imagePath).constData(), &width, &height) && width > 0
+        && height > 0) {
+        g.workWidth = width;
+        g.workHeight = height;
     }
     return g;
 }

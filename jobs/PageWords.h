@@ -44,12 +44,12 @@ QRectF mapToPage(const QRectF& workBox, const PageGeometry& geometry);
 std::vector<PageWord> pageWords(const TesseractResults& results, const PageGeometry& geometry);
 
 // The geometry of results stored before it was kept: the page's size from
-// the image file, and the working size found by making the working image
-// again (the normalisation is deterministic), in a temporary file that is
-// removed. Takes as long as the normalisation (a fraction of a second for a
-// 300-dpi page): call it off the GUI thread. When the working image cannot
-// be made the working size is taken to be the page's (a plain copy); an
-// image that cannot be read gives an unknown geometry.
+// the image file, and the working size those results were made at (every
+// line height scaled to 30 pixels, see working_size_with_30_pixel_lines),
+// measured again on the image. Takes a fraction of a second for a 300-dpi
+// page: call it off the GUI thread. When the lines cannot be measured the
+// working size is taken to be the page's (a plain copy); an image that
+// cannot be read gives an unknown geometry.
 PageGeometry geometryOfOldResults(const QString& imagePath);
 
 // Makes the dewarped page of a recognised item again into targetPath (a

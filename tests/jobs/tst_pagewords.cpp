@@ -86,7 +86,9 @@ private slots:
     // GIVEN pages whose working image was scaled up (small letters) and down
     // (large letters) WHEN recognised THEN every word's page box overlaps
     // where it was drawn (intersection over union at least 0.7), and the
-    // geometry found again for old results is the run's own.
+    // geometry found again for old results (made when every line was scaled
+    // to 30 pixels) is the run's own where lines shrink, and larger where
+    // small lines grew (to 30 pixels then, to 20 now).
     void boxesLandOnTheDrawnWords_data()
     {
         QTest::addColumn<QSize>("size");
@@ -138,8 +140,14 @@ private slots:
 
         const PageGeometry again = PageWords::geometryOfOldResults(path);
         QCOMPARE(again.pageWidth, outcome.geometry.pageWidth);
-        QCOMPARE(again.workWidth, outcome.geometry.workWidth);
-        QCOMPARE(again.workHeight, outcome.geometry.workHeight);
+        if (pixelSize < 30) {
+            QVERIFY2(again.workWidth > outcome.geometry.workWidth,
+                     qPrintable(QStringLiteral("%1 against %2").arg(again.workWidth).arg(outcome.geometry.workWidth)));
+            QVERIFY(qAbs(double(again.workHeight) / again.workWidth - double(size.height()) / size.width()) < 0.01);
+        } else {
+            QCOMPARE(again.workWidth, outcome.geometry.workWidth);
+            QCOMPARE(again.workHeight, outcome.geometry.workHeight);
+        }
     }
 
     // GIVEN a page with a ruled table, recognised with tables THEN every
