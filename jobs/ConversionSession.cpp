@@ -21,9 +21,12 @@
 
 namespace {
 
-// Items per batch of a background load: small enough that putting one
-// batch into the list is a short piece of work for the session's thread.
-constexpr int kLoadBatch = 100;
+// Items per batch of a background load. The first batch is small, so the
+// window shows the first part of the list (and lifts its load mask) soon;
+// the batches after it fill in the rest while the user works, each still a
+// short piece of work for the session's thread but with fewer list updates.
+constexpr int kFirstLoadBatch = 100;
+constexpr int kLoadBatch = 500;
 // Page images of a loaded project drawn again at the same time.
 constexpr int kRedrawThreads = 2;
 // Document pages drawn ahead of recognition: the renderer keeps this many
@@ -775,7 +778,8 @@ bool ConversionSession::loadProjectInBackground(const QString& fn)
                         emit loadedCountChanged();
                     },
                     Qt::QueuedConnection);
-            });
+            },
+            kFirstLoadBatch);
         const QString failure = ok ? QString() : store->lastError();
         QMetaObject::invokeMethod(this, [this, ok, failure] { finishBackgroundLoad(ok, failure); },
                                   Qt::QueuedConnection);
