@@ -748,20 +748,39 @@ bool ConversionSession::loadProjectInBackground(const QString& fn)
 {
     if (m_loading)
         return false;
-    QString error;
-    if (!openForLoad(fn, &error)) {
-        QMetaObject::invokeMethod(this, [this, error] { emit projectLoadFinished(error); },
-                                  Qt::QueuedConnection);
-        return true;
-    }
+    // The old list's runs are stopped and its items leave the list before
+    // the new file opens, so nothing of the old list is shown, edited or
+    // written into the new project; they come back when it cannot be opened.
+    dropAll();
+    stopRedraws();
     m_loading = true;
     m_loadedCount = 0;
+    if (!m_items.isEmpty()) {
+        emit aboutToRemove(0, m_items.size() - 1);
+        m_itemsAside = m_items;
+        m_items.clear();
+        emit removed();
+    }
+    recount();
     emit loadingChanged();
     emit loadedCountChanged();
 
     QThread* sessionThread = thread();
     OcrProjectDb* store = OcrProjectDb::instance(false);
-    m_loadThread = QThread::create([this, store, sessionThread] {
+    const QString previous = store->filePath();
+    m_loadThread = QThread::create([this, store, sessionThread, fn, previous] {
+        // Opening (closing the old file, deriving the new one's key) is
+        // work of this thread too, so the window answers from the start.
+        if (!store->openProject(fn)) {
+            const QString error = store->lastError();
+            // The store has closed the project it had open; go back to it
+            // so the list the user keeps stays tied to its project file.
+            if (!previous.isEmpty())
+                store->openProject(previous);
+            QMetaObject::invokeMethod(this, [this, error] { finishFailedOpen(error); }, Qt::QueuedConnection);
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this] { dropOldList(); }, Qt::QueuedConnection);
         const bool ok = ProjectReader::read(
             store, sessionThread, kLoadBatch,
             [this](const ProjectReader::Settings& settings) {
@@ -787,6 +806,49 @@ bool ConversionSession::loadProjectInBackground(const QString& fn)
     m_loadThread->setObjectName(QStringLiteral("project load"));
     m_loadThread->start();
     return true;
+}
+
+// The new project is open: what the old list could not store belongs to
+// the old project, and its items go.
+void ConversionSession::dropOldList()
+{
+    m_pendingRemovals.clear();
+    m_removalSaveErr.clear();
+    m_settingsSaveErr.clear();
+    const QList<OcrImgItem*> old = m_itemsAside;
+    m_itemsAside.clear();
+    for (OcrImgItem* item : old)
+        item->deleteLater();
+    recount();
+}
+
+// The new project could not be opened: the old list comes back, and its
+// stopped items are brought to an end again.
+void ConversionSession::finishFailedOpen(const QString& error)
+{
+    if (m_loadThread) {
+        m_loadThread->wait();
+        delete m_loadThread;
+        m_loadThread = nullptr;
+    }
+    const QList<OcrImgItem*> old = m_itemsAside;
+    m_itemsAside.clear();
+    if (!old.isEmpty()) {
+        emit aboutToInsert(0, old.size() - 1);
+        m_items = old;
+        emit inserted();
+    }
+    for (OcrImgItem* item : qAsConst(m_items)) {
+        if (item->isRunning())
+            queueRun(item);
+    }
+    recount();
+    if (!error.isEmpty())
+        qCWarning(lcJobs) << "the project could not be opened:" << error;
+    redrawMissingPages();
+    m_loading = false;
+    emit loadingChanged();
+    emit projectLoadFinished(error);
 }
 
 void ConversionSession::finishBackgroundLoad(bool ok, const QString& error)

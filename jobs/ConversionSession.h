@@ -223,6 +223,8 @@ private:
     void clearItems();
     bool openForLoad(const QString& fn, QString* error);
     void finishBackgroundLoad(bool ok, const QString& error);
+    void dropOldList();
+    void finishFailedOpen(const QString& error);
     void closeFailedLoad();
     void recount();
     void recountSaves();
@@ -271,6 +273,8 @@ private:
     std::vector<qint64> m_pageTimes;
     QElapsedTimer m_clock;
     QThread* m_loadThread = nullptr;
+    // The old list's items while a background load opens the new project.
+    QList<OcrImgItem*> m_itemsAside;
     bool m_loading = false;
     int m_loadedCount = 0;
 };

@@ -275,14 +275,16 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     // Load, the way the Recent Projects form does.
     win->setProperty("currentIndex", -1);
     spinFor(300);
+    // Looked up before the clock starts: a search of the window's objects
+    // is the benchmark's work, not the window's.
+    auto* list = findNamed(win, "imageList");
+    auto* mask = findNamed(win, "projectLoadMask");
     resetPeak();
     StallMeter meter;
     meter.start();
     QElapsedTimer t;
     t.start();
     const double cpuAtLoad = cpuMs();
-    auto* list = findNamed(win, "imageList");
-    auto* mask = findNamed(win, "projectLoadMask");
     // Usable: the load mask gone, the list showing rows, the first image
     // shown with its text in the editor. The rest of the list may still be
     // coming in.
