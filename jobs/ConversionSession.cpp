@@ -10,6 +10,7 @@
 #include "Platform.h"
 
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -58,6 +59,8 @@ ConversionSession::~ConversionSession()
     // A project still being read hands its items to nobody.
     if (m_loadThread)
         m_loadThread->wait();
+    for (const QList<OcrImgItem*>& batch : qAsConst(m_loadQueue))
+        qDeleteAll(batch);
     for (const PendingRun& run : qAsConst(m_pending))
         run.ticket->cancel();
     m_pool->clear();
@@ -765,6 +768,14 @@ bool ConversionSession::loadProjectInBackground(const QString& fn)
     emit loadingChanged();
     emit loadedCountChanged();
 
+    {
+        QMutexLocker lock(&m_loadQueueLock);
+        m_loadQueue.clear();
+        m_loadDraining = false;
+        m_loadRead = false;
+        m_loadOk = false;
+        m_loadFailure.clear();
+    }
     QThread* sessionThread = thread();
     OcrProjectDb* store = OcrProjectDb::instance(false);
     const QString previous = store->filePath();
@@ -789,23 +800,63 @@ bool ConversionSession::loadProjectInBackground(const QString& fn)
                     Qt::QueuedConnection);
             },
             [this](const QList<OcrImgItem*>& batch) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, batch] {
-                        appendLoadedItems(batch);
-                        m_loadedCount += batch.size();
-                        emit loadedCountChanged();
-                    },
-                    Qt::QueuedConnection);
+                bool post = false;
+                {
+                    QMutexLocker lock(&m_loadQueueLock);
+                    m_loadQueue << batch;
+                    post = !m_loadDraining;
+                    m_loadDraining = true;
+                }
+                if (post)
+                    QMetaObject::invokeMethod(this, [this] { takeLoadedBatch(); }, Qt::QueuedConnection);
             },
             kFirstLoadBatch);
         const QString failure = ok ? QString() : store->lastError();
-        QMetaObject::invokeMethod(this, [this, ok, failure] { finishBackgroundLoad(ok, failure); },
-                                  Qt::QueuedConnection);
+        bool post = false;
+        {
+            QMutexLocker lock(&m_loadQueueLock);
+            m_loadRead = true;
+            m_loadOk = ok;
+            m_loadFailure = failure;
+            post = !m_loadDraining;
+            m_loadDraining = true;
+        }
+        if (post)
+            QMetaObject::invokeMethod(this, [this] { takeLoadedBatch(); }, Qt::QueuedConnection);
     });
     m_loadThread->setObjectName(QStringLiteral("project load"));
     m_loadThread->start();
     return true;
+}
+
+// Puts the oldest batch read into the list, one batch per turn of the event
+// loop (a zero timer, so the user's input and the window's timers come in
+// between); once the reader is done and every batch is in, the load ends.
+// Taking every batch read so far at once would hold the window for the whole
+// list when the reader is ahead.
+void ConversionSession::takeLoadedBatch()
+{
+    QList<OcrImgItem*> batch;
+    bool end = false;
+    {
+        QMutexLocker lock(&m_loadQueueLock);
+        if (!m_loadQueue.isEmpty()) {
+            batch = m_loadQueue.takeFirst();
+        } else if (m_loadRead) {
+            end = true;
+        } else {
+            m_loadDraining = false;
+            return;
+        }
+    }
+    if (end) {
+        finishBackgroundLoad(m_loadOk, m_loadFailure);
+        return;
+    }
+    appendLoadedItems(batch);
+    m_loadedCount += batch.size();
+    emit loadedCountChanged();
+    QTimer::singleShot(0, this, [this] { takeLoadedBatch(); });
 }
 
 // The new project is open: what the old list could not store belongs to
