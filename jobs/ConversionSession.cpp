@@ -10,6 +10,7 @@
 #include "Platform.h"
 
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -21,9 +22,12 @@
 
 namespace {
 
-// Items per batch of a background load: small enough that putting one
-// batch into the list is a short piece of work for the session's thread.
-constexpr int kLoadBatch = 100;
+// Items per batch of a background load. The first batch is small, so the
+// window shows the first part of the list (and lifts its load mask) soon;
+// the batches after it fill in the rest while the user works, each still a
+// short piece of work for the session's thread but with fewer list updates.
+constexpr int kFirstLoadBatch = 100;
+constexpr int kLoadBatch = 500;
 // Page images of a loaded project drawn again at the same time.
 constexpr int kRedrawThreads = 2;
 // Document pages drawn ahead of recognition: the renderer keeps this many
@@ -55,6 +59,8 @@ ConversionSession::~ConversionSession()
     // A project still being read hands its items to nobody.
     if (m_loadThread)
         m_loadThread->wait();
+    for (const QList<OcrImgItem*>& batch : qAsConst(m_loadQueue))
+        qDeleteAll(batch);
     for (const PendingRun& run : qAsConst(m_pending))
         run.ticket->cancel();
     m_pool->clear();
@@ -745,20 +751,47 @@ bool ConversionSession::loadProjectInBackground(const QString& fn)
 {
     if (m_loading)
         return false;
-    QString error;
-    if (!openForLoad(fn, &error)) {
-        QMetaObject::invokeMethod(this, [this, error] { emit projectLoadFinished(error); },
-                                  Qt::QueuedConnection);
-        return true;
-    }
+    // The old list's runs are stopped and its items leave the list before
+    // the new file opens, so nothing of the old list is shown, edited or
+    // written into the new project; they come back when it cannot be opened.
+    dropAll();
+    stopRedraws();
     m_loading = true;
     m_loadedCount = 0;
+    if (!m_items.isEmpty()) {
+        emit aboutToRemove(0, m_items.size() - 1);
+        m_itemsAside = m_items;
+        m_items.clear();
+        emit removed();
+    }
+    recount();
     emit loadingChanged();
     emit loadedCountChanged();
 
+    {
+        QMutexLocker lock(&m_loadQueueLock);
+        m_loadQueue.clear();
+        m_loadDraining = false;
+        m_loadRead = false;
+        m_loadOk = false;
+        m_loadFailure.clear();
+    }
     QThread* sessionThread = thread();
     OcrProjectDb* store = OcrProjectDb::instance(false);
-    m_loadThread = QThread::create([this, store, sessionThread] {
+    const QString previous = store->filePath();
+    m_loadThread = QThread::create([this, store, sessionThread, fn, previous] {
+        // Opening (closing the old file, deriving the new one's key) is
+        // work of this thread too, so the window answers from the start.
+        if (!store->openProject(fn)) {
+            const QString error = store->lastError();
+            // The store has closed the project it had open; go back to it
+            // so the list the user keeps stays tied to its project file.
+            if (!previous.isEmpty())
+                store->openProject(previous);
+            QMetaObject::invokeMethod(this, [this, error] { finishFailedOpen(error); }, Qt::QueuedConnection);
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this] { dropOldList(); }, Qt::QueuedConnection);
         const bool ok = ProjectReader::read(
             store, sessionThread, kLoadBatch,
             [this](const ProjectReader::Settings& settings) {
@@ -767,22 +800,106 @@ bool ConversionSession::loadProjectInBackground(const QString& fn)
                     Qt::QueuedConnection);
             },
             [this](const QList<OcrImgItem*>& batch) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, batch] {
-                        appendLoadedItems(batch);
-                        m_loadedCount += batch.size();
-                        emit loadedCountChanged();
-                    },
-                    Qt::QueuedConnection);
-            });
+                bool post = false;
+                {
+                    QMutexLocker lock(&m_loadQueueLock);
+                    m_loadQueue << batch;
+                    post = !m_loadDraining;
+                    m_loadDraining = true;
+                }
+                if (post)
+                    QMetaObject::invokeMethod(this, [this] { takeLoadedBatch(); }, Qt::QueuedConnection);
+            },
+            kFirstLoadBatch);
         const QString failure = ok ? QString() : store->lastError();
-        QMetaObject::invokeMethod(this, [this, ok, failure] { finishBackgroundLoad(ok, failure); },
-                                  Qt::QueuedConnection);
+        bool post = false;
+        {
+            QMutexLocker lock(&m_loadQueueLock);
+            m_loadRead = true;
+            m_loadOk = ok;
+            m_loadFailure = failure;
+            post = !m_loadDraining;
+            m_loadDraining = true;
+        }
+        if (post)
+            QMetaObject::invokeMethod(this, [this] { takeLoadedBatch(); }, Qt::QueuedConnection);
     });
     m_loadThread->setObjectName(QStringLiteral("project load"));
     m_loadThread->start();
     return true;
+}
+
+// Puts the oldest batch read into the list, one batch per turn of the event
+// loop (a zero timer, so the user's input and the window's timers come in
+// between); once the reader is done and every batch is in, the load ends.
+// Taking every batch read so far at once would hold the window for the whole
+// list when the reader is ahead.
+void ConversionSession::takeLoadedBatch()
+{
+    QList<OcrImgItem*> batch;
+    bool end = false;
+    {
+        QMutexLocker lock(&m_loadQueueLock);
+        if (!m_loadQueue.isEmpty()) {
+            batch = m_loadQueue.takeFirst();
+        } else if (m_loadRead) {
+            end = true;
+        } else {
+            m_loadDraining = false;
+            return;
+        }
+    }
+    if (end) {
+        finishBackgroundLoad(m_loadOk, m_loadFailure);
+        return;
+    }
+    appendLoadedItems(batch);
+    m_loadedCount += batch.size();
+    emit loadedCountChanged();
+    QTimer::singleShot(0, this, [this] { takeLoadedBatch(); });
+}
+
+// The new project is open: what the old list could not store belongs to
+// the old project, and its items go.
+void ConversionSession::dropOldList()
+{
+    m_pendingRemovals.clear();
+    m_removalSaveErr.clear();
+    m_settingsSaveErr.clear();
+    const QList<OcrImgItem*> old = m_itemsAside;
+    m_itemsAside.clear();
+    for (OcrImgItem* item : old)
+        item->deleteLater();
+    recount();
+}
+
+// The new project could not be opened: the old list comes back, and its
+// stopped items are brought to an end again.
+void ConversionSession::finishFailedOpen(const QString& error)
+{
+    if (m_loadThread) {
+        m_loadThread->wait();
+        delete m_loadThread;
+        m_loadThread = nullptr;
+    }
+    const QList<OcrImgItem*> old = m_itemsAside;
+    m_itemsAside.clear();
+    if (!old.isEmpty()) {
+        emit aboutToInsert(0, old.size() - 1);
+        m_items = old;
+        emit inserted();
+    }
+    for (OcrImgItem* item : qAsConst(m_items)) {
+        if (item->isRunning())
+            queueRun(item);
+    }
+    recount();
+    if (!error.isEmpty())
+        qCWarning(lcJobs) << "the project could not be opened:" << error;
+    redrawMissingPages();
+    m_loading = false;
+    emit loadingChanged();
+    emit projectLoadFinished(error);
 }
 
 void ConversionSession::finishBackgroundLoad(bool ok, const QString& error)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QVariantList>
@@ -223,6 +224,9 @@ private:
     void clearItems();
     bool openForLoad(const QString& fn, QString* error);
     void finishBackgroundLoad(bool ok, const QString& error);
+    void dropOldList();
+    void finishFailedOpen(const QString& error);
+    void takeLoadedBatch();
     void closeFailedLoad();
     void recount();
     void recountSaves();
@@ -271,6 +275,16 @@ private:
     std::vector<qint64> m_pageTimes;
     QElapsedTimer m_clock;
     QThread* m_loadThread = nullptr;
+    // The old list's items while a background load opens the new project.
+    QList<OcrImgItem*> m_itemsAside;
+    // Batches the load thread has read and the session has not put in the
+    // list yet, and the reader's end; guarded by m_loadQueueLock.
+    QMutex m_loadQueueLock;
+    QList<QList<OcrImgItem*>> m_loadQueue;
+    bool m_loadDraining = false;
+    bool m_loadRead = false;
+    bool m_loadOk = false;
+    QString m_loadFailure;
     bool m_loading = false;
     int m_loadedCount = 0;
 };

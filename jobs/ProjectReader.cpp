@@ -62,14 +62,16 @@ OcrImgItem* itemFrom(const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb:
 
 bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize,
                          const std::function<void(const Settings&)>& onSettings,
-                         const std::function<void(const QList<OcrImgItem*>&)>& onBatch)
+                         const std::function<void(const QList<OcrImgItem*>&)>& onBatch, int firstBatchSize)
 {
     QList<OcrImgItem*> batch;
+    int limit = firstBatchSize > 0 ? firstBatchSize : batchSize;
     auto handOver = [&] {
         if (batch.isEmpty())
             return;
         onBatch(batch);
         batch.clear();
+        limit = batchSize;
     };
     const bool ok = store->readListRows(
         [&](const std::optional<OcrProjectDb::SettingsRow>& row) { onSettings(settingsFrom(row)); },
@@ -78,7 +80,7 @@ bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize
             if (itemThread)
                 item->moveToThread(itemThread);
             batch << item;
-            if (batch.size() >= batchSize)
+            if (batch.size() >= limit)
                 handOver();
         });
     // An item read just before a failure is complete and is kept.

@@ -48,7 +48,9 @@ struct Details
 
 // Reads the open project of store: settings first (handed to onSettings),
 // then every item in rowid order, each created without a parent, moved to
-// itemThread and handed to onBatch in lists of at most batchSize. Only the
+// itemThread and handed to onBatch in lists of at most batchSize (the first
+// list of at most firstBatchSize when that is given, so that the first part
+// of the list can be shown soon). Only the
 // list's columns are read: each item leaves its content (text, results)
 // and its details (languages, turn, doubtful count) in the project, to be
 // read when asked for or brought by readDetails. Returns
@@ -58,7 +60,7 @@ struct Details
 // store.
 bool read(OcrProjectDb* store, QThread* itemThread, int batchSize,
           const std::function<void(const Settings&)>& onSettings,
-          const std::function<void(const QList<OcrImgItem*>&)>& onBatch);
+          const std::function<void(const QList<OcrImgItem*>&)>& onBatch, int firstBatchSize = 0);
 
 // Reads the details of every item of the open project of store, batchSize
 // rows at a time (other operations on the store go on between them),

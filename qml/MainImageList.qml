@@ -132,8 +132,10 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 5
         Layout.topMargin: 5
-        text: qsTr("Total: %1 / %2").arg(imgmodel.totalFinished).arg(imgmodel.total)
-              + (imgmodel.totalErr !== 0 ? qsTr(", Error: %1").arg(imgmodel.totalErr) : "")
+        // While a project comes in, the count of images read so far.
+        text: imgmodel.loading ? qsTr("Loading project: %1 images").arg(imgmodel.loadedCount)
+              : qsTr("Total: %1 / %2").arg(imgmodel.totalFinished).arg(imgmodel.total)
+                + (imgmodel.totalErr !== 0 ? qsTr(", Error: %1").arg(imgmodel.totalErr) : "")
         font.pixelSize: FONTSIZE_DEF
         font.family: FONTFAMILY_MAIN
         font.italic: true

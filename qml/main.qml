@@ -19,8 +19,13 @@ Window {
     readonly property var currentItem: shownItem.item
     readonly property bool listMode: modeBar.listMode
     readonly property bool recognising: imgmodel.total !== imgmodel.totalFinished
+    // An export waits until a project being loaded is in whole.
     readonly property bool exportEnabled: imgmodel.totalFinished !== 0
                                           && imgmodel.totalFinished === imgmodel.total
+                                          && !imgmodel.loading
+    // Set when the first part of a project being loaded was shown, so that
+    // the end of the load keeps the image the user went to meanwhile.
+    property bool shownWhileLoading: false
 
     // The folder of the files chosen last in the file dialog (this session).
     property string lastFileFolder: ""
@@ -87,6 +92,10 @@ Window {
     }
 
     function showFirstImage() {
+        var keep = shownWhileLoading && currentIndex >= 0 && currentIndex < imgmodel.total
+        shownWhileLoading = false
+        if (keep)
+            return
         currentIndex = -1
         currentIndex = imgmodel.total > 0 ? 0 : -1
     }
@@ -136,6 +145,15 @@ Window {
         function onRowsInserted() { shownItem.update() }
         function onRowsRemoved() { shownItem.update() }
         function onModelReset() { shownItem.update() }
+        // The first part of a project being loaded: its first image is
+        // shown at once, the rest of the list fills in behind it.
+        function onLoadedCountChanged() {
+            if (imgmodel.loading && !win.shownWhileLoading && imgmodel.total > 0) {
+                win.shownWhileLoading = true
+                win.currentIndex = -1
+                win.currentIndex = 0
+            }
+        }
     }
 
     Shortcut {

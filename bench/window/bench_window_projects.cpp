@@ -14,7 +14,8 @@
 // Every figure is printed beside the same figure of the 100-item project.
 //
 //   usable      from Load until the window is usable: the load mask gone,
-//               the list showing its rows, the first image shown with its
+//               the list showing its first rows (the rest may still be
+//               coming in), the first image shown with its
 //               text in the editor
 //   memory      resident memory once the list is drawn, the peak while this
 //               project was loaded and used (the high-water mark is reset
@@ -274,39 +275,54 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     // Load, the way the Recent Projects form does.
     win->setProperty("currentIndex", -1);
     spinFor(300);
+    // Looked up before the clock starts: a search of the window's objects
+    // is the benchmark's work, not the window's.
+    auto* list = findNamed(win, "imageList");
+    auto* mask = findNamed(win, "projectLoadMask");
     resetPeak();
     StallMeter meter;
     meter.start();
     QElapsedTimer t;
     t.start();
     const double cpuAtLoad = cpuMs();
+    // Usable: the load mask gone, the list showing rows, the first image
+    // shown with its text in the editor. The rest of the list may still be
+    // coming in.
+    auto usable = [&] {
+        if (mask && mask->property("running").toBool())
+            return false;
+        if (list->property("count").toInt() <= 0)
+            return false;
+        if (win->property("currentIndex").toInt() < 0)
+            win->setProperty("currentIndex", 0);
+        QObject* image = findNamed(win, "centerImage");
+        return image && image->property("status").toInt() == 1 && !editorText(win).trimmed().isEmpty();
+    };
     const bool async = model->metaObject()->indexOfMethod("loadProjectInBackground(QString)") >= 0;
     if (async) {
         QMetaObject::invokeMethod(model, "loadProjectInBackground", Q_ARG(QString, path));
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
             std::printf("  load started after %lld ms\n", static_cast<long long>(t.elapsed()));
-        spinUntil([&] { return !model->property("loading").toBool(); }, 120000);
+        spinUntil(usable, 120000);
     } else {
         QString error;
         QMetaObject::invokeMethod(model, "loadProject", Q_RETURN_ARG(QString, error), Q_ARG(QString, path));
+        spinUntil(usable, 10000);
     }
-    f.loadMs = t.elapsed();
-    auto* list = findNamed(win, "imageList");
-    spinUntil([&] { return list->property("count").toInt() == count; }, 60000);
-    win->setProperty("currentIndex", 0);
-    waitForFrame(win);
-    f.drawnMs = t.elapsed();
-    spinUntil([&] {
-        QObject* image = findNamed(win, "centerImage");
-        return image && image->property("status").toInt() == 1 && !editorText(win).trimmed().isEmpty();
-    }, 10000);
     f.usableMs = t.elapsed();
     f.usableCpuMs = cpuMs() - cpuAtLoad;
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
         QObject* image = findNamed(win, "centerImage");
-        std::printf("  usable after %.0f ms (image status %d, %d characters of text shown)\n", f.usableMs,
-                    image ? image->property("status").toInt() : -1, int(editorText(win).size()));
+        std::printf("  usable after %.0f ms (image status %d, %d characters of text shown, %d rows in)\n",
+                    f.usableMs, image ? image->property("status").toInt() : -1, int(editorText(win).size()),
+                    list->property("count").toInt());
     }
+    // The rest of the list comes in while the window is in use.
+    spinUntil([&] { return !model->property("loading").toBool(); }, 120000);
+    f.loadMs = t.elapsed();
+    spinUntil([&] { return list->property("count").toInt() == count; }, 60000);
+    waitForFrame(win);
+    f.drawnMs = t.elapsed();
     f.loadStall = meter.stop();
     f.residentMiB = statusMiB("VmRSS:");
     f.peakMiB = statusMiB("VmHWM:");

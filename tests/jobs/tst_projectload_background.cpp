@@ -15,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -167,6 +168,34 @@ private slots:
         // Reading left the project's content as it was.
         OcrProjectDb::instance(false)->closeProject();
         QCOMPARE(fileBytes(m_project), before);
+    }
+
+    void batchesComeInOnePerTurn()
+    {
+        // GIVEN a project of more than one batch, loaded in the background
+        OcrImgModel model;
+        QSignalSpy finished(&model, &OcrImgModel::projectLoadFinished);
+        int countBetween = -1;
+        bool loadingBetween = false;
+        bool asked = false;
+        connect(&model, &OcrImgModel::loadedCountChanged, this, [&] {
+            if (model.loadedCount() == 0 || asked)
+                return;
+            asked = true;
+            QTimer::singleShot(0, this, [&] {
+                countBetween = model.loadedCount();
+                loadingBetween = model.loading();
+            });
+        });
+        // WHEN it comes in
+        QVERIFY(model.loadProjectInBackground(m_project));
+        QVERIFY(finished.wait(30000));
+        // THEN the event loop turned after the first, small batch, with the
+        // first rows in the list while the rest was still to come
+        QCOMPARE(countBetween, 100);
+        QVERIFY(loadingBetween);
+        QCOMPARE(model.total(), kItems);
+        QCOMPARE(finished.at(0).at(0).toString(), QString());
     }
 
     void failedOpenKeepsTheList()
