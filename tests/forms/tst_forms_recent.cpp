@@ -231,11 +231,13 @@ private slots:
         QPointer<QQuickItem> popup = openPopup();
         click(find(rowOf(popup, path), "loadButton"));
         answer("yesButton");
-        // THEN the store's error is shown and the popup stays open
-        QQuickItem* box = openBox(contentItem());
-        QVERIFY(box);
+        // THEN the store's error is shown and the popup stays open (the file
+        // is opened on the load's thread, so the answer comes a little later)
+        QQuickItem* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = openBox(contentItem()))
+                                     && box->property("text").toString().startsWith("An Error Occurred. "),
+                                 15000);
         const QString text = box->property("text").toString();
-        QVERIFY2(text.startsWith("An Error Occurred. "), qPrintable(text));
         // (a sentence about the user's file; SQLite's own words go to the log)
         if (kind != CutShort)
             QVERIFY2(text.endsWith(OcrProjectDb::notAProjectText(path)), qPrintable(text));
