@@ -185,9 +185,7 @@ private slots:
         QFETCH(double, skew);
         QFETCH(int, userTurns);
         QFETCH(int, expectedTurns);
-        // The program copies the orientation data beside English at start.
-        QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/osd.traineddata"),
-                    tdataDir().absoluteFilePath(QStringLiteral("osd.traineddata")));
+        QVERIFY(TestProfile::installOrientationData());
         QImage page(1600, 1200, QImage::Format_Grayscale8);
         page.fill(255);
         {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QUrl>
 
@@ -34,6 +35,13 @@ QString TestProfile::textPagePath(const QString& name, const QStringList& lines,
 QString TestProfile::textPage(const QString& name, const QStringList& lines, int width) const
 {
     return QUrl::fromLocalFile(textPagePath(name, lines, width)).toString();
+}
+
+bool TestProfile::installOrientationData()
+{
+    const QString osd = tdataDir().absoluteFilePath(QStringLiteral("osd.traineddata"));
+    return QFileInfo::exists(osd)
+        || QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/osd.traineddata"), osd);
 }
 
 QString TestProfile::plainFile(const QString& name, const QByteArray& content) const

@@ -34,6 +34,10 @@ public:
     // The same page; returns its file URL.
     QString textPage(const QString& name, const QStringList& lines, int width = 1200) const;
 
+    // Puts Debian's orientation data beside the languages, as the program
+    // does at start; true when it is there.
+    static bool installOrientationData();
+
     // A file with the given content; returns its file URL.
     QString plainFile(const QString& name, const QByteArray& content) const;
 

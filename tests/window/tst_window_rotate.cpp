@@ -165,9 +165,7 @@ private slots:
     void initTestCase()
     {
         h.reset(new WindowHarness);
-        const QString osd = tdataDir().absoluteFilePath(QStringLiteral("osd.traineddata"));
-        QVERIFY(QFileInfo::exists(osd)
-                || QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/osd.traineddata"), osd));
+        QVERIFY(TestProfile::installOrientationData());
         win = h->loadWindow();
         QVERIFY(win);
         QVERIFY(QTest::qWaitForWindowExposed(win));

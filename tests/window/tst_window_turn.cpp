@@ -89,11 +89,7 @@ private slots:
     void initTestCase()
     {
         h.reset(new WindowHarness);
-        // The program copies the orientation data beside the languages at
-        // start, as it does English.
-        const QString osd = tdataDir().absoluteFilePath(QStringLiteral("osd.traineddata"));
-        QVERIFY(QFileInfo::exists(osd)
-                || QFile::copy(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/osd.traineddata"), osd));
+        QVERIFY(TestProfile::installOrientationData());
         win = h->loadWindow();
         QVERIFY(win);
         QVERIFY(QTest::qWaitForWindowExposed(win));
