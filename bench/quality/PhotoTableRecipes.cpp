@@ -6,6 +6,7 @@
 #include "TablePages.h"
 #include "TextErrors.h"
 
+#include "CurvedLineHeight.h"
 #include "DewarpWorkingImage.h"
 #include "ImageNormalize.h"
 #include "RecogniseWithTables.h"
@@ -148,6 +149,20 @@ Page curvedPhoto(const PhotoKind& kind, unsigned seed, uint64_t noiseSeed, const
     const QStringList lines = drawnpages::randomLines(24, kind.pixels > 45 ? 6 : 7, seed);
     const cv::Mat flat = toMat(drawnpages::drawPage(lines, style));
     const cv::Size size(int(2920 * kind.resolution), int(3700 * kind.resolution));
+    if (qEnvironmentVariableIsSet("PHOTOTABLE_FLAT")) {
+        // The same page photographed flat, for the measures of straight lines.
+        cv::Mat flatPhoto = curvedpage::photograph(flat, size, 0.0, 0.0);
+        cv::GaussianBlur(flatPhoto, flatPhoto, cv::Size(), kind.blur * kind.resolution);
+        cv::Mat mask;
+        remove_ruling_lines(flatPhoto, mask);
+        const CurvedLineHeight c = curved_line_height(flatPhoto, median_textline_height(mask));
+        cv::Mat sharpMask;
+        remove_ruling_lines(flat, sharpMask);
+        const CurvedLineHeight s = curved_line_height(flat, median_textline_height(sharpMask));
+        std::printf("    flat photo: measured %d, column height %d (%.2f); drawn page: measured %d, column height %d (%.2f)\n",
+                    c.measured, c.columnHeight, double(c.measured) / std::max(1, c.columnHeight), s.measured,
+                    s.columnHeight, double(s.measured) / std::max(1, s.columnHeight));
+    }
     cv::Mat photo = curvedpage::photograph(flat, size, kind.alpha, kind.beta);
     cv::GaussianBlur(photo, photo, cv::Size(), kind.blur * kind.resolution);
     if (kind.shade > 0.0) {
@@ -445,6 +460,8 @@ QString recogniseAsRow(const Page& page, const Recipe& recipe, const QString& di
 }
 
 QString throughProgram(const QString& path, const QString& psm, const QString& dir, bool& ok);
+QString readThroughProgram(const QString& path, const QString& psm, const QString& dir, bool& ok);
+double g_programCpu = 0.0; // CPU seconds of the program's readings, kept ones counted again
 
 // Study: the photo read at other scales of the original (PHOTOTABLE_SCALES,
 // a comma-separated list of factors), to see which letter size reads best.
@@ -475,8 +492,11 @@ void scaleStudy(const Page& page, const QString& dir)
     }
     std::sort(runs.begin(), runs.end());
     const int columnRun = runs.empty() ? 0 : runs[runs.size() / 2];
-    std::printf("    measured %d px, column runs %d px (p25 %d, p75 %d)\n", median_textline_height(mask), columnRun,
-                runs.empty() ? 0 : runs[runs.size() / 4], runs.empty() ? 0 : runs[runs.size() * 3 / 4]);
+    const CurvedLineHeight curved = curved_line_height(photo, median_textline_height(mask));
+    std::printf("    measured %d px, column runs %d px (p25 %d, p75 %d); column height %d, curved %d, scale by %d\n",
+                median_textline_height(mask), columnRun, runs.empty() ? 0 : runs[runs.size() / 4],
+                runs.empty() ? 0 : runs[runs.size() * 3 / 4], curved.columnHeight, int(curved.curved),
+                curved.heightToScaleBy);
     for (const QString& f : factors) {
         const double factor = f.toDouble();
         cv::Mat scaled;
@@ -499,7 +519,27 @@ void scaleStudy(const Page& page, const QString& dir)
     }
 }
 
+// The program's reading of a file, kept for the run: the dewarping recipes
+// draw the same files as those without, and the program reads them alike.
+std::map<QString, std::pair<QString, double>> g_programReadings;
+
 QString throughProgram(const QString& path, const QString& psm, const QString& dir, bool& ok)
+{
+    const QString key = path + QLatin1Char('|') + psm;
+    const auto kept = g_programReadings.find(key);
+    if (kept != g_programReadings.end() && !path.endsWith(QLatin1String("/study.jpg"))) {
+        g_programCpu += kept->second.second;
+        return kept->second.first;
+    }
+    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    const QString text = readThroughProgram(path, psm, dir, ok);
+    g_programCpu += cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    if (ok)
+        g_programReadings[key] = {text, cpuSeconds(RUSAGE_CHILDREN) - cpu0};
+    return text;
+}
+
+QString readThroughProgram(const QString& path, const QString& psm, const QString& dir, bool& ok)
 {
     QProcess cli;
     const QString base = dir + QStringLiteral("/cli");
@@ -547,12 +587,33 @@ bool runRecipes(const QString& dir, int pageCount, const QStringList& only, bool
         bool ok = true;
         for (int i = 0; i < pageCount; ++i) {
             const Page page = recipe.draw(i, dir);
+            if (qEnvironmentVariableIsSet("PHOTOTABLE_MEASURE_ONLY")) {
+                const cv::Mat photo = cv::imread(QFile::encodeName(page.path).constData(), cv::IMREAD_COLOR);
+                cv::Mat mask;
+                remove_ruling_lines(photo, mask);
+                const CurvedLineHeight c = curved_line_height(photo, median_textline_height(mask));
+                std::printf("  %s: measured %d, column height %d (%.2f), curved %d, scale by %d\n",
+                            qPrintable(QFileInfo(page.path).fileName()), c.measured, c.columnHeight,
+                            double(c.measured) / std::max(1, c.columnHeight), int(c.curved), c.heightToScaleBy);
+                if (qEnvironmentVariableIsSet("PHOTOTABLE_DUMP")) {
+                    const QString keep = qEnvironmentVariable("PHOTOTABLE_DUMP") + QLatin1Char('/')
+                                         + QFileInfo(page.path).fileName();
+                    QFile::remove(keep);
+                    QFile::copy(page.path, keep);
+                    QFile truth(keep + QStringLiteral(".truth"));
+                    if (truth.open(QIODevice::WriteOnly))
+                        truth.write(page.truth.toUtf8());
+                }
+                continue;
+            }
             double t = cpuSeconds(RUSAGE_SELF);
             const QString read = recogniseAsRow(page, recipe, dir, cells, ok);
-            ourCpu += cpuSeconds(RUSAGE_SELF) - t;
-            t = cpuSeconds(RUSAGE_CHILDREN);
+            const double pageCpu = cpuSeconds(RUSAGE_SELF) - t;
+            ourCpu += pageCpu;
+            t = g_programCpu;
             const QString read6 = throughProgram(page.path, QStringLiteral("6"), dir, ok);
-            cliCpu += cpuSeconds(RUSAGE_CHILDREN) - t;
+            const double pageCliCpu = g_programCpu - t;
+            cliCpu += pageCliCpu;
             const QString read3 = throughProgram(page.path, QStringLiteral("3"), dir, ok);
             ours.add(page.truth, read);
             psm6.add(page.truth, read6);
@@ -573,8 +634,9 @@ bool runRecipes(const QString& dir, int pageCount, const QStringList& only, bool
                                     + QStringLiteral("\n== psm 6\n") + read6)
                                        .toUtf8());
                 }
-                std::printf("  %s: CER ours %.2f %%, --psm 6 %.2f %%, --psm 3 %.2f %%\n",
-                            qPrintable(QFileInfo(page.path).fileName()), a.cer(), b.cer(), c.cer());
+                std::printf("  %s: CER ours %.2f %%, --psm 6 %.2f %%, --psm 3 %.2f %%, cpu x %.2f\n",
+                            qPrintable(QFileInfo(page.path).fileName()), a.cer(), b.cer(), c.cer(),
+                            pageCliCpu > 0 ? pageCpu / pageCliCpu : 0.0);
                 std::fflush(stdout);
                 if (!recipe.tables && !recipe.dewarp)
                     scaleStudy(page, dir);
