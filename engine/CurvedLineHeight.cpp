@@ -15,35 +15,37 @@ constexpr int kMinLineHeight = 20;
 // The smear that joins the letters of a line, in page pixels (the line
 // measure's own).
 constexpr int kSmear = 35;
-// The column height is measured on a copy reduced so that the measured
-// lines are about this high.
-constexpr int kReducedLineHeight = 24;
+// The column height is measured on a copy reduced by a whole factor, at
+// least 2, so that the measured lines are 16 to 31 pixels high there.
+constexpr int kReducedLineHeight = 16;
 // Lines whose extent is at least this many times their column height are
-// curved. Straight lines measure 1.5 to 1.9 times it (the extent reaches
+// curved. Straight lines measure 1.4 to 1.9 times it (the extent reaches
 // from the highest ascender to the lowest descender of the line, a column
 // mostly holds a letter's body); lines of photographed pages bent by a
-// book's spine measure 2.3 to 3.1 times it.
+// book's spine measure 2.3 to 3.2 times it.
 constexpr double kCurvedRatio = 2.2;
 
 // The median length of the runs of set pixels down the columns of a mask,
 // leaving out runs shorter than minRun (specks, the dots of letters); 0 when
-// there is none.
+// there is none. The columns are read as the rows of the turned mask, every
+// second one (neighbouring columns hold the same lines).
 int medianColumnRun(const cv::Mat& mask, int minRun)
 {
-    std::vector<int> runStart(size_t(mask.cols), -1);
+    cv::Mat columns;
+    cv::transpose(mask, columns);
     std::vector<int> runs;
-    for (int y = 0; y <= mask.rows; ++y) {
-        const uchar* row = y < mask.rows ? mask.ptr<uchar>(y) : nullptr;
-        for (int x = 0; x < mask.cols; ++x) {
-            const bool set = row && row[x];
-            int& start = runStart[size_t(x)];
-            if (set && start < 0) {
-                start = y;
-            } else if (!set && start >= 0) {
-                if (y - start >= minRun)
-                    runs.push_back(y - start);
-                start = -1;
-            }
+    for (int y = 0; y < columns.rows; y += 2) {
+        const uchar* p = columns.ptr<uchar>(y);
+        const int n = columns.cols;
+        int x = 0;
+        while (x < n) {
+            while (x < n && !p[x])
+                ++x;
+            const int start = x;
+            while (x < n && p[x])
+                ++x;
+            if (x - start >= minRun)
+                runs.push_back(x - start);
         }
     }
     if (runs.empty())
@@ -70,12 +72,14 @@ CurvedLineHeight curved_line_height(const cv::Mat& page, int measured)
             grey = page;
         else
             return out;
-        const int reduceBy = std::max(1, measured / kReducedLineHeight);
+        const int reduceBy = std::max(2, measured / kReducedLineHeight);
+        if (grey.cols < 2 * reduceBy || grey.rows < 2 * reduceBy)
+            return out;
+        // Cut to whole multiples of the factor, for which the area
+        // reduction takes its fast path.
+        const cv::Mat whole = grey(cv::Rect(0, 0, grey.cols - grey.cols % reduceBy, grey.rows - grey.rows % reduceBy));
         cv::Mat small;
-        if (reduceBy > 1)
-            cv::resize(grey, small, cv::Size(grey.cols / reduceBy, grey.rows / reduceBy), 0, 0, cv::INTER_AREA);
-        else
-            small = grey;
+        cv::resize(whole, small, cv::Size(whole.cols / reduceBy, whole.rows / reduceBy), 0, 0, cv::INTER_AREA);
         cv::Mat mask;
         cv::threshold(small, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
         const int smear = std::max(3, kSmear / reduceBy);

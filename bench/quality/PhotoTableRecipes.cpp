@@ -586,6 +586,8 @@ bool runRecipes(const QString& dir, int pageCount, const QStringList& only, bool
         double ourCpu = 0.0, cliCpu = 0.0;
         bool ok = true;
         for (int i = 0; i < pageCount; ++i) {
+            if (i + 1 < qEnvironmentVariableIntValue("PHOTOTABLE_FIRST"))
+                continue; // a study of the later pages alone
             const Page page = recipe.draw(i, dir);
             if (qEnvironmentVariableIsSet("PHOTOTABLE_MEASURE_ONLY")) {
                 const cv::Mat photo = cv::imread(QFile::encodeName(page.path).constData(), cv::IMREAD_COLOR);
