@@ -156,6 +156,12 @@ Page curvedPhoto(const PhotoKind& kind, unsigned seed, uint64_t noiseSeed, const
         cv::Mat mask;
         remove_ruling_lines(flatPhoto, mask);
         const CurvedLineHeight c = curved_line_height(flatPhoto, median_textline_height(mask));
+        if (qEnvironmentVariableIsSet("PHOTOTABLE_DUMP")) {
+            const QString keep = QStringLiteral("%1/%2-%3-flat.png")
+                                     .arg(qEnvironmentVariable("PHOTOTABLE_DUMP"), name)
+                                     .arg(number, 2, 10, QLatin1Char('0'));
+            cv::imwrite(QFile::encodeName(keep).constData(), flatPhoto);
+        }
         cv::Mat sharpMask;
         remove_ruling_lines(flat, sharpMask);
         const CurvedLineHeight s = curved_line_height(flat, median_textline_height(sharpMask));

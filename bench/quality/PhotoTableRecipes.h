@@ -23,7 +23,7 @@
 // photo at those scales of the original as well (PHOTOTABLE_STUDY_CLI: and
 // the program on each); PHOTOTABLE_MEASURE_ONLY prints the line measures
 // without reading (PHOTOTABLE_FLAT: of the same page photographed flat, too;
-// with PHOTOTABLE_DUMP, the photos and their texts are kept there);
+// with PHOTOTABLE_DUMP, the photos, the flat ones and the texts are kept there);
 // PHOTOTABLE_FIRST=N starts at the N-th page.
 namespace phototable {
 
