@@ -1,5 +1,6 @@
 #include "ImageNormalize.h"
 
+#include "CurvedLineHeight.h"
 #include "FormatString.h"
 
 #include <algorithm>
@@ -787,7 +788,7 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
         }
         bool scaled = false;
         if (lineHeight != 0)
-            scaled = rescaleToLineHeight(image, lineHeight,
+            scaled = rescaleToLineHeight(image, curved_line_height(image, lineHeight).heightToScaleBy,
                                          lineHeight >= kMinLineHeight || showsTextLines(image, r.upright));
         // Lines of 20 to 30 pixels (and low lines of a page without text
         // lines) keep their size; an 8-bit PNG page of such lines

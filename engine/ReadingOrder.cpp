@@ -37,6 +37,13 @@ int64_t baselineDrift(const TesseractWord& word, const TextLineSpan& line)
     return (centerX - line.baselineX1) * (int64_t(line.baselineY2) - line.baselineY1) / run;
 }
 
+// Whether readingOrderLess takes the two words as standing on one line.
+bool onOneLine(const TesseractWord& a, const TesseractWord& b)
+{
+    const int64_t heights = (int64_t(a.bottom) - a.top + int64_t(b.bottom) - b.top) / 2;
+    return heights >= std::llabs((int64_t(a.top) + a.bottom) / 2 - (int64_t(b.top) + b.bottom) / 2);
+}
+
 void sortOneLine(std::vector<TesseractWord>& words, const TextLineSpan& line)
 {
     // Sort levelled copies together with the index of their original.
@@ -50,6 +57,16 @@ void sortOneLine(std::vector<TesseractWord>& words, const TextLineSpan& line)
         copy.top = int32_t(words[i].top - drift);
         copy.bottom = int32_t(words[i].bottom - drift);
         levelled.emplace_back(std::move(copy), i);
+    }
+    // A line some of whose words stand off its straight baseline by more
+    // than their height (a curved line of a photographed page) keeps the
+    // engine's order, which follows the curve: sorting would put the raised
+    // ends of the line first.
+    for (size_t i = 0; i < levelled.size(); ++i) {
+        for (size_t j = i + 1; j < levelled.size(); ++j) {
+            if (!onOneLine(levelled[i].first, levelled[j].first))
+                return;
+        }
     }
     safeMergeSort(levelled, [](const auto& a, const auto& b) { return readingOrderLess(a.first, b.first); });
     std::vector<TesseractWord> ordered;

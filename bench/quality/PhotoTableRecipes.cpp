@@ -6,6 +6,7 @@
 #include "TablePages.h"
 #include "TextErrors.h"
 
+#include "CurvedLineHeight.h"
 #include "DewarpWorkingImage.h"
 #include "ImageNormalize.h"
 #include "RecogniseWithTables.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <iterator>
 #include <random>
 
 namespace phototable {
@@ -89,36 +91,125 @@ cv::Mat toMat(const QImage& image)
     return bgr;
 }
 
-// A drawn A4 page at 300 dpi (letters of 42 to 50 pixels) bent across its
-// lines and photographed so that it keeps about its size, blurred by the
-// lens, with a little sensor noise, saved as a phone's JPEG.
-Page curvedPhoto(int index, const QString& dir, const QString& name)
+// How a curved photo is made: the drawn page's font and letter size, the
+// bend of the sheet, the lens blur, the photo's resolution against the page
+// (1: about the drawn page's pixels), the JPEG quality (0: a PNG file) and
+// how much darker the far corner is lit.
+struct PhotoKind
 {
-    static const struct { const char* family; int pixels; double alpha, beta, blur; } kinds[] = {
-        {"DejaVu Sans", 42, 0.6, -0.5, 2.0},
-        {"DejaVu Serif", 50, 1.0, -0.8, 2.5},
-        {"DejaVu Sans", 46, 1.4, -1.1, 1.6}, // strongly curved, steep slope
-        {"DejaVu Sans Condensed", 46, 0.3, -0.6, 2.2},
-        {"DejaVu Sans", 42, 0.3, -0.2, 3.0},
-        {"DejaVu Serif", 44, 0.5, -0.4, 2.8}};
-    const auto& kind = kinds[index % 6];
+    const char* family;
+    int pixels;
+    double alpha, beta, blur, resolution;
+    int jpegQuality;
+    double shade;
+};
+
+// The photos the scaling was tuned on: the first six are those of earlier
+// rounds; then strong bends in serif print, a low and a high resolution, a
+// strongly compressed JPEG with uneven light, heavy blur, and a sharp PNG.
+const PhotoKind kTunedPhotos[] = {
+    {"DejaVu Sans", 42, 0.6, -0.5, 2.0, 1.0, 85, 0.0},
+    {"DejaVu Serif", 50, 1.0, -0.8, 2.5, 1.0, 85, 0.0},
+    {"DejaVu Sans", 46, 1.4, -1.1, 1.6, 1.0, 85, 0.0}, // strongly curved, steep slope
+    {"DejaVu Sans Condensed", 46, 0.3, -0.6, 2.2, 1.0, 85, 0.0},
+    {"DejaVu Sans", 42, 0.3, -0.2, 3.0, 1.0, 85, 0.0},
+    {"DejaVu Serif", 44, 0.5, -0.4, 2.8, 1.0, 85, 0.0},
+    {"DejaVu Serif", 46, 1.3, -1.0, 2.2, 1.0, 85, 0.0},
+    {"DejaVu Sans", 38, 0.8, -0.6, 1.4, 0.7, 85, 0.0},
+    {"DejaVu Sans", 50, 0.7, -0.9, 2.0, 1.25, 85, 0.0},
+    {"DejaVu Serif", 42, 0.4, -0.3, 1.8, 1.0, 50, 0.25},
+    {"DejaVu Sans Condensed", 40, 1.1, -0.7, 3.2, 0.85, 85, 0.0},
+    {"DejaVu Sans", 44, 0.9, -1.2, 1.2, 1.0, 0, 0.0},
+};
+
+// Photos measured only once the scaling was chosen.
+const PhotoKind kHeldOutPhotos[] = {
+    {"DejaVu Serif", 48, 1.5, -1.2, 2.0, 1.0, 80, 0.0},
+    {"DejaVu Sans", 40, 0.5, -0.7, 2.6, 0.8, 85, 0.0},
+    {"DejaVu Sans Condensed", 44, 1.2, -0.9, 1.8, 1.1, 70, 0.0},
+    {"DejaVu Serif", 40, 0.2, -0.4, 3.4, 1.0, 85, 0.0},
+    {"DejaVu Sans", 48, 1.0, -1.0, 2.4, 0.9, 60, 0.3},
+    {"DejaVu Sans Mono", 42, 0.7, -0.5, 2.0, 1.0, 85, 0.0},
+    {"DejaVu Sans", 36, 1.3, -0.8, 1.5, 0.75, 85, 0.0},
+    {"DejaVu Serif", 52, 0.4, -0.9, 2.2, 1.2, 90, 0.0},
+};
+
+// A drawn A4 page at 300 dpi (letters of 36 to 52 pixels) bent across its
+// lines and photographed, blurred by the lens, with a little sensor noise,
+// saved as a phone's JPEG (or a PNG).
+Page curvedPhoto(const PhotoKind& kind, unsigned seed, uint64_t noiseSeed, const QString& dir, const QString& name,
+                 int number)
+{
     drawnpages::PageStyle style;
     style.width = 2480;
     style.height = 3508;
     style.margin = 240;
     style.family = QString::fromLatin1(kind.family);
     style.pixelSize = kind.pixels;
-    const QStringList lines = drawnpages::randomLines(24, kind.pixels > 45 ? 6 : 7, unsigned(7000 + 31 * index));
+    const QStringList lines = drawnpages::randomLines(24, kind.pixels > 45 ? 6 : 7, seed);
     const cv::Mat flat = toMat(drawnpages::drawPage(lines, style));
-    cv::Mat photo = curvedpage::photograph(flat, cv::Size(2920, 3700), kind.alpha, kind.beta);
-    cv::GaussianBlur(photo, photo, cv::Size(), kind.blur);
+    const cv::Size size(int(2920 * kind.resolution), int(3700 * kind.resolution));
+    if (qEnvironmentVariableIsSet("PHOTOTABLE_FLAT")) {
+        // The same page photographed flat, for the measures of straight lines.
+        cv::Mat flatPhoto = curvedpage::photograph(flat, size, 0.0, 0.0);
+        cv::GaussianBlur(flatPhoto, flatPhoto, cv::Size(), kind.blur * kind.resolution);
+        cv::Mat mask;
+        remove_ruling_lines(flatPhoto, mask);
+        const CurvedLineHeight c = curved_line_height(flatPhoto, median_textline_height(mask));
+        if (qEnvironmentVariableIsSet("PHOTOTABLE_DUMP")) {
+            const QString keep = QStringLiteral("%1/%2-%3-flat.png")
+                                     .arg(qEnvironmentVariable("PHOTOTABLE_DUMP"), name)
+                                     .arg(number, 2, 10, QLatin1Char('0'));
+            cv::imwrite(QFile::encodeName(keep).constData(), flatPhoto);
+        }
+        cv::Mat sharpMask;
+        remove_ruling_lines(flat, sharpMask);
+        const CurvedLineHeight s = curved_line_height(flat, median_textline_height(sharpMask));
+        std::printf("    flat photo: measured %d, column height %d (%.2f); drawn page: measured %d, column height %d (%.2f)\n",
+                    c.measured, c.columnHeight, double(c.measured) / std::max(1, c.columnHeight), s.measured,
+                    s.columnHeight, double(s.measured) / std::max(1, s.columnHeight));
+    }
+    cv::Mat photo = curvedpage::photograph(flat, size, kind.alpha, kind.beta);
+    cv::GaussianBlur(photo, photo, cv::Size(), kind.blur * kind.resolution);
+    if (kind.shade > 0.0) {
+        cv::Mat light(photo.size(), CV_32F);
+        for (int y = 0; y < light.rows; ++y)
+            for (int x = 0; x < light.cols; ++x)
+                light.at<float>(y, x) = float(1.0 - kind.shade * (double(x) / light.cols + double(y) / light.rows) / 2);
+        cv::Mat lit;
+        photo.convertTo(lit, CV_32FC3);
+        cv::Mat light3;
+        cv::merge(std::vector<cv::Mat>{light, light, light}, light3);
+        lit = lit.mul(light3);
+        lit.convertTo(photo, CV_8UC3);
+    }
     cv::Mat noise(photo.size(), photo.type());
-    cv::RNG rng(uint64_t(900 + index));
+    cv::RNG rng(noiseSeed);
     rng.fill(noise, cv::RNG::NORMAL, 0, 5);
     photo += noise;
-    const QString path = QStringLiteral("%1/%2-%3.jpg").arg(dir, name).arg(index + 1, 2, 10, QLatin1Char('0'));
-    cv::imwrite(QFile::encodeName(path).constData(), photo, {cv::IMWRITE_JPEG_QUALITY, 85});
+    const QString path = QStringLiteral("%1/%2-%3.%4")
+                             .arg(dir, name)
+                             .arg(number, 2, 10, QLatin1Char('0'))
+                             .arg(kind.jpegQuality > 0 ? QStringLiteral("jpg") : QStringLiteral("png"));
+    if (kind.jpegQuality > 0)
+        cv::imwrite(QFile::encodeName(path).constData(), photo, {cv::IMWRITE_JPEG_QUALITY, kind.jpegQuality});
+    else
+        cv::imwrite(QFile::encodeName(path).constData(), photo);
     return {path, lines.join(QLatin1Char('\n')), {}};
+}
+
+Page tunedPhoto(int index, const QString& dir, const QString& name)
+{
+    const int n = int(std::size(kTunedPhotos));
+    return curvedPhoto(kTunedPhotos[index % n], unsigned(7000 + 31 * index), uint64_t(900 + index), dir, name,
+                       index + 1);
+}
+
+Page heldOutPhoto(int index, const QString& dir, const QString& name)
+{
+    const int n = int(std::size(kHeldOutPhotos));
+    return curvedPhoto(kHeldOutPhotos[index % n], unsigned(9100 + 37 * index), uint64_t(5300 + index), dir, name,
+                       index + 1);
 }
 
 QString randomWords(std::mt19937& rnd, int n)
@@ -252,9 +343,13 @@ std::vector<Recipe> recipes()
 {
     std::vector<Recipe> all;
     all.push_back({"photo-curved", false, false,
-                   [](int i, const QString& d) { return curvedPhoto(i, d, QStringLiteral("photo-curved")); }});
+                   [](int i, const QString& d) { return tunedPhoto(i, d, QStringLiteral("photo-curved")); }});
     all.push_back({"photo-curved-dewarp", true, false,
-                   [](int i, const QString& d) { return curvedPhoto(i, d, QStringLiteral("photo-curved")); }});
+                   [](int i, const QString& d) { return tunedPhoto(i, d, QStringLiteral("photo-curved")); }});
+    all.push_back({"photo-heldout", false, false,
+                   [](int i, const QString& d) { return heldOutPhoto(i, d, QStringLiteral("photo-heldout")); }});
+    all.push_back({"photo-heldout-dewarp", true, false,
+                   [](int i, const QString& d) { return heldOutPhoto(i, d, QStringLiteral("photo-heldout")); }});
     all.push_back({"table-jpeg", false, true,
                    [](int i, const QString& d) { return tableJpeg(i, d, QStringLiteral("table-jpeg")); }});
     all.push_back({"table-skew", false, true,
@@ -370,7 +465,87 @@ QString recogniseAsRow(const Page& page, const Recipe& recipe, const QString& di
     return htmlToText(tesseract_results2html(results, 5));
 }
 
+QString throughProgram(const QString& path, const QString& psm, const QString& dir, bool& ok);
+QString readThroughProgram(const QString& path, const QString& psm, const QString& dir, bool& ok);
+double g_programCpu = 0.0; // CPU seconds of the program's readings, kept ones counted again
+
+// Study: the photo read at other scales of the original (PHOTOTABLE_SCALES,
+// a comma-separated list of factors), to see which letter size reads best.
+void scaleStudy(const Page& page, const QString& dir)
+{
+    const QStringList factors = qEnvironmentVariable("PHOTOTABLE_SCALES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (factors.isEmpty())
+        return;
+    const cv::Mat photo = cv::imread(QFile::encodeName(page.path).constData(), cv::IMREAD_GRAYSCALE);
+    cv::Mat mask;
+    cv::Mat colour;
+    cv::cvtColor(photo, colour, cv::COLOR_GRAY2BGR);
+    remove_ruling_lines(colour, mask);
+    cv::Mat smeared;
+    cv::dilate(mask, smeared, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(35, 1)));
+    std::vector<int> runs;
+    for (int x = 0; x < smeared.cols; x += 4) {
+        int run = 0;
+        for (int y = 0; y <= smeared.rows; ++y) {
+            if (y < smeared.rows && smeared.at<uchar>(y, x)) {
+                ++run;
+            } else {
+                if (run >= 8)
+                    runs.push_back(run);
+                run = 0;
+            }
+        }
+    }
+    std::sort(runs.begin(), runs.end());
+    const int columnRun = runs.empty() ? 0 : runs[runs.size() / 2];
+    const CurvedLineHeight curved = curved_line_height(photo, median_textline_height(mask));
+    std::printf("    measured %d px, column runs %d px (p25 %d, p75 %d); column height %d, curved %d, scale by %d\n",
+                median_textline_height(mask), columnRun, runs.empty() ? 0 : runs[runs.size() / 4],
+                runs.empty() ? 0 : runs[runs.size() * 3 / 4], curved.columnHeight, int(curved.curved),
+                curved.heightToScaleBy);
+    for (const QString& f : factors) {
+        const double factor = f.toDouble();
+        cv::Mat scaled;
+        cv::resize(photo, scaled, cv::Size(), factor, factor, factor < 1.0 ? cv::INTER_AREA : cv::INTER_LANCZOS4);
+        const QByteArray work = QFile::encodeName(dir + QStringLiteral("/study.jpg"));
+        cv::imwrite(work.constData(), scaled, {cv::IMWRITE_JPEG_QUALITY, 100});
+        std::string err;
+        const TesseractResults results = tesseract_img2html(kTessdata, "eng", work.constData(), &err);
+        Errors e;
+        e.add(page.truth, htmlToText(tesseract_results2html(results, 5)));
+        std::printf("    scale %.2f: CER %.2f %%", factor, e.cer());
+        if (qEnvironmentVariableIsSet("PHOTOTABLE_STUDY_CLI")) {
+            bool ok = true;
+            Errors cli;
+            cli.add(page.truth, throughProgram(dir + QStringLiteral("/study.jpg"), QStringLiteral("6"), dir, ok));
+            std::printf(", the program on it %.2f %%", cli.cer());
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+// The program's reading of a file, kept for the run: the dewarping recipes
+// draw the same files as those without, and the program reads them alike.
+std::map<QString, std::pair<QString, double>> g_programReadings;
+
 QString throughProgram(const QString& path, const QString& psm, const QString& dir, bool& ok)
+{
+    const QString key = path + QLatin1Char('|') + psm;
+    const auto kept = g_programReadings.find(key);
+    if (kept != g_programReadings.end() && !path.endsWith(QLatin1String("/study.jpg"))) {
+        g_programCpu += kept->second.second;
+        return kept->second.first;
+    }
+    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    const QString text = readThroughProgram(path, psm, dir, ok);
+    g_programCpu += cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    if (ok)
+        g_programReadings[key] = {text, cpuSeconds(RUSAGE_CHILDREN) - cpu0};
+    return text;
+}
+
+QString readThroughProgram(const QString& path, const QString& psm, const QString& dir, bool& ok)
 {
     QProcess cli;
     const QString base = dir + QStringLiteral("/cli");
@@ -417,13 +592,36 @@ bool runRecipes(const QString& dir, int pageCount, const QStringList& only, bool
         double ourCpu = 0.0, cliCpu = 0.0;
         bool ok = true;
         for (int i = 0; i < pageCount; ++i) {
+            if (i + 1 < qEnvironmentVariableIntValue("PHOTOTABLE_FIRST"))
+                continue; // a study of the later pages alone
             const Page page = recipe.draw(i, dir);
+            if (qEnvironmentVariableIsSet("PHOTOTABLE_MEASURE_ONLY")) {
+                const cv::Mat photo = cv::imread(QFile::encodeName(page.path).constData(), cv::IMREAD_COLOR);
+                cv::Mat mask;
+                remove_ruling_lines(photo, mask);
+                const CurvedLineHeight c = curved_line_height(photo, median_textline_height(mask));
+                std::printf("  %s: measured %d, column height %d (%.2f), curved %d, scale by %d\n",
+                            qPrintable(QFileInfo(page.path).fileName()), c.measured, c.columnHeight,
+                            double(c.measured) / std::max(1, c.columnHeight), int(c.curved), c.heightToScaleBy);
+                if (qEnvironmentVariableIsSet("PHOTOTABLE_DUMP")) {
+                    const QString keep = qEnvironmentVariable("PHOTOTABLE_DUMP") + QLatin1Char('/')
+                                         + QFileInfo(page.path).fileName();
+                    QFile::remove(keep);
+                    QFile::copy(page.path, keep);
+                    QFile truth(keep + QStringLiteral(".truth"));
+                    if (truth.open(QIODevice::WriteOnly))
+                        truth.write(page.truth.toUtf8());
+                }
+                continue;
+            }
             double t = cpuSeconds(RUSAGE_SELF);
             const QString read = recogniseAsRow(page, recipe, dir, cells, ok);
-            ourCpu += cpuSeconds(RUSAGE_SELF) - t;
-            t = cpuSeconds(RUSAGE_CHILDREN);
+            const double pageCpu = cpuSeconds(RUSAGE_SELF) - t;
+            ourCpu += pageCpu;
+            t = g_programCpu;
             const QString read6 = throughProgram(page.path, QStringLiteral("6"), dir, ok);
-            cliCpu += cpuSeconds(RUSAGE_CHILDREN) - t;
+            const double pageCliCpu = g_programCpu - t;
+            cliCpu += pageCliCpu;
             const QString read3 = throughProgram(page.path, QStringLiteral("3"), dir, ok);
             ours.add(page.truth, read);
             psm6.add(page.truth, read6);
@@ -444,9 +642,12 @@ bool runRecipes(const QString& dir, int pageCount, const QStringList& only, bool
                                     + QStringLiteral("\n== psm 6\n") + read6)
                                        .toUtf8());
                 }
-                std::printf("  %s: CER ours %.2f %%, --psm 6 %.2f %%, --psm 3 %.2f %%\n",
-                            qPrintable(QFileInfo(page.path).fileName()), a.cer(), b.cer(), c.cer());
+                std::printf("  %s: CER ours %.2f %%, --psm 6 %.2f %%, --psm 3 %.2f %%, cpu x %.2f\n",
+                            qPrintable(QFileInfo(page.path).fileName()), a.cer(), b.cer(), c.cer(),
+                            pageCliCpu > 0 ? pageCpu / pageCliCpu : 0.0);
                 std::fflush(stdout);
+                if (!recipe.tables && !recipe.dewarp)
+                    scaleStudy(page, dir);
             }
         }
         const QString cellsRight = recipe.tables ? QString::number(100.0 * cells.right / std::max(1, cells.cells), 'f', 1)

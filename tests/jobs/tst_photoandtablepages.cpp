@@ -198,6 +198,7 @@ private slots:
         QTest::addColumn<bool>("dewarp");
         QTest::newRow("blurred curved photo, dewarping off") << int(Damage::CurvedPhoto) << false;
         QTest::newRow("blurred curved photo, dewarping on") << int(Damage::CurvedPhoto) << true;
+        QTest::newRow("strongly curved photo, dewarping off") << int(Damage::StronglyCurvedPhoto) << false;
         QTest::newRow("strongly curved photo, dewarping on") << int(Damage::StronglyCurvedPhoto) << true;
     }
 
