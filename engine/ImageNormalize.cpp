@@ -30,64 +30,118 @@ constexpr float kMinLineHeight = 20.0f;
 constexpr int kMinLongSide = 1024;
 constexpr int kMaxLongSide = 6144;
 
-void morphOpen(cv::Mat& image, const cv::Mat& kernel)
+// Calls visit(begin, end) for every run of non-zero bytes in row[0, n), left
+// to right, end exclusive. Eight zero bytes at a time are skipped: text masks
+// are mostly empty.
+template <typename Visit>
+void forEachRun(const uchar* row, int n, Visit&& visit)
 {
-    const cv::Point anchor(-1, -1);
-    const cv::Scalar border = cv::morphologyDefaultBorderValue();
-    cv::erode(image, image, kernel, anchor, 1, cv::BORDER_CONSTANT, border);
-    cv::dilate(image, image, kernel, anchor, 1, cv::BORDER_CONSTANT, border);
-}
-
-// morphOpen of a 0/255 mask with a 1 x length rectangle, row by row in time
-// independent of the length, giving exactly what erode and dilate give with
-// the default anchor (length / 2) and border (outside the image counts as
-// set for the erosion, as clear for the dilation): a pixel stays set when a
-// window of the kernel that holds it, cut to the image, is all set.
-void openRows(cv::Mat& mask, int length)
-{
-    const int n = mask.cols;
-    const int a = length / 2;
-    std::vector<int> nextClear(static_cast<size_t>(n) + 1);
-    std::vector<int> nextEroded(static_cast<size_t>(n) + 1);
-    std::vector<uchar> eroded(static_cast<size_t>(n));
-    for (int y = 0; y < mask.rows; ++y) {
-        uchar* row = mask.ptr<uchar>(y);
-        nextClear[size_t(n)] = n;
-        for (int x = n - 1; x >= 0; --x)
-            nextClear[size_t(x)] = row[x] ? nextClear[size_t(x) + 1] : x;
-        nextEroded[size_t(n)] = n;
-        for (int x = n - 1; x >= 0; --x) {
-            const int lo = std::max(0, x - a);
-            const int hi = std::min(n - 1, x - a + length - 1);
-            eroded[size_t(x)] = nextClear[size_t(lo)] > hi;
-            nextEroded[size_t(x)] = eroded[size_t(x)] ? x : nextEroded[size_t(x) + 1];
+    int x = 0;
+    while (x < n) {
+        while (x + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, row + x, sizeof word);
+            if (word != 0)
+                break;
+            x += 8;
         }
-        for (int x = 0; x < n; ++x) {
-            const int lo = std::max(0, x - a);
-            const int hi = std::min(n - 1, x - a + length - 1);
-            row[x] = nextEroded[size_t(lo)] <= hi ? 255 : 0;
-        }
+        while (x < n && row[x] == 0)
+            ++x;
+        if (x >= n)
+            break;
+        const int begin = x;
+        while (x < n && row[x] != 0)
+            ++x;
+        visit(begin, x);
     }
 }
 
-// morphOpen with a horizontal (along rows) or vertical line of the given
-// length. The erosion and dilation of OpenCV take time with the length
-// (a fifteenth of the page width, over a hundred pixels on a scan).
-void openWithLine(cv::Mat& mask, int length, bool horizontal)
+// What an opening (erosion, then dilation) with a line of the given length
+// at OpenCV's default anchor (length / 2) and border (outside the image
+// counts as set for the erosion, as clear for the dilation) keeps of the run
+// [first, last] of set pixels in a line of n pixels: false when nothing,
+// else the span [*from, *to]. The erosion keeps the anchor pixel of every
+// kernel window, cut to the image, that lies within the run; the windows of
+// anchors in the image start at s = -anchor .. n - 1 - anchor. The dilation
+// spreads each kept pixel over [s + shift, s + shift + length - 1], where the
+// shift is 1 for an even length (the anchor is not the kernel's centre
+// then): such a span reaches one pixel past the run's end.
+bool openedSpan(int first, int last, int n, int length, int* from, int* to)
 {
-    if (length < 1 || mask.type() != CV_8UC1) {
-        morphOpen(mask, cv::getStructuringElement(cv::MORPH_RECT,
-                                                  horizontal ? cv::Size(length, 1) : cv::Size(1, length)));
-        return;
+    const int anchor = length / 2;
+    const int shift = 2 * anchor - length + 1;
+    const int lowest = std::max(-anchor, first == 0 ? -anchor : first);
+    const int highest = std::min(n - 1 - anchor, last == n - 1 ? n - 1 - anchor : last - length + 1);
+    if (lowest > highest)
+        return false;
+    *from = std::max(0, lowest + shift);
+    *to = std::min(n - 1, highest + shift + length - 1);
+    return true;
+}
+
+// Clears in target what an opening of bw with a 1 x length line keeps (the
+// horizontal table rulings).
+void clearHorizontalRulings(const cv::Mat& bw, cv::Mat& target, int length)
+{
+    const int n = bw.cols;
+    for (int y = 0; y < bw.rows; ++y) {
+        uchar* out = target.ptr<uchar>(y);
+        forEachRun(bw.ptr<uchar>(y), n, [&](int begin, int end) {
+            int from = 0, to = 0;
+            if (openedSpan(begin, end - 1, n, length, &from, &to))
+                std::memset(out + from, 0, size_t(to - from + 1));
+        });
     }
-    if (horizontal) {
-        openRows(mask, length);
-        return;
+}
+
+// Clears in target what an opening of bw with a length x 1 line keeps (the
+// vertical table rulings). The columns are
+// followed row by row, so the mask is read in memory order.
+void clearVerticalRulings(const cv::Mat& bw, cv::Mat& target, int length)
+{
+    const int n = bw.rows;
+    const int cols = bw.cols;
+    // The row each column's current run began at, and whether one is open.
+    std::vector<int> runStart(size_t(cols), 0);
+    std::vector<uchar> open(size_t(cols) + 8, 0);
+    const auto close = [&](int x, int end) {
+        open[size_t(x)] = 0;
+        int from = 0, to = 0;
+        if (!openedSpan(runStart[size_t(x)], end - 1, n, length, &from, &to))
+            return;
+        for (int y = from; y <= to; ++y)
+            target.ptr<uchar>(y)[x] = 0;
+    };
+    for (int y = 0; y < n; ++y) {
+        const uchar* row = bw.ptr<uchar>(y);
+        int x = 0;
+        while (x < cols) {
+            if (x + 8 <= cols) {
+                uint64_t pixels, opened;
+                std::memcpy(&pixels, row + x, sizeof pixels);
+                std::memcpy(&opened, open.data() + x, sizeof opened);
+                if ((pixels | opened) == 0) {
+                    x += 8;
+                    continue;
+                }
+            }
+            const int stop = std::min(cols, x + 8);
+            for (; x < stop; ++x) {
+                if (row[x] != 0) {
+                    if (!open[size_t(x)]) {
+                        open[size_t(x)] = 1;
+                        runStart[size_t(x)] = y;
+                    }
+                } else if (open[size_t(x)]) {
+                    close(x, y);
+                }
+            }
+        }
     }
-    cv::Mat turned;
-    cv::transpose(mask, turned);
-    openRows(turned, length);
-    cv::transpose(turned, mask);
+    for (int x = 0; x < cols; ++x) {
+        if (open[size_t(x)])
+            close(x, n);
+    }
 }
 
 // Scales image in place so that its text lines are about 30 pixels high when
@@ -407,25 +461,25 @@ cv::Mat greyPage(const cv::Mat& page)
     return grey;
 }
 
-// Text mask of a grey page, as remove_ruling_lines makes it. Every mask is
-// released as soon as it is used, and the rulings are opened in place, so
-// that at most three full-size masks besides the page exist at a time.
+// Text mask of a grey page, as remove_ruling_lines makes it: the Otsu mask
+// of the ink without the rulings, which are the runs of the adaptive mask
+// that an opening with a line a fifteenth of the page width long keeps,
+// horizontally or vertically. The runs are cleared straight from the Otsu
+// mask (exactly what subtracting the two opened masks gives), in time
+// independent of the kernel length and without further full-size masks.
 bool textMaskOfGrey(const cv::Mat& grey, cv::Mat& textMask)
 {
     try {
+        const int length = grey.cols / 15;
+        if (length < 1)
+            return false; // no ruling kernel fits
         cv::Mat bw;
         cv::adaptiveThreshold(~grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -2);
-
-        // Both kernels are as long as a fifteenth of the image width.
-        const int length = bw.cols / 15;
-        cv::Mat horizontal = bw.clone();
-        openWithLine(horizontal, length, true);
-        openWithLine(bw, length, false); // the vertical rulings
-        cv::add(bw, horizontal, bw); // saturating: all rulings
-        horizontal.release();
-
-        cv::threshold(grey, textMask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-        cv::subtract(textMask, bw, textMask); // saturating
+        cv::Mat mask;
+        cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+        clearHorizontalRulings(bw, mask, length);
+        clearVerticalRulings(bw, mask, length);
+        textMask = mask;
         return true;
     } catch (...) {
         return false;
@@ -486,23 +540,125 @@ int letterHeight(const cv::Mat& stats, int rows, int cols)
     return heightAndInk.back().first;
 }
 
+// The 8-connected components of a mask, found on its runs of set pixels
+// (a text mask is mostly empty, so there are far fewer runs than pixels).
+// stats is laid out as OpenCV's connectedComponentsWithStats gives it (row
+// 0 the background, then one row per component; left, top, width, height
+// and area), though the components may be numbered in another order.
+struct MaskComponents
+{
+    struct Run
+    {
+        int begin = 0; // first column
+        int end = 0; // one past the last column
+    };
+    std::vector<Run> runs;
+    // runs[rowStart[y], rowStart[y + 1]) lie in row y.
+    std::vector<size_t> rowStart;
+    // Component number (1 on) of each run.
+    std::vector<int> label;
+    cv::Mat stats;
+    int count = 1; // with the background
+};
+
+size_t findRoot(std::vector<size_t>& parent, size_t i)
+{
+    size_t root = i;
+    while (parent[root] != root)
+        root = parent[root];
+    while (parent[i] != root) {
+        const size_t next = parent[i];
+        parent[i] = root;
+        i = next;
+    }
+    return root;
+}
+
+MaskComponents maskComponents(const cv::Mat& mask)
+{
+    MaskComponents c;
+    c.rowStart.reserve(size_t(mask.rows) + 1);
+    for (int y = 0; y < mask.rows; ++y) {
+        c.rowStart.push_back(c.runs.size());
+        forEachRun(mask.ptr<uchar>(y), mask.cols, [&c](int begin, int end) { c.runs.push_back({begin, end}); });
+    }
+    c.rowStart.push_back(c.runs.size());
+
+    // Runs of neighbouring rows touch, diagonals included, when they overlap
+    // once each is widened by a pixel on either side.
+    std::vector<size_t> parent(c.runs.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    for (int y = 1; y < mask.rows; ++y) {
+        size_t above = c.rowStart[size_t(y) - 1];
+        const size_t aboveEnd = c.rowStart[size_t(y)];
+        for (size_t i = c.rowStart[size_t(y)]; i < c.rowStart[size_t(y) + 1]; ++i) {
+            const MaskComponents::Run run = c.runs[i];
+            while (above < aboveEnd && c.runs[above].end < run.begin)
+                ++above;
+            for (size_t k = above; k < aboveEnd && c.runs[k].begin <= run.end; ++k) {
+                const size_t a = findRoot(parent, i);
+                const size_t b = findRoot(parent, k);
+                if (a != b)
+                    parent[std::max(a, b)] = std::min(a, b);
+            }
+        }
+    }
+
+    c.label.assign(c.runs.size(), 0);
+    std::vector<int> left, top, right, bottom;
+    std::vector<int64_t> area;
+    for (int y = 0; y < mask.rows; ++y) {
+        for (size_t i = c.rowStart[size_t(y)]; i < c.rowStart[size_t(y) + 1]; ++i) {
+            const size_t root = findRoot(parent, i);
+            int component = root == i ? 0 : c.label[root];
+            const MaskComponents::Run run = c.runs[i];
+            if (component == 0) {
+                component = int(left.size()) + 1;
+                left.push_back(run.begin);
+                right.push_back(run.end - 1);
+                top.push_back(y);
+                bottom.push_back(y);
+                area.push_back(0);
+            }
+            c.label[i] = component;
+            const size_t k = size_t(component) - 1;
+            left[k] = std::min(left[k], run.begin);
+            right[k] = std::max(right[k], run.end - 1);
+            bottom[k] = y;
+            area[k] += run.end - run.begin;
+        }
+    }
+    c.count = int(left.size()) + 1;
+    c.stats = cv::Mat(c.count, cv::CC_STAT_MAX, CV_32S, cv::Scalar(0));
+    for (size_t k = 0; k < left.size(); ++k) {
+        int* row = c.stats.ptr<int>(int(k) + 1);
+        row[cv::CC_STAT_LEFT] = left[k];
+        row[cv::CC_STAT_TOP] = top[k];
+        row[cv::CC_STAT_WIDTH] = right[k] - left[k] + 1;
+        row[cv::CC_STAT_HEIGHT] = bottom[k] - top[k] + 1;
+        row[cv::CC_STAT_AREA] = int(std::min<int64_t>(area[k], std::numeric_limits<int>::max()));
+    }
+    return c;
+}
+
 // The mask without specks: components smaller than a third of the letter
 // height in both directions. Noise specks that the line smear chains
 // together otherwise pass for long lines one to three pixels high and
-// outnumber the real ones. cleaned may be mask itself: every pixel is
-// written from the component labels alone.
+// outnumber the real ones. cleaned may be mask itself; otherwise it shares
+// mask's pixels when there is no speck, and is a copy without them when
+// there are.
 void withoutSpecks(const cv::Mat& mask, cv::Mat& cleaned)
 {
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-    const int letters = letterHeight(stats, mask.rows, mask.cols);
+    const MaskComponents components = maskComponents(mask);
+    const int letters = letterHeight(components.stats, mask.rows, mask.cols);
     const int limit = letters / 3;
-    std::vector<uchar> keep(size_t(count), 1);
-    keep[0] = 0;
+    std::vector<uchar> speck(size_t(components.count), 0);
     bool anySpeck = false;
-    for (int i = 1; i < count; ++i) {
-        if (stats.at<int>(i, cv::CC_STAT_WIDTH) < limit && stats.at<int>(i, cv::CC_STAT_HEIGHT) < limit) {
-            keep[size_t(i)] = 0;
+    for (int i = 1; i < components.count; ++i) {
+        const int* row = components.stats.ptr<int>(i);
+        if (row[cv::CC_STAT_WIDTH] < limit && row[cv::CC_STAT_HEIGHT] < limit) {
+            speck[size_t(i)] = 1;
             anySpeck = true;
         }
     }
@@ -511,12 +667,16 @@ void withoutSpecks(const cv::Mat& mask, cv::Mat& cleaned)
             cleaned = mask;
         return;
     }
-    cleaned.create(mask.size(), CV_8UC1);
+    if (cleaned.data != mask.data)
+        cleaned = mask.clone();
     for (int y = 0; y < mask.rows; ++y) {
-        const int* label = labels.ptr<int>(y);
         uchar* out = cleaned.ptr<uchar>(y);
-        for (int x = 0; x < mask.cols; ++x)
-            out[x] = keep[size_t(label[x])] ? 255 : 0;
+        for (size_t i = components.rowStart[size_t(y)]; i < components.rowStart[size_t(y) + 1]; ++i) {
+            if (speck[size_t(components.label[i])]) {
+                const MaskComponents::Run run = components.runs[i];
+                std::memset(out + run.begin, 0, size_t(run.end - run.begin));
+            }
+        }
     }
 }
 

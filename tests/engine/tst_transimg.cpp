@@ -254,6 +254,48 @@ private slots:
         QVERIFY2(height >= 30 && height <= 60, qPrintable(QString::number(height)));
     }
 
+    // Specks are whole 8-connected components: two squares that touch at a
+    // corner are one mark, which is no speck when together they reach the
+    // limit (a third of the letter height), while squares a pixel apart
+    // stay two specks.
+    void specksAreWholeComponents_data()
+    {
+        QTest::addColumn<int>("square");
+        QTest::addColumn<int>("apart");
+        QTest::addColumn<int>("expected");
+        // Letters 14 high make the limit 4. Rows of marks kept by the line
+        // measure are lines 3 pixels high, and outnumber the text lines.
+        QTest::newRow("2-pixel squares touching at a corner (kept)") << 2 << 0 << 3;
+        QTest::newRow("2-pixel squares a pixel apart (specks)") << 2 << 1 << 13;
+        QTest::newRow("lone 3-pixel squares (specks)") << 3 << -1 << 13;
+    }
+
+    void specksAreWholeComponents()
+    {
+        QFETCH(int, square);
+        QFETCH(int, apart);
+        QFETCH(int, expected);
+        // GIVEN a mask of five text lines of letters 14 pixels high and nine
+        // rows of small marks, each a square or two squares set diagonally
+        cv::Mat mask(800, 1200, CV_8UC1, cv::Scalar(0));
+        for (int line = 0; line < 5; ++line) {
+            for (int x = 20; x + 8 < 1100; x += 12)
+                cv::rectangle(mask, cv::Rect(x, 40 + 60 * line, 8, 14), cv::Scalar(255), cv::FILLED);
+        }
+        for (int row = 0; row < 9; ++row) {
+            const int y = 400 + 40 * row;
+            for (int x = 20; x < 1100; x += 20) {
+                cv::rectangle(mask, cv::Rect(x, y, square, square), cv::Scalar(255), cv::FILLED);
+                if (apart >= 0) {
+                    const int d = square + apart;
+                    cv::rectangle(mask, cv::Rect(x + d, y + d, square, square), cv::Scalar(255), cv::FILLED);
+                }
+            }
+        }
+        // WHEN its text-line height is measured THEN only the specks were left out
+        QCOMPARE(median_textline_height(mask), expected);
+    }
+
     void colourFlags_data()
     {
         QTest::addColumn<bool>("toGray");
