@@ -418,18 +418,145 @@ cv::Mat readPage(const char* path, int reduceBy = 1)
     return page;
 }
 
-// Whether the engine's own decoder reads the PNG file as the working image
-// holds it: 8-bit grey or colour without alpha (nothing put on white, no
-// depth reduced). Only the header is read.
-bool storedAsDecoded(const char* path)
+// What a PNG file's header and the chunks before its image data say, as
+// far as the engine's decoder (Leptonica's pixRead) goes by them.
+struct PngLayout
 {
+    bool read = false;
+    int depth = 0;
+    int colourType = 0;
+    bool transparency = false; // a tRNS chunk
+    // Pixels per metre from a pHYs chunk in metres, else 0.
+    uint32_t xPerMetre = 0;
+    uint32_t yPerMetre = 0;
+};
+
+uint32_t bigEndian32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+PngLayout pngLayout(const char* path)
+{
+    PngLayout png;
     FilePtr file = openFile(path);
-    unsigned char header[26] = {};
-    if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header)
-        return false;
-    const int depth = header[24];
-    const int colourType = header[25];
-    return depth == 8 && (colourType == 0 || colourType == 2);
+    unsigned char header[33] = {};
+    if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header
+        || std::memcmp(header + 12, "IHDR", 4) != 0)
+        return png;
+    png.depth = header[24];
+    png.colourType = header[25];
+    png.read = true;
+    for (;;) {
+        unsigned char head[8];
+        if (std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+            break;
+        const uint32_t length = bigEndian32(head);
+        if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0 || length > 0x7FFFFFFFu)
+            break;
+        if (std::memcmp(head + 4, "tRNS", 4) == 0)
+            png.transparency = true;
+        if (std::memcmp(head + 4, "pHYs", 4) == 0 && length == 9) {
+            unsigned char phys[9];
+            if (std::fread(phys, 1, sizeof phys, file.get()) != sizeof phys)
+                break;
+            if (phys[8] == 1) { // the unit is the metre
+                png.xPerMetre = bigEndian32(phys);
+                png.yPerMetre = bigEndian32(phys + 4);
+            }
+            if (std::fseek(file.get(), 4, SEEK_CUR) != 0)
+                break;
+            continue;
+        }
+        if (std::fseek(file.get(), long(length) + 4, SEEK_CUR) != 0)
+            break;
+    }
+    return png;
+}
+
+// Whether the engine's own decoder reads the PNG file as the working image
+// holds it: 8-bit grey or colour without alpha or transparency (nothing put
+// on white, no depth reduced). Only the chunks before the image data are read.
+bool storedAsDecoded(const PngLayout& png)
+{
+    return png.read && png.depth == 8 && (png.colourType == 0 || png.colourType == 2) && !png.transparency;
+}
+
+// Leptonica's resolution in pixels per inch for pixels per metre, as its
+// PNG decoder converts it.
+int pixelsPerInch(uint32_t perMetre)
+{
+    return int(double(float(perMetre)) / 39.37 + 0.5);
+}
+
+// The low byte (alpha) of the 32-bit pixels Leptonica's PNG decoder makes
+// of a colour PNG file without alpha: it differs between versions, and
+// between reading a file and reading memory, so it is asked once of a
+// one-pixel file read as a stream, as pixRead reads files.
+l_uint32 alphaOfDecodedColour()
+{
+    static const l_uint32 alpha = [] {
+        std::vector<uchar> file;
+        if (!cv::imencode(".png", cv::Mat(1, 1, CV_8UC3, cv::Scalar(10, 20, 30)), file))
+            return l_uint32(0xFF);
+        const FilePtr stream(fmemopen(file.data(), file.size(), "rb"), &std::fclose);
+        if (!stream)
+            return l_uint32(0xFF);
+        PixPtr pix(pixReadStream(stream.get(), 0));
+        if (!pix || pixGetDepth(pix.get()) != 32)
+            return l_uint32(0xFF);
+        return pixGetData(pix.get())[0] & 0xFFu;
+    }();
+    return alpha;
+}
+
+// The page of a PNG file that storedAsDecoded accepts, as the engine's image
+// that pixRead makes of the file: 8 bits per pixel for grey, 32 for colour
+// (red, green and blue from the high byte down, then alpha as the decoder
+// sets it), three samples per pixel, the file's resolution. page holds the file's pixels as
+// decoded (grey, colour, or a colour file without colour as its one channel).
+PixPtr pixAsRead(const cv::Mat& page, const PngLayout& png)
+{
+    const bool colour = png.colourType == 2;
+    if (page.depth() != CV_8U || (page.channels() != 1 && page.channels() != 3) || (!colour && page.channels() != 1))
+        return PixPtr();
+    PixPtr pix(pixCreate(page.cols, page.rows, colour ? 32 : 8));
+    if (!pix)
+        return pix;
+    pixSetSpp(pix.get(), colour ? 3 : 1);
+    pixSetInputFormat(pix.get(), IFF_PNG);
+    pixSetXRes(pix.get(), pixelsPerInch(png.xPerMetre));
+    pixSetYRes(pix.get(), pixelsPerInch(png.yPerMetre));
+    const int wpl = pixGetWpl(pix.get());
+    l_uint32* data = pixGetData(pix.get());
+    const int width = page.cols;
+    const l_uint32 alpha = colour ? alphaOfDecodedColour() : 0;
+    for (int y = 0; y < page.rows; ++y) {
+        const uchar* in = page.ptr<uchar>(y);
+        l_uint32* line = data + size_t(y) * size_t(wpl);
+        if (!colour) {
+            // Four pixels a word, the first in the high byte.
+            int x = 0;
+            for (; x + 4 <= width; x += 4)
+                line[x / 4] = (l_uint32(in[x]) << 24) | (l_uint32(in[x + 1]) << 16) | (l_uint32(in[x + 2]) << 8)
+                              | l_uint32(in[x + 3]);
+            if (x < width) {
+                l_uint32 word = 0;
+                for (int k = 0; x + k < width; ++k)
+                    word |= l_uint32(in[x + k]) << (24 - 8 * k);
+                line[x / 4] = word;
+            }
+        } else if (page.channels() == 1) {
+            for (int x = 0; x < width; ++x) {
+                const l_uint32 v = in[x];
+                line[x] = (v << 24) | (v << 16) | (v << 8) | alpha;
+            }
+        } else {
+            for (int x = 0; x < width; ++x, in += 3)
+                line[x] = (l_uint32(in[2]) << 24) | (l_uint32(in[1]) << 16) | (l_uint32(in[0]) << 8) | alpha;
+        }
+    }
+    return pix;
 }
 
 // A colour page whose three channels are equal everywhere (a grey JPEG,
@@ -893,11 +1020,13 @@ void fillGeometry(WorkingImageReport& r)
 } // namespace
 
 bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, bool binarize, int reduceBy,
-                        WorkingImageReport* report, const UprightRequest* upright)
+                        WorkingImageReport* report, const UprightRequest* upright, PixPtr* asRead)
 {
     WorkingImageReport local;
     WorkingImageReport& r = report ? *report : local;
     r = WorkingImageReport();
+    if (asRead)
+        asRead->reset();
     reduceBy = std::max(1, reduceBy);
     try {
         if (!srcPath || !dstPath) {
@@ -954,8 +1083,21 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
         // that is neither turned nor straightened is what the engine reads
         // from the file itself, without the working image's JPEG round trip.
         const FileKind kind = fileKind(srcPath);
+        const PngLayout png = kind == FileKind::Png ? pngLayout(srcPath) : PngLayout();
         r.sourceAsIs = kind == FileKind::Png && !changed && !scaled && reduceBy == 1 && !r.truncated && !toGray
-                       && !binarize && lineHeight != 0 && lineHeight < kTargetLineHeight && storedAsDecoded(srcPath);
+                       && !binarize && lineHeight != 0 && lineHeight < kTargetLineHeight && storedAsDecoded(png);
+        if (r.sourceAsIs && asRead) {
+            // The caller hands the page to the engine itself: nothing to
+            // write, nothing to decode again.
+            *asRead = pixAsRead(image, png);
+            if (*asRead) {
+                r.handedOver = true;
+                r.width = image.cols;
+                r.height = image.rows;
+                fillGeometry(r);
+                return true;
+            }
+        }
 
         if (image.channels() >= 3 && (toGray || binarize))
             cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);
