@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include <stdexcept>
@@ -628,16 +629,6 @@ bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask)
 
 namespace {
 
-constexpr int kSmear = 35;
-
-// The extent of one smeared blob: its width, and its height once the page's
-// slope is taken out (y - x * slope), for every candidate slope.
-struct BlobExtent
-{
-    int width = 0;
-    std::vector<float> heights;
-};
-
 // Height of the letters: the median height of the mask's components, each
 // weighted by its ink, so that thousands of tiny specks do not outvote the
 // letters. Components too large to be letters (a dark border, a picture) are
@@ -667,26 +658,37 @@ int letterHeight(const cv::Mat& stats, int rows, int cols)
     return heightAndInk.back().first;
 }
 
-// The 8-connected components of a mask, found on its runs of set pixels
-// (a text mask is mostly empty, so there are far fewer runs than pixels).
-// stats is laid out as OpenCV's connectedComponentsWithStats gives it (row
-// 0 the background, then one row per component; left, top, width, height
-// and area), though the components may be numbered in another order.
-struct MaskComponents
+// The runs of set pixels of a mask, row by row (a text mask is mostly
+// empty, so there are far fewer runs than pixels). The line measure works
+// on them alone: components, specks, the smear and the outlines.
+struct Run
 {
-    struct Run
-    {
-        int begin = 0; // first column
-        int end = 0; // one past the last column
-    };
-    std::vector<Run> runs;
-    // runs[rowStart[y], rowStart[y + 1]) lie in row y.
-    std::vector<size_t> rowStart;
-    // Component number (1 on) of each run.
-    std::vector<int> label;
-    cv::Mat stats;
-    int count = 1; // with the background
+    int begin = 0; // first column
+    int end = 0; // one past the last column
 };
+
+struct RunRows
+{
+    int cols = 0;
+    int rows = 0;
+    std::vector<Run> runs;
+    // runs[rowStart[y], rowStart[y + 1]) lie in row y, left to right.
+    std::vector<size_t> rowStart;
+};
+
+RunRows runsOf(const cv::Mat& mask)
+{
+    RunRows r;
+    r.cols = mask.cols;
+    r.rows = mask.rows;
+    r.rowStart.reserve(size_t(mask.rows) + 1);
+    for (int y = 0; y < mask.rows; ++y) {
+        r.rowStart.push_back(r.runs.size());
+        forEachRun(mask.ptr<uchar>(y), mask.cols, [&r](int begin, int end) { r.runs.push_back({begin, end}); });
+    }
+    r.rowStart.push_back(r.runs.size());
+    return r;
+}
 
 size_t findRoot(std::vector<size_t>& parent, size_t i)
 {
@@ -701,131 +703,287 @@ size_t findRoot(std::vector<size_t>& parent, size_t i)
     return root;
 }
 
-MaskComponents maskComponents(const cv::Mat& mask)
+void join(std::vector<size_t>& parent, size_t a, size_t b)
 {
-    MaskComponents c;
-    c.rowStart.reserve(size_t(mask.rows) + 1);
-    for (int y = 0; y < mask.rows; ++y) {
-        c.rowStart.push_back(c.runs.size());
-        forEachRun(mask.ptr<uchar>(y), mask.cols, [&c](int begin, int end) { c.runs.push_back({begin, end}); });
-    }
-    c.rowStart.push_back(c.runs.size());
+    a = findRoot(parent, a);
+    b = findRoot(parent, b);
+    if (a != b)
+        parent[std::max(a, b)] = std::min(a, b);
+}
 
+// The 8-connected component of every run, numbered from 1 in the order of
+// their first run; *count receives how many there are.
+std::vector<int> componentsOf(const RunRows& r, int* count)
+{
     // Runs of neighbouring rows touch, diagonals included, when they overlap
     // once each is widened by a pixel on either side.
-    std::vector<size_t> parent(c.runs.size());
+    std::vector<size_t> parent(r.runs.size());
     for (size_t i = 0; i < parent.size(); ++i)
         parent[i] = i;
-    for (int y = 1; y < mask.rows; ++y) {
-        size_t above = c.rowStart[size_t(y) - 1];
-        const size_t aboveEnd = c.rowStart[size_t(y)];
-        for (size_t i = c.rowStart[size_t(y)]; i < c.rowStart[size_t(y) + 1]; ++i) {
-            const MaskComponents::Run run = c.runs[i];
-            while (above < aboveEnd && c.runs[above].end < run.begin)
+    for (int y = 1; y < r.rows; ++y) {
+        size_t above = r.rowStart[size_t(y) - 1];
+        const size_t aboveEnd = r.rowStart[size_t(y)];
+        for (size_t i = r.rowStart[size_t(y)]; i < r.rowStart[size_t(y) + 1]; ++i) {
+            const Run run = r.runs[i];
+            while (above < aboveEnd && r.runs[above].end < run.begin)
                 ++above;
-            for (size_t k = above; k < aboveEnd && c.runs[k].begin <= run.end; ++k) {
-                const size_t a = findRoot(parent, i);
-                const size_t b = findRoot(parent, k);
-                if (a != b)
-                    parent[std::max(a, b)] = std::min(a, b);
-            }
+            for (size_t k = above; k < aboveEnd && r.runs[k].begin <= run.end; ++k)
+                join(parent, i, k);
         }
     }
-
-    c.label.assign(c.runs.size(), 0);
-    std::vector<int> left, top, right, bottom;
-    std::vector<int64_t> area;
-    for (int y = 0; y < mask.rows; ++y) {
-        for (size_t i = c.rowStart[size_t(y)]; i < c.rowStart[size_t(y) + 1]; ++i) {
-            const size_t root = findRoot(parent, i);
-            int component = root == i ? 0 : c.label[root];
-            const MaskComponents::Run run = c.runs[i];
-            if (component == 0) {
-                component = int(left.size()) + 1;
-                left.push_back(run.begin);
-                right.push_back(run.end - 1);
-                top.push_back(y);
-                bottom.push_back(y);
-                area.push_back(0);
-            }
-            c.label[i] = component;
-            const size_t k = size_t(component) - 1;
-            left[k] = std::min(left[k], run.begin);
-            right[k] = std::max(right[k], run.end - 1);
-            bottom[k] = y;
-            area[k] += run.end - run.begin;
-        }
+    // A root is the first run of its component.
+    std::vector<int> label(r.runs.size(), 0);
+    int n = 0;
+    for (size_t i = 0; i < r.runs.size(); ++i) {
+        const size_t root = findRoot(parent, i);
+        label[i] = root == i ? ++n : label[root];
     }
-    c.count = int(left.size()) + 1;
-    c.stats = cv::Mat(c.count, cv::CC_STAT_MAX, CV_32S, cv::Scalar(0));
-    for (size_t k = 0; k < left.size(); ++k) {
-        int* row = c.stats.ptr<int>(int(k) + 1);
-        row[cv::CC_STAT_LEFT] = left[k];
-        row[cv::CC_STAT_TOP] = top[k];
-        row[cv::CC_STAT_WIDTH] = right[k] - left[k] + 1;
-        row[cv::CC_STAT_HEIGHT] = bottom[k] - top[k] + 1;
-        row[cv::CC_STAT_AREA] = int(std::min<int64_t>(area[k], std::numeric_limits<int>::max()));
-    }
-    return c;
+    *count = n;
+    return label;
 }
 
-// The mask without specks: components smaller than a third of the letter
+// The components' statistics laid out as OpenCV's
+// connectedComponentsWithStats gives them: row 0 the background, then one
+// row per component (left, top, width, height, area).
+cv::Mat componentStats(const RunRows& r, const std::vector<int>& label, int count)
+{
+    cv::Mat stats(count + 1, cv::CC_STAT_MAX, CV_32S, cv::Scalar(0));
+    std::vector<int> right(size_t(count) + 1, 0), bottom(size_t(count) + 1, 0);
+    std::vector<int64_t> area(size_t(count) + 1, 0);
+    std::vector<uchar> seen(size_t(count) + 1, 0);
+    for (int y = 0; y < r.rows; ++y) {
+        for (size_t i = r.rowStart[size_t(y)]; i < r.rowStart[size_t(y) + 1]; ++i) {
+            const int c = label[i];
+            const Run run = r.runs[i];
+            int* row = stats.ptr<int>(c);
+            if (!seen[size_t(c)]) {
+                seen[size_t(c)] = 1;
+                row[cv::CC_STAT_LEFT] = run.begin;
+                row[cv::CC_STAT_TOP] = y;
+                right[size_t(c)] = run.end - 1;
+            }
+            row[cv::CC_STAT_LEFT] = std::min(row[cv::CC_STAT_LEFT], run.begin);
+            right[size_t(c)] = std::max(right[size_t(c)], run.end - 1);
+            bottom[size_t(c)] = y;
+            area[size_t(c)] += run.end - run.begin;
+        }
+    }
+    for (int c = 1; c <= count; ++c) {
+        int* row = stats.ptr<int>(c);
+        row[cv::CC_STAT_WIDTH] = right[size_t(c)] - row[cv::CC_STAT_LEFT] + 1;
+        row[cv::CC_STAT_HEIGHT] = bottom[size_t(c)] - row[cv::CC_STAT_TOP] + 1;
+        row[cv::CC_STAT_AREA] = int(std::min<int64_t>(area[size_t(c)], std::numeric_limits<int>::max()));
+    }
+    return stats;
+}
+
+// The runs without specks: components smaller than a third of the letter
 // height in both directions. Noise specks that the line smear chains
 // together otherwise pass for long lines one to three pixels high and
-// outnumber the real ones. cleaned may be mask itself; otherwise it shares
-// mask's pixels when there is no speck, and is a copy without them when
-// there are.
-void withoutSpecks(const cv::Mat& mask, cv::Mat& cleaned)
+// outnumber the real ones.
+RunRows withoutSpecks(const RunRows& r)
 {
-    const MaskComponents components = maskComponents(mask);
-    const int letters = letterHeight(components.stats, mask.rows, mask.cols);
-    const int limit = letters / 3;
-    std::vector<uchar> speck(size_t(components.count), 0);
-    bool anySpeck = false;
-    for (int i = 1; i < components.count; ++i) {
-        const int* row = components.stats.ptr<int>(i);
-        if (row[cv::CC_STAT_WIDTH] < limit && row[cv::CC_STAT_HEIGHT] < limit) {
-            speck[size_t(i)] = 1;
-            anySpeck = true;
+    int count = 0;
+    const std::vector<int> label = componentsOf(r, &count);
+    const cv::Mat stats = componentStats(r, label, count);
+    const int limit = letterHeight(stats, r.rows, r.cols) / 3;
+    std::vector<uchar> speck(size_t(count) + 1, 0);
+    for (int c = 1; c <= count; ++c) {
+        const int* row = stats.ptr<int>(c);
+        speck[size_t(c)] = row[cv::CC_STAT_WIDTH] < limit && row[cv::CC_STAT_HEIGHT] < limit;
+    }
+    RunRows out;
+    out.cols = r.cols;
+    out.rows = r.rows;
+    out.runs.reserve(r.runs.size());
+    out.rowStart.reserve(r.rowStart.size());
+    for (int y = 0; y < r.rows; ++y) {
+        out.rowStart.push_back(out.runs.size());
+        for (size_t i = r.rowStart[size_t(y)]; i < r.rowStart[size_t(y) + 1]; ++i) {
+            if (!speck[size_t(label[i])])
+                out.runs.push_back(r.runs[i]);
         }
     }
-    if (!anySpeck) {
-        if (cleaned.data != mask.data)
-            cleaned = mask;
-        return;
-    }
-    if (cleaned.data != mask.data)
-        cleaned = mask.clone();
-    for (int y = 0; y < mask.rows; ++y) {
-        uchar* out = cleaned.ptr<uchar>(y);
-        for (size_t i = components.rowStart[size_t(y)]; i < components.rowStart[size_t(y) + 1]; ++i) {
-            if (speck[size_t(components.label[i])]) {
-                const MaskComponents::Run run = components.runs[i];
-                std::memset(out + run.begin, 0, size_t(run.end - run.begin));
-            }
-        }
-    }
+    out.rowStart.push_back(out.runs.size());
+    return out;
 }
 
-std::vector<BlobExtent> blobExtents(const std::vector<std::vector<cv::Point>>& contours,
+constexpr int kSmear = 35;
+
+// The runs dilated along the rows by a 1 x kSmear rectangle (centred, the
+// image's outside adding nothing): each run widened by kSmear / 2 on either
+// side, within the image, and runs that then touch merged.
+RunRows smeared(const RunRows& r)
+{
+    constexpr int reach = kSmear / 2;
+    RunRows out;
+    out.cols = r.cols;
+    out.rows = r.rows;
+    out.runs.reserve(r.runs.size());
+    out.rowStart.reserve(r.rowStart.size());
+    for (int y = 0; y < r.rows; ++y) {
+        out.rowStart.push_back(out.runs.size());
+        const size_t first = out.runs.size();
+        for (size_t i = r.rowStart[size_t(y)]; i < r.rowStart[size_t(y) + 1]; ++i) {
+            const Run wide{std::max(0, r.runs[i].begin - reach), std::min(r.cols, r.runs[i].end + reach)};
+            if (out.runs.size() > first && out.runs.back().end >= wide.begin)
+                out.runs.back().end = std::max(out.runs.back().end, wide.end);
+            else
+                out.runs.push_back(wide);
+        }
+    }
+    out.rowStart.push_back(out.runs.size());
+    return out;
+}
+
+// Pixels (x0 .. x1, y) of an outline.
+struct OutlinePiece
+{
+    int y = 0;
+    int x0 = 0;
+    int x1 = 0;
+};
+
+// The outlines OpenCV's findContours (every contour, as a list) traces on
+// the mask of the runs, as the sets of their pixels: the outline between a
+// component (8-connected) and a region of the background around it or in
+// it (4-connected, the image's outside joined to the region around) is
+// every pixel of the component that has a pixel of that region above,
+// below, left or right of it.
+std::vector<std::vector<OutlinePiece>> outlinesOf(const RunRows& ones)
+{
+    int count = 0;
+    const std::vector<int> component = componentsOf(ones, &count);
+
+    // The background's runs, and the ones left and right of each run.
+    constexpr size_t kOutside = std::numeric_limits<size_t>::max();
+    RunRows zeros;
+    zeros.cols = ones.cols;
+    zeros.rows = ones.rows;
+    zeros.rowStart.reserve(ones.rowStart.size());
+    std::vector<size_t> leftZero(ones.runs.size()), rightZero(ones.runs.size());
+    for (int y = 0; y < ones.rows; ++y) {
+        zeros.rowStart.push_back(zeros.runs.size());
+        int x = 0;
+        for (size_t i = ones.rowStart[size_t(y)]; i < ones.rowStart[size_t(y) + 1]; ++i) {
+            const Run run = ones.runs[i];
+            if (run.begin > x) {
+                zeros.runs.push_back({x, run.begin});
+                leftZero[i] = zeros.runs.size() - 1;
+            } else {
+                leftZero[i] = kOutside; // at the left edge
+            }
+            if (i > ones.rowStart[size_t(y)])
+                rightZero[i - 1] = leftZero[i];
+            x = run.end;
+        }
+        const size_t last = ones.rowStart[size_t(y) + 1];
+        if (x < ones.cols)
+            zeros.runs.push_back({x, ones.cols});
+        if (last > ones.rowStart[size_t(y)])
+            rightZero[last - 1] = x < ones.cols ? zeros.runs.size() - 1 : kOutside;
+    }
+    zeros.rowStart.push_back(zeros.runs.size());
+
+    // The background's regions: runs of neighbouring rows join when they
+    // overlap; the outside is one more node, joined to every run on the
+    // image's border.
+    const size_t outside = zeros.runs.size();
+    std::vector<size_t> parent(zeros.runs.size() + 1);
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    for (int y = 0; y < zeros.rows; ++y) {
+        const bool edgeRow = y == 0 || y == zeros.rows - 1;
+        for (size_t i = zeros.rowStart[size_t(y)]; i < zeros.rowStart[size_t(y) + 1]; ++i) {
+            if (edgeRow || zeros.runs[i].begin == 0 || zeros.runs[i].end == zeros.cols)
+                join(parent, i, outside);
+        }
+        if (y == 0)
+            continue;
+        size_t above = zeros.rowStart[size_t(y) - 1];
+        const size_t aboveEnd = zeros.rowStart[size_t(y)];
+        for (size_t i = zeros.rowStart[size_t(y)]; i < zeros.rowStart[size_t(y) + 1]; ++i) {
+            const Run run = zeros.runs[i];
+            while (above < aboveEnd && zeros.runs[above].end <= run.begin)
+                ++above;
+            for (size_t k = above; k < aboveEnd && zeros.runs[k].begin < run.end; ++k)
+                join(parent, i, k);
+        }
+    }
+    const auto region = [&parent, outside](size_t zero) {
+        return findRoot(parent, zero == kOutside ? outside : zero);
+    };
+
+    std::vector<std::vector<OutlinePiece>> outlines;
+    std::unordered_map<uint64_t, size_t> outlineOf;
+    const auto add = [&](size_t zeroRegion, int c, int y, int x0, int x1) {
+        const uint64_t key = (uint64_t(zeroRegion) << 32) | uint64_t(uint32_t(c));
+        const auto [at, added] = outlineOf.emplace(key, outlines.size());
+        if (added)
+            outlines.emplace_back();
+        outlines[at->second].push_back({y, x0, x1});
+    };
+    // The background above (dy -1) or below (dy 1) the run: the parts of
+    // the run under or over each of its runs there.
+    const auto addAcross = [&](size_t i, int y, int dy) {
+        const Run run = ones.runs[i];
+        const int c = component[i];
+        const int other = y + dy;
+        if (other < 0 || other >= ones.rows) {
+            add(region(kOutside), c, y, run.begin, run.end - 1);
+            return;
+        }
+        size_t k = zeros.rowStart[size_t(other)];
+        const size_t end = zeros.rowStart[size_t(other) + 1];
+        while (k < end && zeros.runs[k].end <= run.begin)
+            ++k;
+        for (; k < end && zeros.runs[k].begin < run.end; ++k)
+            add(region(k), c, y, std::max(run.begin, zeros.runs[k].begin),
+                std::min(run.end, zeros.runs[k].end) - 1);
+    };
+    for (int y = 0; y < ones.rows; ++y) {
+        for (size_t i = ones.rowStart[size_t(y)]; i < ones.rowStart[size_t(y) + 1]; ++i) {
+            const Run run = ones.runs[i];
+            add(region(leftZero[i]), component[i], y, run.begin, run.begin);
+            add(region(rightZero[i]), component[i], y, run.end - 1, run.end - 1);
+            addAcross(i, y, -1);
+            addAcross(i, y, 1);
+        }
+    }
+    return outlines;
+}
+
+// The extent of one smeared blob: its width, and its height once the page's
+// slope is taken out (y - x * slope), for every candidate slope.
+struct BlobExtent
+{
+    int width = 0;
+    std::vector<float> heights;
+};
+
+// The extents of the outlines. y - x * slope, computed in float, never
+// rises (or never falls) along x, so the ends of each piece hold its
+// extremes.
+std::vector<BlobExtent> blobExtents(const std::vector<std::vector<OutlinePiece>>& outlines,
                                     const std::vector<float>& slopes)
 {
     std::vector<BlobExtent> blobs;
-    blobs.reserve(contours.size());
+    blobs.reserve(outlines.size());
     std::vector<float> low(slopes.size()), high(slopes.size());
-    for (const auto& contour : contours) {
-        if (contour.empty())
+    for (const auto& outline : outlines) {
+        if (outline.empty())
             continue;
-        int minX = contour[0].x, maxX = minX;
+        int minX = outline[0].x0, maxX = minX;
         std::fill(low.begin(), low.end(), std::numeric_limits<float>::max());
         std::fill(high.begin(), high.end(), std::numeric_limits<float>::lowest());
-        for (const cv::Point& p : contour) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
+        for (const OutlinePiece& piece : outline) {
+            minX = std::min(minX, piece.x0);
+            maxX = std::max(maxX, piece.x1);
             for (size_t k = 0; k < slopes.size(); ++k) {
-                const float y = float(p.y) - float(p.x) * slopes[k];
-                low[k] = std::min(low[k], y);
-                high[k] = std::max(high[k], y);
+                const float a = float(piece.y) - float(piece.x0) * slopes[k];
+                const float b = float(piece.y) - float(piece.x1) * slopes[k];
+                low[k] = std::min(low[k], std::min(a, b));
+                high[k] = std::max(high[k], std::max(a, b));
             }
         }
         BlobExtent blob;
@@ -885,7 +1043,7 @@ std::vector<float> slopesAround(double centreDegrees, double stepDegrees, int st
 }
 
 // The median line height of the smeared outlines (median_textline_height).
-int lineHeightOfOutlines(const std::vector<std::vector<cv::Point>>& contours)
+int lineHeightOfOutlines(const std::vector<std::vector<OutlinePiece>>& contours)
 {
     // The bounding extent of a line on a page laid crooked on the scanner
     // is taller than the line by its width times the slope; a long line at
@@ -913,27 +1071,15 @@ int lineHeightOfOutlines(const std::vector<std::vector<cv::Point>>& contours)
     return fineBest != 0 ? std::min(fineBest, best) : best;
 }
 
-// The outlines of the text lines of a mask already without specks, smeared
-// along the lines into merged (which may be cleaned itself: the smear allows
-// working in place).
-std::vector<std::vector<cv::Point>> smearedOutlines(const cv::Mat& cleaned, cv::Mat& merged)
-{
-    cv::dilate(cleaned, merged, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kSmear, 1)));
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(merged, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
-    return contours;
-}
-
 // median_textline_height of a mask that is not needed afterwards: it is
-// cleaned and smeared in place instead of in copies.
+// released as soon as its runs are taken.
 int consumeTextlineHeight(cv::Mat& mask)
 {
     if (mask.empty())
         return 0;
-    withoutSpecks(mask, mask);
-    const std::vector<std::vector<cv::Point>> contours = smearedOutlines(mask, mask);
+    const RunRows runs = runsOf(mask);
     mask.release();
-    return lineHeightOfOutlines(contours);
+    return lineHeightOfOutlines(outlinesOf(smeared(withoutSpecks(runs))));
 }
 
 // The page's text-line height, measured on its grey image (see
@@ -959,10 +1105,7 @@ int median_textline_height(const cv::Mat& mask)
     // than 15 pixels has no ruling kernel) has no lines to measure.
     if (mask.empty())
         return 0;
-    cv::Mat cleaned;
-    withoutSpecks(mask, cleaned);
-    cv::Mat merged;
-    return lineHeightOfOutlines(smearedOutlines(cleaned, merged));
+    return lineHeightOfOutlines(outlinesOf(smeared(withoutSpecks(runsOf(mask)))));
 }
 
 bool image_file_truncated(const char* path)

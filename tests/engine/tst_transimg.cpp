@@ -101,6 +101,18 @@ private slots:
         for (int x = 20; x < 500; x += 40)
             cv::rectangle(letters, cv::Rect(x, 50, 10, 15), cv::Scalar(255), cv::FILLED);
         QCOMPARE(median_textline_height(letters), 14);
+        // The hole of a blob is an outline of its own, as contour tracing
+        // gives it: a frame 17 rows high around a hole of 7 rows measures
+        // 16 outside and 8 around the hole
+        cv::Mat frame(200, 400, CV_8UC1, cv::Scalar(0));
+        cv::rectangle(frame, cv::Rect(10, 10, 300, 5), cv::Scalar(255), cv::FILLED);
+        cv::rectangle(frame, cv::Rect(10, 22, 300, 5), cv::Scalar(255), cv::FILLED);
+        cv::rectangle(frame, cv::Rect(10, 10, 5, 17), cv::Scalar(255), cv::FILLED);
+        cv::rectangle(frame, cv::Rect(305, 10, 5, 17), cv::Scalar(255), cv::FILLED);
+        QCOMPARE(median_textline_height(frame), 12);
+        // and a blob in the hole has its own outline too: a bar of 3 rows
+        cv::rectangle(frame, cv::Rect(60, 17, 200, 3), cv::Scalar(255), cv::FILLED);
+        QCOMPARE(median_textline_height(frame), 8);
     }
 
     void removeRulingLinesKeepsTextDropsRulings()
