@@ -226,7 +226,8 @@ FilePtr openFile(const char* path)
 // Walks the JPEG file's segments and the entropy-coded data after each
 // start of scan (where a 0xFF byte is followed by 0x00 or a restart marker)
 // up to the end-of-image marker. The thumbnail inside an EXIF segment is
-// skipped with its segment, so its own end marker does not count.
+// skipped with its segment, so its own end marker does not count. The file
+// is this thread's alone, so its bytes are read without locking it for each.
 bool jpegTruncated(std::FILE* file)
 {
     if (std::fseek(file, 2, SEEK_SET) != 0)
@@ -234,11 +235,11 @@ bool jpegTruncated(std::FILE* file)
     int marker = -1;
     for (;;) {
         if (marker < 0) {
-            int c = std::getc(file);
+            int c = getc_unlocked(file);
             while (c != EOF && c != 0xFF)
-                c = std::getc(file); // bytes between segments: not ours to judge
+                c = getc_unlocked(file); // bytes between segments: not ours to judge
             while (c == 0xFF)
-                c = std::getc(file);
+                c = getc_unlocked(file);
             if (c == EOF)
                 return true;
             marker = c;
@@ -249,8 +250,8 @@ bool jpegTruncated(std::FILE* file)
             return false;
         if (current == 0xD8 || current == 0x01 || (current >= 0xD0 && current <= 0xD7))
             continue;
-        const int high = std::getc(file);
-        const int low = std::getc(file);
+        const int high = getc_unlocked(file);
+        const int low = getc_unlocked(file);
         if (high == EOF || low == EOF)
             return true;
         const long length = (long(high) << 8) | long(low);
@@ -263,17 +264,17 @@ bool jpegTruncated(std::FILE* file)
             continue;
         }
         for (long i = 2; i < length; ++i) {
-            if (std::getc(file) == EOF)
+            if (getc_unlocked(file) == EOF)
                 return true;
         }
         for (;;) {
-            int c = std::getc(file);
+            int c = getc_unlocked(file);
             if (c == EOF)
                 return true;
             if (c != 0xFF)
                 continue;
             do
-                c = std::getc(file);
+                c = getc_unlocked(file);
             while (c == 0xFF);
             if (c == EOF)
                 return true;
