@@ -96,8 +96,8 @@ void clearHorizontalRulings(const cv::Mat& bw, cv::Mat& target, int length)
 }
 
 // Clears in target what an opening of bw with a length x 1 line keeps (the
-// vertical table rulings). The columns are
-// followed row by row, so the mask is read in memory order.
+// vertical table rulings). The columns are followed row by row, so that the
+// mask is read in memory order.
 void clearVerticalRulings(const cv::Mat& bw, cv::Mat& target, int length)
 {
     const int n = bw.rows;
