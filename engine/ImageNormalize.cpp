@@ -691,20 +691,22 @@ RunRows runsOf(const cv::Mat& mask)
     return r;
 }
 
-size_t findRoot(std::vector<size_t>& parent, size_t i)
+// Union-find over runs; 32-bit indices keep it at half the memory (a page
+// has far fewer than 2^32 runs).
+uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t i)
 {
-    size_t root = i;
+    uint32_t root = i;
     while (parent[root] != root)
         root = parent[root];
     while (parent[i] != root) {
-        const size_t next = parent[i];
+        const uint32_t next = parent[i];
         parent[i] = root;
         i = next;
     }
     return root;
 }
 
-void join(std::vector<size_t>& parent, size_t a, size_t b)
+void join(std::vector<uint32_t>& parent, uint32_t a, uint32_t b)
 {
     a = findRoot(parent, a);
     b = findRoot(parent, b);
@@ -718,9 +720,11 @@ std::vector<int> componentsOf(const RunRows& r, int* count)
 {
     // Runs of neighbouring rows touch, diagonals included, when they overlap
     // once each is widened by a pixel on either side.
-    std::vector<size_t> parent(r.runs.size());
+    if (r.runs.size() >= size_t(std::numeric_limits<uint32_t>::max()))
+        throw std::runtime_error("too many runs of ink.");
+    std::vector<uint32_t> parent(r.runs.size());
     for (size_t i = 0; i < parent.size(); ++i)
-        parent[i] = i;
+        parent[i] = uint32_t(i);
     for (int y = 1; y < r.rows; ++y) {
         size_t above = r.rowStart[size_t(y) - 1];
         const size_t aboveEnd = r.rowStart[size_t(y)];
@@ -729,14 +733,14 @@ std::vector<int> componentsOf(const RunRows& r, int* count)
             while (above < aboveEnd && r.runs[above].end < run.begin)
                 ++above;
             for (size_t k = above; k < aboveEnd && r.runs[k].begin <= run.end; ++k)
-                join(parent, i, k);
+                join(parent, uint32_t(i), uint32_t(k));
         }
     }
     // A root is the first run of its component.
     std::vector<int> label(r.runs.size(), 0);
     int n = 0;
     for (size_t i = 0; i < r.runs.size(); ++i) {
-        const size_t root = findRoot(parent, i);
+        const uint32_t root = findRoot(parent, uint32_t(i));
         label[i] = root == i ? ++n : label[root];
     }
     *count = n;
@@ -748,33 +752,32 @@ std::vector<int> componentsOf(const RunRows& r, int* count)
 // row per component (left, top, width, height, area).
 cv::Mat componentStats(const RunRows& r, const std::vector<int>& label, int count)
 {
-    cv::Mat stats(count + 1, cv::CC_STAT_MAX, CV_32S, cv::Scalar(0));
-    std::vector<int> right(size_t(count) + 1, 0), bottom(size_t(count) + 1, 0);
-    std::vector<int64_t> area(size_t(count) + 1, 0);
-    std::vector<uchar> seen(size_t(count) + 1, 0);
+    // The right and bottom edges are kept in the width and height columns
+    // until the end; the top is set by a component's first run, which is
+    // also its leftmost so far.
+    cv::Mat stats(count + 1, cv::CC_STAT_MAX, CV_32S, cv::Scalar(-1));
     for (int y = 0; y < r.rows; ++y) {
         for (size_t i = r.rowStart[size_t(y)]; i < r.rowStart[size_t(y) + 1]; ++i) {
-            const int c = label[i];
             const Run run = r.runs[i];
-            int* row = stats.ptr<int>(c);
-            if (!seen[size_t(c)]) {
-                seen[size_t(c)] = 1;
+            int* row = stats.ptr<int>(label[i]);
+            if (row[cv::CC_STAT_TOP] < 0) {
                 row[cv::CC_STAT_LEFT] = run.begin;
                 row[cv::CC_STAT_TOP] = y;
-                right[size_t(c)] = run.end - 1;
+                row[cv::CC_STAT_WIDTH] = run.end - 1;
+                row[cv::CC_STAT_AREA] = 0;
             }
             row[cv::CC_STAT_LEFT] = std::min(row[cv::CC_STAT_LEFT], run.begin);
-            right[size_t(c)] = std::max(right[size_t(c)], run.end - 1);
-            bottom[size_t(c)] = y;
-            area[size_t(c)] += run.end - run.begin;
+            row[cv::CC_STAT_WIDTH] = std::max(row[cv::CC_STAT_WIDTH], run.end - 1);
+            row[cv::CC_STAT_HEIGHT] = y;
+            row[cv::CC_STAT_AREA] += run.end - run.begin;
         }
     }
     for (int c = 1; c <= count; ++c) {
         int* row = stats.ptr<int>(c);
-        row[cv::CC_STAT_WIDTH] = right[size_t(c)] - row[cv::CC_STAT_LEFT] + 1;
-        row[cv::CC_STAT_HEIGHT] = bottom[size_t(c)] - row[cv::CC_STAT_TOP] + 1;
-        row[cv::CC_STAT_AREA] = int(std::min<int64_t>(area[size_t(c)], std::numeric_limits<int>::max()));
+        row[cv::CC_STAT_WIDTH] = row[cv::CC_STAT_WIDTH] - row[cv::CC_STAT_LEFT] + 1;
+        row[cv::CC_STAT_HEIGHT] = row[cv::CC_STAT_HEIGHT] - row[cv::CC_STAT_TOP] + 1;
     }
+    stats.row(0).setTo(cv::Scalar(0));
     return stats;
 }
 
@@ -782,7 +785,7 @@ cv::Mat componentStats(const RunRows& r, const std::vector<int>& label, int coun
 // height in both directions. Noise specks that the line smear chains
 // together otherwise pass for long lines one to three pixels high and
 // outnumber the real ones.
-RunRows withoutSpecks(const RunRows& r)
+RunRows withoutSpecks(RunRows r)
 {
     int count = 0;
     const std::vector<int> label = componentsOf(r, &count);
@@ -793,20 +796,20 @@ RunRows withoutSpecks(const RunRows& r)
         const int* row = stats.ptr<int>(c);
         speck[size_t(c)] = row[cv::CC_STAT_WIDTH] < limit && row[cv::CC_STAT_HEIGHT] < limit;
     }
-    RunRows out;
-    out.cols = r.cols;
-    out.rows = r.rows;
-    out.runs.reserve(r.runs.size());
-    out.rowStart.reserve(r.rowStart.size());
+    // The runs kept move down in place.
+    size_t kept = 0;
     for (int y = 0; y < r.rows; ++y) {
-        out.rowStart.push_back(out.runs.size());
-        for (size_t i = r.rowStart[size_t(y)]; i < r.rowStart[size_t(y) + 1]; ++i) {
+        const size_t first = r.rowStart[size_t(y)];
+        const size_t end = r.rowStart[size_t(y) + 1];
+        r.rowStart[size_t(y)] = kept;
+        for (size_t i = first; i < end; ++i) {
             if (!speck[size_t(label[i])])
-                out.runs.push_back(r.runs[i]);
+                r.runs[kept++] = r.runs[i];
         }
     }
-    out.rowStart.push_back(out.runs.size());
-    return out;
+    r.rowStart[size_t(r.rows)] = kept;
+    r.runs.resize(kept);
+    return r;
 }
 
 constexpr int kSmear = 35;
@@ -889,15 +892,17 @@ std::vector<std::vector<OutlinePiece>> outlinesOf(const RunRows& ones)
     // The background's regions: runs of neighbouring rows join when they
     // overlap; the outside is one more node, joined to every run on the
     // image's border.
-    const size_t outside = zeros.runs.size();
-    std::vector<size_t> parent(zeros.runs.size() + 1);
+    if (zeros.runs.size() >= size_t(std::numeric_limits<uint32_t>::max()))
+        throw std::runtime_error("too many runs of paper.");
+    const uint32_t outside = uint32_t(zeros.runs.size());
+    std::vector<uint32_t> parent(zeros.runs.size() + 1);
     for (size_t i = 0; i < parent.size(); ++i)
-        parent[i] = i;
+        parent[i] = uint32_t(i);
     for (int y = 0; y < zeros.rows; ++y) {
         const bool edgeRow = y == 0 || y == zeros.rows - 1;
         for (size_t i = zeros.rowStart[size_t(y)]; i < zeros.rowStart[size_t(y) + 1]; ++i) {
             if (edgeRow || zeros.runs[i].begin == 0 || zeros.runs[i].end == zeros.cols)
-                join(parent, i, outside);
+                join(parent, uint32_t(i), outside);
         }
         if (y == 0)
             continue;
@@ -908,16 +913,16 @@ std::vector<std::vector<OutlinePiece>> outlinesOf(const RunRows& ones)
             while (above < aboveEnd && zeros.runs[above].end <= run.begin)
                 ++above;
             for (size_t k = above; k < aboveEnd && zeros.runs[k].begin < run.end; ++k)
-                join(parent, i, k);
+                join(parent, uint32_t(i), uint32_t(k));
         }
     }
     const auto region = [&parent, outside](size_t zero) {
-        return findRoot(parent, zero == kOutside ? outside : zero);
+        return findRoot(parent, zero == kOutside ? outside : uint32_t(zero));
     };
 
     std::vector<std::vector<OutlinePiece>> outlines;
     std::unordered_map<uint64_t, size_t> outlineOf;
-    const auto add = [&](size_t zeroRegion, int c, int y, int x0, int x1) {
+    const auto add = [&](uint32_t zeroRegion, int c, int y, int x0, int x1) {
         const uint64_t key = (uint64_t(zeroRegion) << 32) | uint64_t(uint32_t(c));
         const auto [at, added] = outlineOf.emplace(key, outlines.size());
         if (added)
@@ -1078,9 +1083,10 @@ int consumeTextlineHeight(cv::Mat& mask)
 {
     if (mask.empty())
         return 0;
-    const RunRows runs = runsOf(mask);
+    RunRows runs = runsOf(mask);
     mask.release();
-    return lineHeightOfOutlines(outlinesOf(smeared(withoutSpecks(runs))));
+    const RunRows lines = smeared(withoutSpecks(std::move(runs)));
+    return lineHeightOfOutlines(outlinesOf(lines));
 }
 
 // The page's text-line height, measured on its grey image (see
@@ -1106,7 +1112,8 @@ int median_textline_height(const cv::Mat& mask)
     // than 15 pixels has no ruling kernel) has no lines to measure.
     if (mask.empty())
         return 0;
-    return lineHeightOfOutlines(outlinesOf(smeared(withoutSpecks(runsOf(mask)))));
+    const RunRows lines = smeared(withoutSpecks(runsOf(mask)));
+    return lineHeightOfOutlines(outlinesOf(lines));
 }
 
 bool image_file_truncated(const char* path)
