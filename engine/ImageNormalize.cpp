@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include <stdexcept>
@@ -31,64 +32,118 @@ constexpr float kMinLineHeight = 20.0f;
 constexpr int kMinLongSide = 1024;
 constexpr int kMaxLongSide = 6144;
 
-void morphOpen(cv::Mat& image, const cv::Mat& kernel)
+// Calls visit(begin, end) for every run of non-zero bytes in row[0, n), left
+// to right, end exclusive. Eight zero bytes at a time are skipped: text masks
+// are mostly empty.
+template <typename Visit>
+void forEachRun(const uchar* row, int n, Visit&& visit)
 {
-    const cv::Point anchor(-1, -1);
-    const cv::Scalar border = cv::morphologyDefaultBorderValue();
-    cv::erode(image, image, kernel, anchor, 1, cv::BORDER_CONSTANT, border);
-    cv::dilate(image, image, kernel, anchor, 1, cv::BORDER_CONSTANT, border);
-}
-
-// morphOpen of a 0/255 mask with a 1 x length rectangle, row by row in time
-// independent of the length, giving exactly what erode and dilate give with
-// the default anchor (length / 2) and border (outside the image counts as
-// set for the erosion, as clear for the dilation): a pixel stays set when a
-// window of the kernel that holds it, cut to the image, is all set.
-void openRows(cv::Mat& mask, int length)
-{
-    const int n = mask.cols;
-    const int a = length / 2;
-    std::vector<int> nextClear(static_cast<size_t>(n) + 1);
-    std::vector<int> nextEroded(static_cast<size_t>(n) + 1);
-    std::vector<uchar> eroded(static_cast<size_t>(n));
-    for (int y = 0; y < mask.rows; ++y) {
-        uchar* row = mask.ptr<uchar>(y);
-        nextClear[size_t(n)] = n;
-        for (int x = n - 1; x >= 0; --x)
-            nextClear[size_t(x)] = row[x] ? nextClear[size_t(x) + 1] : x;
-        nextEroded[size_t(n)] = n;
-        for (int x = n - 1; x >= 0; --x) {
-            const int lo = std::max(0, x - a);
-            const int hi = std::min(n - 1, x - a + length - 1);
-            eroded[size_t(x)] = nextClear[size_t(lo)] > hi;
-            nextEroded[size_t(x)] = eroded[size_t(x)] ? x : nextEroded[size_t(x) + 1];
+    int x = 0;
+    while (x < n) {
+        while (x + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, row + x, sizeof word);
+            if (word != 0)
+                break;
+            x += 8;
         }
-        for (int x = 0; x < n; ++x) {
-            const int lo = std::max(0, x - a);
-            const int hi = std::min(n - 1, x - a + length - 1);
-            row[x] = nextEroded[size_t(lo)] <= hi ? 255 : 0;
-        }
+        while (x < n && row[x] == 0)
+            ++x;
+        if (x >= n)
+            break;
+        const int begin = x;
+        while (x < n && row[x] != 0)
+            ++x;
+        visit(begin, x);
     }
 }
 
-// morphOpen with a horizontal (along rows) or vertical line of the given
-// length. The erosion and dilation of OpenCV take time with the length
-// (a fifteenth of the page width, over a hundred pixels on a scan).
-void openWithLine(cv::Mat& mask, int length, bool horizontal)
+// What an opening (erosion, then dilation) with a line of the given length
+// at OpenCV's default anchor (length / 2) and border (outside the image
+// counts as set for the erosion, as clear for the dilation) keeps of the run
+// [first, last] of set pixels in a line of n pixels: false when nothing,
+// else the span [*from, *to]. The erosion keeps the anchor pixel of every
+// kernel window, cut to the image, that lies within the run; the windows of
+// anchors in the image start at s = -anchor .. n - 1 - anchor. The dilation
+// spreads each kept pixel over [s + shift, s + shift + length - 1], where the
+// shift is 1 for an even length (the anchor is not the kernel's centre
+// then): such a span reaches one pixel past the run's end.
+bool openedSpan(int first, int last, int n, int length, int* from, int* to)
 {
-    if (length < 1 || mask.type() != CV_8UC1) {
-        morphOpen(mask, cv::getStructuringElement(cv::MORPH_RECT,
-                                                  horizontal ? cv::Size(length, 1) : cv::Size(1, length)));
-        return;
+    const int anchor = length / 2;
+    const int shift = 2 * anchor - length + 1;
+    const int lowest = std::max(-anchor, first == 0 ? -anchor : first);
+    const int highest = std::min(n - 1 - anchor, last == n - 1 ? n - 1 - anchor : last - length + 1);
+    if (lowest > highest)
+        return false;
+    *from = std::max(0, lowest + shift);
+    *to = std::min(n - 1, highest + shift + length - 1);
+    return true;
+}
+
+// Clears in target what an opening of bw with a 1 x length line keeps (the
+// horizontal table rulings).
+void clearHorizontalRulings(const cv::Mat& bw, cv::Mat& target, int length)
+{
+    const int n = bw.cols;
+    for (int y = 0; y < bw.rows; ++y) {
+        uchar* out = target.ptr<uchar>(y);
+        forEachRun(bw.ptr<uchar>(y), n, [&](int begin, int end) {
+            int from = 0, to = 0;
+            if (openedSpan(begin, end - 1, n, length, &from, &to))
+                std::memset(out + from, 0, size_t(to - from + 1));
+        });
     }
-    if (horizontal) {
-        openRows(mask, length);
-        return;
+}
+
+// Clears in target what an opening of bw with a length x 1 line keeps (the
+// vertical table rulings). The columns are followed row by row, so that the
+// mask is read in memory order.
+void clearVerticalRulings(const cv::Mat& bw, cv::Mat& target, int length)
+{
+    const int n = bw.rows;
+    const int cols = bw.cols;
+    // The row each column's current run began at, and whether one is open.
+    std::vector<int> runStart(size_t(cols), 0);
+    std::vector<uchar> open(size_t(cols) + 8, 0);
+    const auto close = [&](int x, int end) {
+        open[size_t(x)] = 0;
+        int from = 0, to = 0;
+        if (!openedSpan(runStart[size_t(x)], end - 1, n, length, &from, &to))
+            return;
+        for (int y = from; y <= to; ++y)
+            target.ptr<uchar>(y)[x] = 0;
+    };
+    for (int y = 0; y < n; ++y) {
+        const uchar* row = bw.ptr<uchar>(y);
+        int x = 0;
+        while (x < cols) {
+            if (x + 8 <= cols) {
+                uint64_t pixels, opened;
+                std::memcpy(&pixels, row + x, sizeof pixels);
+                std::memcpy(&opened, open.data() + x, sizeof opened);
+                if ((pixels | opened) == 0) {
+                    x += 8;
+                    continue;
+                }
+            }
+            const int stop = std::min(cols, x + 8);
+            for (; x < stop; ++x) {
+                if (row[x] != 0) {
+                    if (!open[size_t(x)]) {
+                        open[size_t(x)] = 1;
+                        runStart[size_t(x)] = y;
+                    }
+                } else if (open[size_t(x)]) {
+                    close(x, y);
+                }
+            }
+        }
     }
-    cv::Mat turned;
-    cv::transpose(mask, turned);
-    openRows(turned, length);
-    cv::transpose(turned, mask);
+    for (int x = 0; x < cols; ++x) {
+        if (open[size_t(x)])
+            close(x, n);
+    }
 }
 
 // Scales image in place so that its text lines are about 30 pixels high when
@@ -172,7 +227,8 @@ FilePtr openFile(const char* path)
 // Walks the JPEG file's segments and the entropy-coded data after each
 // start of scan (where a 0xFF byte is followed by 0x00 or a restart marker)
 // up to the end-of-image marker. The thumbnail inside an EXIF segment is
-// skipped with its segment, so its own end marker does not count.
+// skipped with its segment, so its own end marker does not count. The file
+// is this thread's alone, so its bytes are read without locking it for each.
 bool jpegTruncated(std::FILE* file)
 {
     if (std::fseek(file, 2, SEEK_SET) != 0)
@@ -180,11 +236,11 @@ bool jpegTruncated(std::FILE* file)
     int marker = -1;
     for (;;) {
         if (marker < 0) {
-            int c = std::getc(file);
+            int c = getc_unlocked(file);
             while (c != EOF && c != 0xFF)
-                c = std::getc(file); // bytes between segments: not ours to judge
+                c = getc_unlocked(file); // bytes between segments: not ours to judge
             while (c == 0xFF)
-                c = std::getc(file);
+                c = getc_unlocked(file);
             if (c == EOF)
                 return true;
             marker = c;
@@ -195,8 +251,8 @@ bool jpegTruncated(std::FILE* file)
             return false;
         if (current == 0xD8 || current == 0x01 || (current >= 0xD0 && current <= 0xD7))
             continue;
-        const int high = std::getc(file);
-        const int low = std::getc(file);
+        const int high = getc_unlocked(file);
+        const int low = getc_unlocked(file);
         if (high == EOF || low == EOF)
             return true;
         const long length = (long(high) << 8) | long(low);
@@ -209,17 +265,17 @@ bool jpegTruncated(std::FILE* file)
             continue;
         }
         for (long i = 2; i < length; ++i) {
-            if (std::getc(file) == EOF)
+            if (getc_unlocked(file) == EOF)
                 return true;
         }
         for (;;) {
-            int c = std::getc(file);
+            int c = getc_unlocked(file);
             if (c == EOF)
                 return true;
             if (c != 0xFF)
                 continue;
             do
-                c = std::getc(file);
+                c = getc_unlocked(file);
             while (c == 0xFF);
             if (c == EOF)
                 return true;
@@ -365,18 +421,145 @@ cv::Mat readPage(const char* path, int reduceBy = 1)
     return page;
 }
 
-// Whether the engine's own decoder reads the PNG file as the working image
-// holds it: 8-bit grey or colour without alpha (nothing put on white, no
-// depth reduced). Only the header is read.
-bool storedAsDecoded(const char* path)
+// What a PNG file's header and the chunks before its image data say, as
+// far as the engine's decoder (Leptonica's pixRead) goes by them.
+struct PngLayout
 {
+    bool read = false;
+    int depth = 0;
+    int colourType = 0;
+    bool transparency = false; // a tRNS chunk
+    // Pixels per metre from a pHYs chunk in metres, else 0.
+    uint32_t xPerMetre = 0;
+    uint32_t yPerMetre = 0;
+};
+
+uint32_t bigEndian32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+PngLayout pngLayout(const char* path)
+{
+    PngLayout png;
     FilePtr file = openFile(path);
-    unsigned char header[26] = {};
-    if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header)
-        return false;
-    const int depth = header[24];
-    const int colourType = header[25];
-    return depth == 8 && (colourType == 0 || colourType == 2);
+    unsigned char header[33] = {};
+    if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header
+        || std::memcmp(header + 12, "IHDR", 4) != 0)
+        return png;
+    png.depth = header[24];
+    png.colourType = header[25];
+    png.read = true;
+    for (;;) {
+        unsigned char head[8];
+        if (std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+            break;
+        const uint32_t length = bigEndian32(head);
+        if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0 || length > 0x7FFFFFFFu)
+            break;
+        if (std::memcmp(head + 4, "tRNS", 4) == 0)
+            png.transparency = true;
+        if (std::memcmp(head + 4, "pHYs", 4) == 0 && length == 9) {
+            unsigned char phys[9];
+            if (std::fread(phys, 1, sizeof phys, file.get()) != sizeof phys)
+                break;
+            if (phys[8] == 1) { // the unit is the metre
+                png.xPerMetre = bigEndian32(phys);
+                png.yPerMetre = bigEndian32(phys + 4);
+            }
+            if (std::fseek(file.get(), 4, SEEK_CUR) != 0)
+                break;
+            continue;
+        }
+        if (std::fseek(file.get(), long(length) + 4, SEEK_CUR) != 0)
+            break;
+    }
+    return png;
+}
+
+// Whether the engine's own decoder reads the PNG file as the working image
+// holds it: 8-bit grey or colour without alpha or transparency (nothing put
+// on white, no depth reduced). Only the chunks before the image data are read.
+bool storedAsDecoded(const PngLayout& png)
+{
+    return png.read && png.depth == 8 && (png.colourType == 0 || png.colourType == 2) && !png.transparency;
+}
+
+// Leptonica's resolution in pixels per inch for pixels per metre, as its
+// PNG decoder converts it.
+int pixelsPerInch(uint32_t perMetre)
+{
+    return int(double(float(perMetre)) / 39.37 + 0.5);
+}
+
+// The low byte (alpha) of the 32-bit pixels Leptonica's PNG decoder makes
+// of a colour PNG file without alpha: it differs between versions, and
+// between reading a file and reading memory, so it is asked once of a
+// one-pixel file read as a stream, as pixRead reads files.
+l_uint32 alphaOfDecodedColour()
+{
+    static const l_uint32 alpha = [] {
+        std::vector<uchar> file;
+        if (!cv::imencode(".png", cv::Mat(1, 1, CV_8UC3, cv::Scalar(10, 20, 30)), file))
+            return l_uint32(0xFF);
+        const FilePtr stream(fmemopen(file.data(), file.size(), "rb"), &std::fclose);
+        if (!stream)
+            return l_uint32(0xFF);
+        PixPtr pix(pixReadStream(stream.get(), 0));
+        if (!pix || pixGetDepth(pix.get()) != 32)
+            return l_uint32(0xFF);
+        return pixGetData(pix.get())[0] & 0xFFu;
+    }();
+    return alpha;
+}
+
+// The page of a PNG file that storedAsDecoded accepts, as the engine's image
+// that pixRead makes of the file: 8 bits per pixel for grey, 32 for colour
+// (red, green and blue from the high byte down, then alpha as the decoder
+// sets it), three samples per pixel, the file's resolution. page holds the file's pixels as
+// decoded (grey, colour, or a colour file without colour as its one channel).
+PixPtr pixAsRead(const cv::Mat& page, const PngLayout& png)
+{
+    const bool colour = png.colourType == 2;
+    if (page.depth() != CV_8U || (page.channels() != 1 && page.channels() != 3) || (!colour && page.channels() != 1))
+        return PixPtr();
+    PixPtr pix(pixCreate(page.cols, page.rows, colour ? 32 : 8));
+    if (!pix)
+        return pix;
+    pixSetSpp(pix.get(), colour ? 3 : 1);
+    pixSetInputFormat(pix.get(), IFF_PNG);
+    pixSetXRes(pix.get(), pixelsPerInch(png.xPerMetre));
+    pixSetYRes(pix.get(), pixelsPerInch(png.yPerMetre));
+    const int wpl = pixGetWpl(pix.get());
+    l_uint32* data = pixGetData(pix.get());
+    const int width = page.cols;
+    const l_uint32 alpha = colour ? alphaOfDecodedColour() : 0;
+    for (int y = 0; y < page.rows; ++y) {
+        const uchar* in = page.ptr<uchar>(y);
+        l_uint32* line = data + size_t(y) * size_t(wpl);
+        if (!colour) {
+            // Four pixels a word, the first in the high byte.
+            int x = 0;
+            for (; x + 4 <= width; x += 4)
+                line[x / 4] = (l_uint32(in[x]) << 24) | (l_uint32(in[x + 1]) << 16) | (l_uint32(in[x + 2]) << 8)
+                              | l_uint32(in[x + 3]);
+            if (x < width) {
+                l_uint32 word = 0;
+                for (int k = 0; x + k < width; ++k)
+                    word |= l_uint32(in[x + k]) << (24 - 8 * k);
+                line[x / 4] = word;
+            }
+        } else if (page.channels() == 1) {
+            for (int x = 0; x < width; ++x) {
+                const l_uint32 v = in[x];
+                line[x] = (v << 24) | (v << 16) | (v << 8) | alpha;
+            }
+        } else {
+            for (int x = 0; x < width; ++x, in += 3)
+                line[x] = (l_uint32(in[2]) << 24) | (l_uint32(in[1]) << 16) | (l_uint32(in[0]) << 8) | alpha;
+        }
+    }
+    return pix;
 }
 
 // A colour page whose three channels are equal everywhere (a grey JPEG,
@@ -408,25 +591,25 @@ cv::Mat greyPage(const cv::Mat& page)
     return grey;
 }
 
-// Text mask of a grey page, as remove_ruling_lines makes it. Every mask is
-// released as soon as it is used, and the rulings are opened in place, so
-// that at most three full-size masks besides the page exist at a time.
+// Text mask of a grey page, as remove_ruling_lines makes it: the Otsu mask
+// of the ink without the rulings, which are the runs of the adaptive mask
+// that an opening with a line a fifteenth of the page width long keeps,
+// horizontally or vertically. The runs are cleared straight from the Otsu
+// mask (exactly what subtracting the two opened masks gives), in time
+// independent of the kernel length and without further full-size masks.
 bool textMaskOfGrey(const cv::Mat& grey, cv::Mat& textMask)
 {
     try {
+        const int length = grey.cols / 15;
+        if (length < 1)
+            return false; // no ruling kernel fits
         cv::Mat bw;
         cv::adaptiveThreshold(~grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 15, -2);
-
-        // Both kernels are as long as a fifteenth of the image width.
-        const int length = bw.cols / 15;
-        cv::Mat horizontal = bw.clone();
-        openWithLine(horizontal, length, true);
-        openWithLine(bw, length, false); // the vertical rulings
-        cv::add(bw, horizontal, bw); // saturating: all rulings
-        horizontal.release();
-
-        cv::threshold(grey, textMask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-        cv::subtract(textMask, bw, textMask); // saturating
+        cv::Mat mask;
+        cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+        clearHorizontalRulings(bw, mask, length);
+        clearVerticalRulings(bw, mask, length);
+        textMask = mask;
         return true;
     } catch (...) {
         return false;
@@ -447,16 +630,6 @@ bool remove_ruling_lines(const cv::Mat& image, cv::Mat& textMask)
 }
 
 namespace {
-
-constexpr int kSmear = 35;
-
-// The extent of one smeared blob: its width, and its height once the page's
-// slope is taken out (y - x * slope), for every candidate slope.
-struct BlobExtent
-{
-    int width = 0;
-    std::vector<float> heights;
-};
 
 // Height of the letters: the median height of the mask's components, each
 // weighted by its ink, so that thousands of tiny specks do not outvote the
@@ -487,59 +660,337 @@ int letterHeight(const cv::Mat& stats, int rows, int cols)
     return heightAndInk.back().first;
 }
 
-// The mask without specks: components smaller than a third of the letter
-// height in both directions. Noise specks that the line smear chains
-// together otherwise pass for long lines one to three pixels high and
-// outnumber the real ones. cleaned may be mask itself: every pixel is
-// written from the component labels alone.
-void withoutSpecks(const cv::Mat& mask, cv::Mat& cleaned)
+// The runs of set pixels of a mask, row by row (a text mask is mostly
+// empty, so there are far fewer runs than pixels). The line measure works
+// on them alone: components, specks, the smear and the outlines.
+struct Run
 {
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-    const int letters = letterHeight(stats, mask.rows, mask.cols);
-    const int limit = letters / 3;
-    std::vector<uchar> keep(size_t(count), 1);
-    keep[0] = 0;
-    bool anySpeck = false;
-    for (int i = 1; i < count; ++i) {
-        if (stats.at<int>(i, cv::CC_STAT_WIDTH) < limit && stats.at<int>(i, cv::CC_STAT_HEIGHT) < limit) {
-            keep[size_t(i)] = 0;
-            anySpeck = true;
-        }
-    }
-    if (!anySpeck) {
-        if (cleaned.data != mask.data)
-            cleaned = mask;
-        return;
-    }
-    cleaned.create(mask.size(), CV_8UC1);
+    int begin = 0; // first column
+    int end = 0; // one past the last column
+};
+
+struct RunRows
+{
+    int cols = 0;
+    int rows = 0;
+    std::vector<Run> runs;
+    // runs[rowStart[y], rowStart[y + 1]) lie in row y, left to right.
+    std::vector<size_t> rowStart;
+};
+
+RunRows runsOf(const cv::Mat& mask)
+{
+    RunRows r;
+    r.cols = mask.cols;
+    r.rows = mask.rows;
+    r.rowStart.reserve(size_t(mask.rows) + 1);
     for (int y = 0; y < mask.rows; ++y) {
-        const int* label = labels.ptr<int>(y);
-        uchar* out = cleaned.ptr<uchar>(y);
-        for (int x = 0; x < mask.cols; ++x)
-            out[x] = keep[size_t(label[x])] ? 255 : 0;
+        r.rowStart.push_back(r.runs.size());
+        forEachRun(mask.ptr<uchar>(y), mask.cols, [&r](int begin, int end) { r.runs.push_back({begin, end}); });
     }
+    r.rowStart.push_back(r.runs.size());
+    return r;
 }
 
-std::vector<BlobExtent> blobExtents(const std::vector<std::vector<cv::Point>>& contours,
+// Union-find over runs; 32-bit indices keep it at half the memory (a page
+// has far fewer than 2^32 runs).
+uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t i)
+{
+    uint32_t root = i;
+    while (parent[root] != root)
+        root = parent[root];
+    while (parent[i] != root) {
+        const uint32_t next = parent[i];
+        parent[i] = root;
+        i = next;
+    }
+    return root;
+}
+
+void join(std::vector<uint32_t>& parent, uint32_t a, uint32_t b)
+{
+    a = findRoot(parent, a);
+    b = findRoot(parent, b);
+    if (a != b)
+        parent[std::max(a, b)] = std::min(a, b);
+}
+
+// The 8-connected component of every run, numbered from 1 in the order of
+// their first run; *count receives how many there are.
+std::vector<int> componentsOf(const RunRows& r, int* count)
+{
+    // Runs of neighbouring rows touch, diagonals included, when they overlap
+    // once each is widened by a pixel on either side.
+    if (r.runs.size() >= size_t(std::numeric_limits<uint32_t>::max()))
+        throw std::runtime_error("too many runs of ink.");
+    std::vector<uint32_t> parent(r.runs.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = uint32_t(i);
+    for (int y = 1; y < r.rows; ++y) {
+        size_t above = r.rowStart[size_t(y) - 1];
+        const size_t aboveEnd = r.rowStart[size_t(y)];
+        for (size_t i = r.rowStart[size_t(y)]; i < r.rowStart[size_t(y) + 1]; ++i) {
+            const Run run = r.runs[i];
+            while (above < aboveEnd && r.runs[above].end < run.begin)
+                ++above;
+            for (size_t k = above; k < aboveEnd && r.runs[k].begin <= run.end; ++k)
+                join(parent, uint32_t(i), uint32_t(k));
+        }
+    }
+    // A root is the first run of its component.
+    std::vector<int> label(r.runs.size(), 0);
+    int n = 0;
+    for (size_t i = 0; i < r.runs.size(); ++i) {
+        const uint32_t root = findRoot(parent, uint32_t(i));
+        label[i] = root == i ? ++n : label[root];
+    }
+    *count = n;
+    return label;
+}
+
+// The components' statistics laid out as OpenCV's
+// connectedComponentsWithStats gives them: row 0 the background, then one
+// row per component (left, top, width, height, area).
+cv::Mat componentStats(const RunRows& r, const std::vector<int>& label, int count)
+{
+    // The right and bottom edges are kept in the width and height columns
+    // until the end; the top is set by a component's first run, which is
+    // also its leftmost so far.
+    cv::Mat stats(count + 1, cv::CC_STAT_MAX, CV_32S, cv::Scalar(-1));
+    for (int y = 0; y < r.rows; ++y) {
+        for (size_t i = r.rowStart[size_t(y)]; i < r.rowStart[size_t(y) + 1]; ++i) {
+            const Run run = r.runs[i];
+            int* row = stats.ptr<int>(label[i]);
+            if (row[cv::CC_STAT_TOP] < 0) {
+                row[cv::CC_STAT_LEFT] = run.begin;
+                row[cv::CC_STAT_TOP] = y;
+                row[cv::CC_STAT_WIDTH] = run.end - 1;
+                row[cv::CC_STAT_AREA] = 0;
+            }
+            row[cv::CC_STAT_LEFT] = std::min(row[cv::CC_STAT_LEFT], run.begin);
+            row[cv::CC_STAT_WIDTH] = std::max(row[cv::CC_STAT_WIDTH], run.end - 1);
+            row[cv::CC_STAT_HEIGHT] = y;
+            row[cv::CC_STAT_AREA] += run.end - run.begin;
+        }
+    }
+    for (int c = 1; c <= count; ++c) {
+        int* row = stats.ptr<int>(c);
+        row[cv::CC_STAT_WIDTH] = row[cv::CC_STAT_WIDTH] - row[cv::CC_STAT_LEFT] + 1;
+        row[cv::CC_STAT_HEIGHT] = row[cv::CC_STAT_HEIGHT] - row[cv::CC_STAT_TOP] + 1;
+    }
+    stats.row(0).setTo(cv::Scalar(0));
+    return stats;
+}
+
+// The runs without specks: components smaller than a third of the letter
+// height in both directions. Noise specks that the line smear chains
+// together otherwise pass for long lines one to three pixels high and
+// outnumber the real ones.
+RunRows withoutSpecks(RunRows r)
+{
+    int count = 0;
+    const std::vector<int> label = componentsOf(r, &count);
+    const cv::Mat stats = componentStats(r, label, count);
+    const int limit = letterHeight(stats, r.rows, r.cols) / 3;
+    std::vector<uchar> speck(size_t(count) + 1, 0);
+    for (int c = 1; c <= count; ++c) {
+        const int* row = stats.ptr<int>(c);
+        speck[size_t(c)] = row[cv::CC_STAT_WIDTH] < limit && row[cv::CC_STAT_HEIGHT] < limit;
+    }
+    // The runs kept move down in place.
+    size_t kept = 0;
+    for (int y = 0; y < r.rows; ++y) {
+        const size_t first = r.rowStart[size_t(y)];
+        const size_t end = r.rowStart[size_t(y) + 1];
+        r.rowStart[size_t(y)] = kept;
+        for (size_t i = first; i < end; ++i) {
+            if (!speck[size_t(label[i])])
+                r.runs[kept++] = r.runs[i];
+        }
+    }
+    r.rowStart[size_t(r.rows)] = kept;
+    r.runs.resize(kept);
+    return r;
+}
+
+constexpr int kSmear = 35;
+
+// The runs dilated along the rows by a 1 x kSmear rectangle (centred, the
+// image's outside adding nothing): each run widened by kSmear / 2 on either
+// side, within the image, and runs that then touch merged.
+RunRows smeared(const RunRows& r)
+{
+    constexpr int reach = kSmear / 2;
+    RunRows out;
+    out.cols = r.cols;
+    out.rows = r.rows;
+    out.runs.reserve(r.runs.size());
+    out.rowStart.reserve(r.rowStart.size());
+    for (int y = 0; y < r.rows; ++y) {
+        out.rowStart.push_back(out.runs.size());
+        const size_t first = out.runs.size();
+        for (size_t i = r.rowStart[size_t(y)]; i < r.rowStart[size_t(y) + 1]; ++i) {
+            const Run wide{std::max(0, r.runs[i].begin - reach), std::min(r.cols, r.runs[i].end + reach)};
+            if (out.runs.size() > first && out.runs.back().end >= wide.begin)
+                out.runs.back().end = std::max(out.runs.back().end, wide.end);
+            else
+                out.runs.push_back(wide);
+        }
+    }
+    out.rowStart.push_back(out.runs.size());
+    return out;
+}
+
+// Pixels (x0 .. x1, y) of an outline.
+struct OutlinePiece
+{
+    int y = 0;
+    int x0 = 0;
+    int x1 = 0;
+};
+
+// The outlines OpenCV's findContours (every contour, as a list) traces on
+// the mask of the runs, as the sets of their pixels: the outline between a
+// component (8-connected) and a region of the background around it or in
+// it (4-connected, the image's outside joined to the region around) is
+// every pixel of the component that has a pixel of that region above,
+// below, left or right of it.
+std::vector<std::vector<OutlinePiece>> outlinesOf(const RunRows& ones)
+{
+    int count = 0;
+    const std::vector<int> component = componentsOf(ones, &count);
+
+    // The background's runs, and the ones left and right of each run.
+    constexpr size_t kOutside = std::numeric_limits<size_t>::max();
+    RunRows zeros;
+    zeros.cols = ones.cols;
+    zeros.rows = ones.rows;
+    zeros.rowStart.reserve(ones.rowStart.size());
+    std::vector<size_t> leftZero(ones.runs.size()), rightZero(ones.runs.size());
+    for (int y = 0; y < ones.rows; ++y) {
+        zeros.rowStart.push_back(zeros.runs.size());
+        int x = 0;
+        for (size_t i = ones.rowStart[size_t(y)]; i < ones.rowStart[size_t(y) + 1]; ++i) {
+            const Run run = ones.runs[i];
+            if (run.begin > x) {
+                zeros.runs.push_back({x, run.begin});
+                leftZero[i] = zeros.runs.size() - 1;
+            } else {
+                leftZero[i] = kOutside; // at the left edge
+            }
+            if (i > ones.rowStart[size_t(y)])
+                rightZero[i - 1] = leftZero[i];
+            x = run.end;
+        }
+        const size_t last = ones.rowStart[size_t(y) + 1];
+        if (x < ones.cols)
+            zeros.runs.push_back({x, ones.cols});
+        if (last > ones.rowStart[size_t(y)])
+            rightZero[last - 1] = x < ones.cols ? zeros.runs.size() - 1 : kOutside;
+    }
+    zeros.rowStart.push_back(zeros.runs.size());
+
+    // The background's regions: runs of neighbouring rows join when they
+    // overlap; the outside is one more node, joined to every run on the
+    // image's border.
+    if (zeros.runs.size() >= size_t(std::numeric_limits<uint32_t>::max()))
+        throw std::runtime_error("too many runs of paper.");
+    const uint32_t outside = uint32_t(zeros.runs.size());
+    std::vector<uint32_t> parent(zeros.runs.size() + 1);
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = uint32_t(i);
+    for (int y = 0; y < zeros.rows; ++y) {
+        const bool edgeRow = y == 0 || y == zeros.rows - 1;
+        for (size_t i = zeros.rowStart[size_t(y)]; i < zeros.rowStart[size_t(y) + 1]; ++i) {
+            if (edgeRow || zeros.runs[i].begin == 0 || zeros.runs[i].end == zeros.cols)
+                join(parent, uint32_t(i), outside);
+        }
+        if (y == 0)
+            continue;
+        size_t above = zeros.rowStart[size_t(y) - 1];
+        const size_t aboveEnd = zeros.rowStart[size_t(y)];
+        for (size_t i = zeros.rowStart[size_t(y)]; i < zeros.rowStart[size_t(y) + 1]; ++i) {
+            const Run run = zeros.runs[i];
+            while (above < aboveEnd && zeros.runs[above].end <= run.begin)
+                ++above;
+            for (size_t k = above; k < aboveEnd && zeros.runs[k].begin < run.end; ++k)
+                join(parent, uint32_t(i), uint32_t(k));
+        }
+    }
+    const auto region = [&parent, outside](size_t zero) {
+        return findRoot(parent, zero == kOutside ? outside : uint32_t(zero));
+    };
+
+    std::vector<std::vector<OutlinePiece>> outlines;
+    std::unordered_map<uint64_t, size_t> outlineOf;
+    const auto add = [&](uint32_t zeroRegion, int c, int y, int x0, int x1) {
+        const uint64_t key = (uint64_t(zeroRegion) << 32) | uint64_t(uint32_t(c));
+        const auto [at, added] = outlineOf.emplace(key, outlines.size());
+        if (added)
+            outlines.emplace_back();
+        outlines[at->second].push_back({y, x0, x1});
+    };
+    // The background above (dy -1) or below (dy 1) the run: the parts of
+    // the run under or over each of its runs there.
+    const auto addAcross = [&](size_t i, int y, int dy) {
+        const Run run = ones.runs[i];
+        const int c = component[i];
+        const int other = y + dy;
+        if (other < 0 || other >= ones.rows) {
+            add(region(kOutside), c, y, run.begin, run.end - 1);
+            return;
+        }
+        size_t k = zeros.rowStart[size_t(other)];
+        const size_t end = zeros.rowStart[size_t(other) + 1];
+        while (k < end && zeros.runs[k].end <= run.begin)
+            ++k;
+        for (; k < end && zeros.runs[k].begin < run.end; ++k)
+            add(region(k), c, y, std::max(run.begin, zeros.runs[k].begin),
+                std::min(run.end, zeros.runs[k].end) - 1);
+    };
+    for (int y = 0; y < ones.rows; ++y) {
+        for (size_t i = ones.rowStart[size_t(y)]; i < ones.rowStart[size_t(y) + 1]; ++i) {
+            const Run run = ones.runs[i];
+            add(region(leftZero[i]), component[i], y, run.begin, run.begin);
+            add(region(rightZero[i]), component[i], y, run.end - 1, run.end - 1);
+            addAcross(i, y, -1);
+            addAcross(i, y, 1);
+        }
+    }
+    return outlines;
+}
+
+// The extent of one smeared blob: its width, and its height once the page's
+// slope is taken out (y - x * slope), for every candidate slope.
+struct BlobExtent
+{
+    int width = 0;
+    std::vector<float> heights;
+};
+
+// The extents of the outlines. y - x * slope, computed in float, never
+// rises (or never falls) along x, so the ends of each piece hold its
+// extremes.
+std::vector<BlobExtent> blobExtents(const std::vector<std::vector<OutlinePiece>>& outlines,
                                     const std::vector<float>& slopes)
 {
     std::vector<BlobExtent> blobs;
-    blobs.reserve(contours.size());
+    blobs.reserve(outlines.size());
     std::vector<float> low(slopes.size()), high(slopes.size());
-    for (const auto& contour : contours) {
-        if (contour.empty())
+    for (const auto& outline : outlines) {
+        if (outline.empty())
             continue;
-        int minX = contour[0].x, maxX = minX;
+        int minX = outline[0].x0, maxX = minX;
         std::fill(low.begin(), low.end(), std::numeric_limits<float>::max());
         std::fill(high.begin(), high.end(), std::numeric_limits<float>::lowest());
-        for (const cv::Point& p : contour) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
+        for (const OutlinePiece& piece : outline) {
+            minX = std::min(minX, piece.x0);
+            maxX = std::max(maxX, piece.x1);
             for (size_t k = 0; k < slopes.size(); ++k) {
-                const float y = float(p.y) - float(p.x) * slopes[k];
-                low[k] = std::min(low[k], y);
-                high[k] = std::max(high[k], y);
+                const float a = float(piece.y) - float(piece.x0) * slopes[k];
+                const float b = float(piece.y) - float(piece.x1) * slopes[k];
+                low[k] = std::min(low[k], std::min(a, b));
+                high[k] = std::max(high[k], std::max(a, b));
             }
         }
         BlobExtent blob;
@@ -599,7 +1050,7 @@ std::vector<float> slopesAround(double centreDegrees, double stepDegrees, int st
 }
 
 // The median line height of the smeared outlines (median_textline_height).
-int lineHeightOfOutlines(const std::vector<std::vector<cv::Point>>& contours)
+int lineHeightOfOutlines(const std::vector<std::vector<OutlinePiece>>& contours)
 {
     // The bounding extent of a line on a page laid crooked on the scanner
     // is taller than the line by its width times the slope; a long line at
@@ -627,27 +1078,16 @@ int lineHeightOfOutlines(const std::vector<std::vector<cv::Point>>& contours)
     return fineBest != 0 ? std::min(fineBest, best) : best;
 }
 
-// The outlines of the text lines of a mask already without specks, smeared
-// along the lines into merged (which may be cleaned itself: the smear allows
-// working in place).
-std::vector<std::vector<cv::Point>> smearedOutlines(const cv::Mat& cleaned, cv::Mat& merged)
-{
-    cv::dilate(cleaned, merged, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kSmear, 1)));
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(merged, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
-    return contours;
-}
-
 // median_textline_height of a mask that is not needed afterwards: it is
-// cleaned and smeared in place instead of in copies.
+// released as soon as its runs are taken.
 int consumeTextlineHeight(cv::Mat& mask)
 {
     if (mask.empty())
         return 0;
-    withoutSpecks(mask, mask);
-    const std::vector<std::vector<cv::Point>> contours = smearedOutlines(mask, mask);
+    RunRows runs = runsOf(mask);
     mask.release();
-    return lineHeightOfOutlines(contours);
+    const RunRows lines = smeared(withoutSpecks(std::move(runs)));
+    return lineHeightOfOutlines(outlinesOf(lines));
 }
 
 // The page's text-line height, measured on its grey image (see
@@ -673,10 +1113,8 @@ int median_textline_height(const cv::Mat& mask)
     // than 15 pixels has no ruling kernel) has no lines to measure.
     if (mask.empty())
         return 0;
-    cv::Mat cleaned;
-    withoutSpecks(mask, cleaned);
-    cv::Mat merged;
-    return lineHeightOfOutlines(smearedOutlines(cleaned, merged));
+    const RunRows lines = smeared(withoutSpecks(runsOf(mask)));
+    return lineHeightOfOutlines(outlinesOf(lines));
 }
 
 bool image_file_truncated(const char* path)
@@ -734,11 +1172,13 @@ void fillGeometry(WorkingImageReport& r)
 } // namespace
 
 bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, bool binarize, int reduceBy,
-                        WorkingImageReport* report, const UprightRequest* upright)
+                        WorkingImageReport* report, const UprightRequest* upright, PixPtr* asRead)
 {
     WorkingImageReport local;
     WorkingImageReport& r = report ? *report : local;
     r = WorkingImageReport();
+    if (asRead)
+        asRead->reset();
     reduceBy = std::max(1, reduceBy);
     try {
         if (!srcPath || !dstPath) {
@@ -795,8 +1235,21 @@ bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, b
         // that is neither turned nor straightened is what the engine reads
         // from the file itself, without the working image's JPEG round trip.
         const FileKind kind = fileKind(srcPath);
+        const PngLayout png = kind == FileKind::Png ? pngLayout(srcPath) : PngLayout();
         r.sourceAsIs = kind == FileKind::Png && !changed && !scaled && reduceBy == 1 && !r.truncated && !toGray
-                       && !binarize && lineHeight != 0 && lineHeight < kTargetLineHeight && storedAsDecoded(srcPath);
+                       && !binarize && lineHeight != 0 && lineHeight < kTargetLineHeight && storedAsDecoded(png);
+        if (r.sourceAsIs && asRead) {
+            // The caller hands the page to the engine itself: nothing to
+            // write, nothing to decode again.
+            *asRead = pixAsRead(image, png);
+            if (*asRead) {
+                r.handedOver = true;
+                r.width = image.cols;
+                r.height = image.rows;
+                fillGeometry(r);
+                return true;
+            }
+        }
 
         if (image.channels() >= 3 && (toGray || binarize))
             cv::cvtColor(image, image, cv::COLOR_BGR2GRAY);

@@ -7,6 +7,7 @@
 
 #include "PageGeometry.h"
 #include "PageUpright.h"
+#include "TesseractHandles.h"
 
 // Normalises the image at srcPath into a working JPEG at dstPath (quality
 // 100) whose text lines are 20 to 30 pixels high (an image with an alpha
@@ -51,9 +52,13 @@ struct WorkingImageReport
     // be skipped.
     bool blank = false;
     // The working image is the source file's page exactly as the engine
-    // reads that file (an 8-bit PNG page, neither turned, straightened nor
-    // scaled): the engine may read the source instead of the working JPEG.
+    // reads that file (an 8-bit PNG page without transparency, neither
+    // turned, straightened nor scaled): the engine may read the source
+    // instead of the working JPEG.
     bool sourceAsIs = false;
+    // The page went to the caller in memory, as the engine reads the source
+    // file, and no working image file was written (see make_working_image).
+    bool handedOver = false;
     // What was done to make the page upright and straight (nothing unless
     // asked for), and how the page relates to the working image.
     UprightOutcome upright;
@@ -67,9 +72,16 @@ struct WorkingImageReport
 // Returns true when the working image was written; report (optional) says
 // what happened either way. With upright given, the page is first turned
 // and straightened as it asks (make_page_upright), so that its lines are
-// measured, and the page scaled, as they will be recognised. Never throws.
+// measured, and the page scaled, as they will be recognised.
+// With asRead given, a page that is its source as is (sourceAsIs) is not
+// written: *asRead receives it as the engine's image, exactly what pixRead
+// makes of the source file (pixels, depth, resolution), which saves
+// encoding the working image and decoding the page a second time; the
+// report then says handedOver. Otherwise *asRead is left empty and the file
+// is written. Never throws.
 bool make_working_image(const char* srcPath, const char* dstPath, bool toGray, bool binarize, int reduceBy,
-                        WorkingImageReport* report, const UprightRequest* upright = nullptr);
+                        WorkingImageReport* report, const UprightRequest* upright = nullptr,
+                        PixPtr* asRead = nullptr);
 
 // The working image's size for the image at srcPath under the scaling its
 // results were made with before low lines grew only to 20 pixels: any

@@ -151,8 +151,13 @@ void tesseract_collectwords(tesseract::TessBaseAPI& engine, std::vector<Tesserac
     }
 }
 
-TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, const char* imagePath,
-                                    std::string* err, const std::atomic<bool>* cancel)
+namespace {
+
+// Recognises page (or the image at imagePath when page is null) on the
+// thread's kept engine; failures are prefixed with entryPoint.
+TesseractResults recognisePage(const char* entryPoint, const char* tdataPath, const char* langs,
+                               const char* imagePath, Pix* page, std::string* err,
+                               const std::atomic<bool>* cancel)
 {
     const RecognitionCancelScope scope(cancel);
     TesseractResults results;
@@ -162,10 +167,14 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, co
         TessEngineLoan engine(tdataPath, langs);
         // Tesseract holds its own reference to the image after SetImage, so
         // the order in which the two handles are released does not matter.
-        PixPtr pix(pixRead(imagePath));
-        if (!pix)
-            throw std::runtime_error("pixRead failed");
-        engine->SetImage(pix.get());
+        PixPtr read;
+        if (!page) {
+            read.reset(pixRead(imagePath));
+            if (!read)
+                throw std::runtime_error("pixRead failed");
+            page = read.get();
+        }
+        engine->SetImage(page);
         auto block = std::make_unique<TesseractBlockResult>();
         tesseract_collectwords(*engine, block->words);
         if (RecognitionCancelScope::cancelled())
@@ -175,11 +184,30 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, co
     } catch (const std::exception& e) {
         results.clear();
         if (err)
-            *err = std::string("tesseract_img2html failed. ") + e.what();
+            *err = std::string(entryPoint) + " failed. " + e.what();
     } catch (...) {
         results.clear();
         if (err)
-            *err = "tesseract_img2html failed. ";
+            *err = std::string(entryPoint) + " failed. ";
     }
     return results;
+}
+
+} // namespace
+
+TesseractResults tesseract_img2html(const char* tdataPath, const char* langs, const char* imagePath,
+                                    std::string* err, const std::atomic<bool>* cancel)
+{
+    return recognisePage("tesseract_img2html", tdataPath, langs, imagePath, nullptr, err, cancel);
+}
+
+TesseractResults tesseract_pix2html(const char* tdataPath, const char* langs, Pix* page, std::string* err,
+                                    const std::atomic<bool>* cancel)
+{
+    if (!page) {
+        if (err)
+            *err = "tesseract_pix2html failed. no image";
+        return TesseractResults();
+    }
+    return recognisePage("tesseract_pix2html", tdataPath, langs, nullptr, page, err, cancel);
 }

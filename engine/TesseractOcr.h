@@ -23,6 +23,13 @@ TesseractResults tesseract_img2html(const char* tdataPath, const char* langs,
                                     const char* imagePath, std::string* err = nullptr,
                                     const std::atomic<bool>* cancel = nullptr);
 
+// tesseract_img2html for a page already in memory, as pixRead makes it of
+// an image file (make_working_image hands such a page over): the same
+// result as tesseract_img2html on that file, without decoding it. The page
+// is only read. Failures begin "tesseract_pix2html failed. ".
+TesseractResults tesseract_pix2html(const char* tdataPath, const char* langs, Pix* page,
+                                    std::string* err = nullptr, const std::atomic<bool>* cancel = nullptr);
+
 // Runs recognition on an initialised engine that has an image (and maybe a
 // rectangle) set and appends the words found to words in reading order:
 // Tesseract's text lines in the order it reads them, the words of each line

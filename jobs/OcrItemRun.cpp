@@ -177,8 +177,12 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
     upright.quarterTurns = request.quarterTurns;
     upright.straighten = request.straighten;
     upright.tdataPath = tdataPath;
+    // A page recognised as it is (no dewarping, no tables) that needs no
+    // working image of its own comes back in memory, as the engine reads it.
+    const bool plainRecognition = !request.pageDewarp && !request.detectTables;
+    PixPtr page;
     if (!make_working_image(QFile::encodeName(localPath).constData(), work8.constData(), request.detectTables,
-                            false, request.reduceBy, &made, &upright))
+                            false, request.reduceBy, &made, &upright, plainRecognition ? &page : nullptr))
         return failed(request, workingImageFailure(made, localPath));
     qCDebug(lcJobs, "tesseract_fixdpi: (%d,%d)->(%d,%d) at 1/%d, %s", made.width0, made.height0, made.width,
             made.height, made.reducedBy, work8.constData());
@@ -223,6 +227,8 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
         results->push_back(std::make_unique<TesseractBlockResult>());
     else if (request.detectTables)
         *results = recogniseWithTables(tdataPath.c_str(), langs.constData(), imagePath, &err, cancel);
+    else if (page && imagePath == workPath)
+        *results = tesseract_pix2html(tdataPath.c_str(), langs.constData(), page.get(), &err, cancel);
     else {
         // A page that the working image holds exactly as in its file is
         // read from the file (no JPEG round trip to decode and read through).
@@ -230,6 +236,7 @@ OcrRunOutcome OcrItemRun::recognise(const OcrRunRequest& request, const std::ato
         *results = tesseract_img2html(tdataPath.c_str(), langs.constData(), QFile::encodeName(readFrom).constData(),
                                       &err, cancel);
     }
+    page.reset();
     QFile::remove(imagePath);
 
     OcrRunOutcome outcome;

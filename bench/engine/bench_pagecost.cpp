@@ -4,7 +4,9 @@
 //
 // For each file: engine start (language data loaded), the working image
 // without and with the orientation and skew measures, the engine on the
-// working image and on the original. CPU times of this thread; run it with
+// working image and on the original. The engine reads the working image as
+// the recognition run does: a page handed over in memory (column "as":
+// mem) as it is, any other from the working JPEG (jpg). CPU times of this thread; run it with
 // OMP_THREAD_LIMIT=1 in the environment (libgomp reads it when it loads).
 //
 // Usage: bench_pagecost [--tessdata DIR] FILE...
@@ -57,8 +59,8 @@ int main(int argc, char** argv)
         args.removeAt(at + 1);
         args.removeAt(at);
     }
-    std::printf("%-28s %8s %8s %8s %8s %8s %8s %12s %7s %7s\n", "file", "init ms", "work ms", "upr ms", "ocr ms",
-                "orig ms", "ratio", "working", "ch ours", "ch orig");
+    std::printf("%-28s %8s %8s %8s %8s %8s %8s %12s %7s %7s %4s\n", "file", "init ms", "work ms", "upr ms", "ocr ms",
+                "orig ms", "ratio", "working", "ch ours", "ch orig", "as");
     for (const QString& file : args) {
         const QByteArray src = QFile::encodeName(file);
         const QByteArray work = src + "-pagecost.jpg";
@@ -77,20 +79,24 @@ int main(int argc, char** argv)
         upright.tdataPath = tessdata.toStdString();
         t = threadCpuMs();
         WorkingImageReport made;
-        make_working_image(src.constData(), work.constData(), false, false, 1, &made, &upright);
+        PixPtr asRead;
+        make_working_image(src.constData(), work.constData(), false, false, 1, &made, &upright, &asRead);
         const double uprightMs = threadCpuMs() - t;
 
         std::string err;
         t = threadCpuMs();
-        const TesseractResults ours = tesseract_img2html(tessdata.constData(), "eng", work.constData(), &err);
+        const TesseractResults ours =
+            asRead ? tesseract_pix2html(tessdata.constData(), "eng", asRead.get(), &err)
+                   : tesseract_img2html(tessdata.constData(), "eng", work.constData(), &err);
         const double ocrMs = threadCpuMs() - t;
         t = threadCpuMs();
         const TesseractResults orig = tesseract_img2html(tessdata.constData(), "eng", src.constData(), &err);
         const double origMs = threadCpuMs() - t;
         QFile::remove(QString::fromLocal8Bit(work));
-        std::printf("%-28s %8.0f %8.0f %8.0f %8.0f %8.0f %8.2f %5dx%-6d %7zu %7zu\n",
+        std::printf("%-28s %8.0f %8.0f %8.0f %8.0f %8.0f %8.2f %5dx%-6d %7zu %7zu %4s\n",
                     qPrintable(QFileInfo(file).fileName()), initMs, workMs, uprightMs, ocrMs, origMs,
-                    (uprightMs + ocrMs) / origMs, made.width, made.height, textSize(ours), textSize(orig));
+                    (uprightMs + ocrMs) / origMs, made.width, made.height, textSize(ours), textSize(orig),
+                    made.handedOver ? "mem" : "jpg");
         std::fflush(stdout);
     }
     return 0;

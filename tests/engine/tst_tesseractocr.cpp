@@ -172,6 +172,61 @@ private slots:
             QVERIFY(words[i].top >= working.rows / 2);
     }
 
+    // A page handed over in memory by the working-image step reads exactly
+    // as the engine reads its file: same words, boxes and confidences.
+    void pageInMemoryReadsAsItsFile_data()
+    {
+        QTest::addColumn<bool>("colour");
+        QTest::newRow("grey") << false;
+        QTest::newRow("colour") << true;
+    }
+
+    void pageInMemoryReadsAsItsFile()
+    {
+        QFETCH(bool, colour);
+        // GIVEN a PNG page of text whose lines the normalisation leaves as they are
+        std::vector<std::string> lines;
+        for (int i = 0; i < 6; ++i)
+            lines.push_back(kPageA[size_t(i) % kPageA.size()]);
+        cv::Mat page = drawnpages::hersheyPage(lines);
+        cv::resize(page, page, cv::Size(), 0.65, 0.65, cv::INTER_AREA); // lines of about 21 pixels
+        // on a sheet long enough to be kept at its size
+        cv::copyMakeBorder(page, page, 100, 600, 100, 600, cv::BORDER_CONSTANT, cv::Scalar::all(255));
+        if (colour)
+            page.setTo(cv::Scalar(235, 245, 250), page > 200);
+        else
+            cv::cvtColor(page, page, cv::COLOR_BGR2GRAY);
+        const QByteArray src = path(colour ? "inmemory-colour.png" : "inmemory-grey.png");
+        QVERIFY(cv::imwrite(src.constData(), page));
+        WorkingImageReport report;
+        PixPtr asRead;
+        QVERIFY(make_working_image(src, path("inmemory.jpg"), false, false, 1, &report, nullptr, &asRead));
+        QVERIFY2(report.handedOver && asRead, qPrintable(QStringLiteral("%1x%2 -> %3x%4").arg(page.cols).arg(page.rows).arg(report.width).arg(report.height)));
+
+        // WHEN the page is recognised from memory and from its file
+        std::string err;
+        const TesseractResults fromMemory = tesseract_pix2html(m_tdata, "eng", asRead.get(), &err);
+        QVERIFY2(err.empty(), err.c_str());
+        const TesseractResults fromFile = tesseract_img2html(m_tdata, "eng", src, &err);
+        QVERIFY2(err.empty(), err.c_str());
+
+        // THEN both read the same
+        const TesseractBlockResult* a = onlyBlock(fromMemory);
+        const TesseractBlockResult* b = onlyBlock(fromFile);
+        QVERIFY(a && b);
+        QCOMPARE(texts(a->words), texts(wordsOf(lines)));
+        QCOMPARE(a->words.size(), b->words.size());
+        for (size_t i = 0; i < a->words.size(); ++i) {
+            QCOMPARE(a->words[i].text, b->words[i].text);
+            QCOMPARE(QRect(a->words[i].left, a->words[i].top, a->words[i].right, a->words[i].bottom),
+                     QRect(b->words[i].left, b->words[i].top, b->words[i].right, b->words[i].bottom));
+            QCOMPARE(a->words[i].confidence, b->words[i].confidence);
+        }
+        // and no page is a failure of its own
+        QVERIFY(tesseract_pix2html(m_tdata, "eng", nullptr, &err).empty());
+        QVERIFY2(QString::fromStdString(err).startsWith("tesseract_pix2html failed."), err.c_str());
+    }
+
     void missingExtraLanguageIsSkippedByTesseract()
     {
         // Tesseract's Init succeeds when at least one of the languages loads,

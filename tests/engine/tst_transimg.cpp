@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 #include <opencv2/imgcodecs.hpp>
@@ -29,6 +30,29 @@ private:
         if (!cv::imwrite(p.constData(), image, params))
             qFatal("could not write the fixture %s", p.constData());
         return p;
+    }
+
+    // The PNG file with a chunk of the given type and data put right after
+    // its header chunk.
+    static QByteArray withChunk(const QByteArray& png, const char* type, const QByteArray& data)
+    {
+        QByteArray chunk;
+        const uint32_t length = uint32_t(data.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.append(char((length >> shift) & 0xFF));
+        const QByteArray body = QByteArray(type) + data;
+        chunk.append(body);
+        uint32_t crc = 0xFFFFFFFFu;
+        for (const char c : body) {
+            crc ^= uint8_t(c);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xFFFFFFFFu;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.append(char((crc >> shift) & 0xFF));
+        constexpr int kAfterHeader = 8 + 25; // signature, IHDR chunk
+        return png.left(kAfterHeader) + chunk + png.mid(kAfterHeader);
     }
 
     QByteArray writeBytes(const char* name, const QByteArray& bytes)
@@ -77,6 +101,18 @@ private slots:
         for (int x = 20; x < 500; x += 40)
             cv::rectangle(letters, cv::Rect(x, 50, 10, 15), cv::Scalar(255), cv::FILLED);
         QCOMPARE(median_textline_height(letters), 14);
+        // The hole of a blob is an outline of its own, as contour tracing
+        // gives it: a frame 17 rows high around a hole of 7 rows measures
+        // 16 outside and 8 around the hole
+        cv::Mat frame(200, 400, CV_8UC1, cv::Scalar(0));
+        cv::rectangle(frame, cv::Rect(10, 10, 300, 5), cv::Scalar(255), cv::FILLED);
+        cv::rectangle(frame, cv::Rect(10, 22, 300, 5), cv::Scalar(255), cv::FILLED);
+        cv::rectangle(frame, cv::Rect(10, 10, 5, 17), cv::Scalar(255), cv::FILLED);
+        cv::rectangle(frame, cv::Rect(305, 10, 5, 17), cv::Scalar(255), cv::FILLED);
+        QCOMPARE(median_textline_height(frame), 12);
+        // and a blob in the hole has its own outline too: a bar of 3 rows
+        cv::rectangle(frame, cv::Rect(60, 17, 200, 3), cv::Scalar(255), cv::FILLED);
+        QCOMPARE(median_textline_height(frame), 8);
     }
 
     void removeRulingLinesKeepsTextDropsRulings()
@@ -237,6 +273,80 @@ private slots:
             QCOMPARE(QSize(report.width, report.height), QSize(1600, 1200));
     }
 
+    // A page that is its source as is comes back in memory when the caller
+    // asks: exactly the image the engine's pixRead makes of the file, and
+    // no working image file. Other pages are written as before.
+    void handedOverPageIsWhatTheEngineReads_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("grey") << "grey" << true;
+        QTest::newRow("grey, 300 dpi") << "grey-dpi" << true;
+        QTest::newRow("grey, width not a multiple of 4") << "grey-odd" << true;
+        QTest::newRow("colour, 150 dpi") << "colour-dpi" << true;
+        QTest::newRow("colour file without colour") << "colourless" << true;
+        // The engine's decoder makes a grey page with a transparent tone
+        // an empty RGBA image: the working image is not the file then.
+        QTest::newRow("grey with a transparent tone") << "grey-trns" << false;
+        QTest::newRow("lines shrink") << "shrinks" << false;
+    }
+
+    void handedOverPageIsWhatTheEngineReads()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, handedOver);
+        // GIVEN a PNG page of 25-pixel lines (or 60 when they shrink)
+        cv::Mat page = drawnpages::barPage(kind == "grey-odd" ? 1603 : 1600, 1200, kind == "shrinks" ? 61 : 26,
+                                           kind.startsWith("colour") ? cv::Scalar(40, 60, 200)
+                                               : cv::Scalar(0, 0, 0));
+        if (kind.startsWith("grey") || kind == "shrinks")
+            cv::cvtColor(page, page, cv::COLOR_BGR2GRAY);
+        std::vector<uchar> bytes;
+        QVERIFY(cv::imencode(".png", page, bytes));
+        QByteArray file(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+        if (kind == "grey-dpi")
+            file = withChunk(file, "pHYs", QByteArray::fromHex("00002e2300002e2301")); // 11811 per metre
+        if (kind == "colour-dpi")
+            file = withChunk(file, "pHYs", QByteArray::fromHex("0000171200001712" "01")); // 5906 per metre
+        if (kind == "grey-trns")
+            file = withChunk(file, "tRNS", QByteArray::fromHex("00ff"));
+        const QByteArray src = writeBytes("page.png", file);
+        const QByteArray dst = path("work.jpg");
+
+        // WHEN its working image is made for a caller that takes the page in memory
+        WorkingImageReport report;
+        PixPtr asRead;
+        QVERIFY(make_working_image(src, dst, false, false, 1, &report, nullptr, &asRead));
+
+        // THEN a page that is its file as is comes back as the engine reads the file, unwritten
+        QCOMPARE(report.handedOver, handedOver);
+        QCOMPARE(bool(asRead), handedOver);
+        QCOMPARE(QFile::exists(QFile::decodeName(dst)), !handedOver);
+        QCOMPARE(QSize(report.width, report.height), kind == "shrinks" ? QSize(1024, 768) : QSize(page.cols, 1200));
+        if (!handedOver)
+            return;
+        PixPtr expected(pixRead(src.constData()));
+        QVERIFY(expected);
+        QCOMPARE(pixGetDepth(asRead.get()), pixGetDepth(expected.get()));
+        QCOMPARE(pixGetSpp(asRead.get()), pixGetSpp(expected.get()));
+        QCOMPARE(pixGetWidth(asRead.get()), pixGetWidth(expected.get()));
+        QCOMPARE(pixGetHeight(asRead.get()), pixGetHeight(expected.get()));
+        QCOMPARE(pixGetXRes(asRead.get()), pixGetXRes(expected.get()));
+        QCOMPARE(pixGetYRes(asRead.get()), pixGetYRes(expected.get()));
+        QCOMPARE(pixGetColormap(asRead.get()) == nullptr, pixGetColormap(expected.get()) == nullptr);
+        QCOMPARE(pixGetWpl(asRead.get()), pixGetWpl(expected.get()));
+        const size_t bytesOfData = size_t(pixGetWpl(expected.get())) * size_t(pixGetHeight(expected.get())) * 4;
+        QVERIFY(std::memcmp(pixGetData(asRead.get()), pixGetData(expected.get()), bytesOfData) == 0);
+        if (kind.endsWith("dpi"))
+            QCOMPARE(pixGetXRes(asRead.get()), kind == "grey-dpi" ? 300 : 150);
+
+        // AND without asking, the same page is written as before
+        WorkingImageReport written;
+        QVERIFY(make_working_image(src, dst, false, false, 1, &written));
+        QVERIFY(written.sourceAsIs && !written.handedOver);
+        QVERIFY(QFile::exists(QFile::decodeName(dst)));
+    }
+
     void dotsOfLettersAreNotTextLines()
     {
         // GIVEN a page of ordinary text rich in i and j, whose dots the line
@@ -252,6 +362,48 @@ private slots:
         // 34 pixels high with descenders), not of the dots
         const int height = median_textline_height(mask);
         QVERIFY2(height >= 30 && height <= 60, qPrintable(QString::number(height)));
+    }
+
+    // Specks are whole 8-connected components: two squares that touch at a
+    // corner are one mark, which is no speck when together they reach the
+    // limit (a third of the letter height), while squares a pixel apart
+    // stay two specks.
+    void specksAreWholeComponents_data()
+    {
+        QTest::addColumn<int>("square");
+        QTest::addColumn<int>("apart");
+        QTest::addColumn<int>("expected");
+        // Letters 14 high make the limit 4. Rows of marks kept by the line
+        // measure are lines 3 pixels high, and outnumber the text lines.
+        QTest::newRow("2-pixel squares touching at a corner (kept)") << 2 << 0 << 3;
+        QTest::newRow("2-pixel squares a pixel apart (specks)") << 2 << 1 << 13;
+        QTest::newRow("lone 3-pixel squares (specks)") << 3 << -1 << 13;
+    }
+
+    void specksAreWholeComponents()
+    {
+        QFETCH(int, square);
+        QFETCH(int, apart);
+        QFETCH(int, expected);
+        // GIVEN a mask of five text lines of letters 14 pixels high and nine
+        // rows of small marks, each a square or two squares set diagonally
+        cv::Mat mask(800, 1200, CV_8UC1, cv::Scalar(0));
+        for (int line = 0; line < 5; ++line) {
+            for (int x = 20; x + 8 < 1100; x += 12)
+                cv::rectangle(mask, cv::Rect(x, 40 + 60 * line, 8, 14), cv::Scalar(255), cv::FILLED);
+        }
+        for (int row = 0; row < 9; ++row) {
+            const int y = 400 + 40 * row;
+            for (int x = 20; x < 1100; x += 20) {
+                cv::rectangle(mask, cv::Rect(x, y, square, square), cv::Scalar(255), cv::FILLED);
+                if (apart >= 0) {
+                    const int d = square + apart;
+                    cv::rectangle(mask, cv::Rect(x + d, y + d, square, square), cv::Scalar(255), cv::FILLED);
+                }
+            }
+        }
+        // WHEN its text-line height is measured THEN only the specks were left out
+        QCOMPARE(median_textline_height(mask), expected);
     }
 
     void colourFlags_data()
