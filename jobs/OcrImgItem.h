@@ -246,6 +246,9 @@ signals:
 
 private:
     void setStateOnly(State value);
+    // Emits doubtfulCountChanged here and for the whole list
+    // (OcrImgItemEvents).
+    void announceDoubtfulCount();
     // The content read from the project (m_lock held). Returns false when
     // it could not be read (the item then shows none).
     bool readStoredContent(QString* html, TesseractResults* results, PageGeometry* geometry) const;

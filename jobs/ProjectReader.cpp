@@ -5,7 +5,6 @@
 
 #include "OcrProjectDb.h"
 
-#include <QHash>
 #include <QThread>
 
 namespace {
@@ -120,19 +119,26 @@ bool ProjectReader::readDetails(OcrProjectDb* store, int batchSize, const std::a
     }
 }
 
-void ProjectReader::applyDetails(const QList<Details>& details, const QList<OcrImgItem*>& items)
+void ProjectReader::applyDetails(const QList<Details>& details, const QList<OcrImgItem*>& items, int* cursor)
 {
-    QHash<QString, const Details*> bySrc;
-    bySrc.reserve(details.size());
-    for (const Details& d : details)
-        bySrc.insert(d.src, &d);
-    for (OcrImgItem* item : items) {
-        if (!item->detailsInProject())
-            continue;
-        const Details* d = bySrc.value(item->src());
-        if (d)
-            item->applyDetails(d->mainlang, d->otherlangs, d->turn, d->turnByUser, d->doubtfulCount);
+    // The details come in the order of the rows, which is the list's order
+    // but for images removed or added meanwhile: each is looked for from
+    // where the one before it was found, so a whole fill is one pass over
+    // the list.
+    int at = cursor ? *cursor : 0;
+    const int n = items.size();
+    for (const Details& d : details) {
+        for (int k = 0; k < n; ++k) {
+            OcrImgItem* item = items.at((at + k) % n);
+            if (item->detailsInProject() && item->src() == d.src) {
+                item->applyDetails(d.mainlang, d.otherlangs, d.turn, d.turnByUser, d.doubtfulCount);
+                at = (at + k + 1) % n;
+                break;
+            }
+        }
     }
+    if (cursor)
+        *cursor = at;
 }
 
 void ProjectReader::applySettings(const Settings& settings, ConversionSession* model)

@@ -70,7 +70,9 @@ bool readDetails(OcrProjectDb* store, int batchSize, const std::atomic_bool& can
                  const std::function<void(const QList<Details>&)>& onBatch);
 
 // Gives the details to those of items that still lack them (by src).
-void applyDetails(const QList<Details>& details, const QList<OcrImgItem*>& items);
+// cursor (optional) keeps the place in items where the next batch of a
+// fill is looked for first, so that a fill costs one pass over the list.
+void applyDetails(const QList<Details>& details, const QList<OcrImgItem*>& items, int* cursor = nullptr);
 
 // Puts the settings row into the model (on the model's thread).
 void applySettings(const Settings& settings, ConversionSession* session);

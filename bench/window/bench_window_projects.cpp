@@ -36,6 +36,7 @@
 
 #include "AppContext.h"
 #include "AppFolders.h"
+#include "HeapUpkeep.h"
 #include "ItemStore.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -520,6 +521,7 @@ int main(int argc, char* argv[])
     qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
     qputenv("IMG2TEXT_SERVICE_URL", "http://127.0.0.1:9");
 
+    HeapUpkeep::tuneAllocator();
     QGuiApplication app(argc, argv);
     setOrganizationNames();
     QTranslator translator;
@@ -567,28 +569,40 @@ int main(int argc, char* argv[])
     QQmlApplicationEngine engine;
     setAppContextProperties(engine.rootContext());
     auto* model = new OcrImgModel(&engine);
+    // As the program does.
+    new HeapUpkeep(model, model);
     engine.rootContext()->setContextProperty(QStringLiteral("imgmodel"), model);
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     auto* win = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    spinFor(500);
-    std::printf("the window before any project: %.1f MiB resident\n", statusMiB("VmRSS:"));
 
-    // Once through a small project first, so that the window's parts are
-    // compiled and cached before anything is measured (a small one, so that
-    // what it leaves in memory does not count against the first size).
-    measure(win, model, warmup, 100, true);
+    // The measuring runs inside the application's event loop, as the user's
+    // input does: objects the window lets go of (deleteLater) are deleted
+    // by the loop turns in between, which a loop driven from main() alone
+    // never does for objects let go at its own level.
+    QTimer::singleShot(0, &app, [&] {
+        spinFor(500);
+        std::printf("the window before any project: %.1f MiB resident\n", statusMiB("VmRSS:"));
 
-    std::map<int, Figures> figures;
-    for (int size : sizes) {
-        figures[size] = measure(win, model, projects[size], size);
-        std::printf("figures %d", size);
-        for (const FigureName& figure : kFigureNames)
-            std::printf(" %.1f", figures[size].*figure.field);
-        std::printf("\n");
-        std::fflush(stdout);
-    }
+        // Once through a small project first, so that the window's parts
+        // are compiled and cached before anything is measured (a small one,
+        // so that what it leaves in memory does not count against the
+        // first size).
+        measure(win, model, warmup, 100, true);
+
+        std::map<int, Figures> figures;
+        for (int size : sizes) {
+            figures[size] = measure(win, model, projects[size], size);
+            std::printf("figures %d", size);
+            for (const FigureName& figure : kFigureNames)
+                std::printf(" %.1f", figures[size].*figure.field);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+        app.quit();
+    });
+    app.exec();
     OcrProjectDb::instance(false)->closeProject();
     return 0;
 }
