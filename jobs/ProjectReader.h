@@ -56,8 +56,8 @@ struct Details
 // read when asked for or brought by readDetails. Returns
 // false when reading failed (the store keeps the reason); the items handed
 // over before the failure are complete. The callbacks run on the calling
-// thread, while the store's operation lock is held: they must not call the
-// store.
+// thread; onSettings while the store's operation lock is held, so it must
+// not call the store.
 bool read(OcrProjectDb* store, QThread* itemThread, int batchSize,
           const std::function<void(const Settings&)>& onSettings,
           const std::function<void(const QList<OcrImgItem*>&)>& onBatch, int firstBatchSize = 0);
