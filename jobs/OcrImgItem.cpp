@@ -497,6 +497,20 @@ bool OcrImgItem::heldContent(QString* html, QByteArray* ocrres) const
     return true;
 }
 
+void OcrImgItem::holdStoredContent(const QString& html, TesseractResults results, const PageGeometry& geometry)
+{
+    TesseractResults old;
+    {
+        QMutexLocker lock(&m_lock);
+        old.swap(m_results);
+        m_results = std::move(results);
+        m_geometry = geometry;
+        m_htmlResult.set(html);
+        m_contentInProject = false;
+        m_contentStored = true;
+    }
+}
+
 bool OcrImgItem::contentInProject() const
 {
     QMutexLocker lock(&m_lock);

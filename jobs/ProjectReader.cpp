@@ -7,6 +7,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 QVariantList toVariantList(const QStringList& list)
@@ -57,6 +59,31 @@ OcrImgItem* itemFrom(const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb:
     return item;
 }
 
+// How many rows a window shows at once, at most.
+constexpr int kRowsInView = 20;
+
+void readFirstInView(OcrProjectDb* store, const QList<OcrImgItem*>& batch)
+{
+    QList<ProjectReader::Details> details;
+    store->readItemDetails(0, std::min(kRowsInView, batch.size()), [&details](const OcrProjectDb::ItemDetails& row) {
+        ProjectReader::Details d;
+        d.src = row.src;
+        d.mainlang = row.mainlang;
+        d.otherlangs = toVariantList(OcrProjectDb::splitLangs(row.otherlangs));
+        d.turn = row.turn;
+        d.turnByUser = row.turnByUser;
+        d.doubtfulCount = OcrImgItem::countDoubtfulWords(row.html);
+        details << d;
+    });
+    ProjectReader::applyDetails(details, batch);
+    QString html;
+    TesseractResults results;
+    PageGeometry geometry;
+    OcrImgItem* shown = batch.first();
+    if (OcrImgItem::readProjectContent(shown->src(), &html, &results, &geometry))
+        shown->holdStoredContent(html, std::move(results), geometry);
+}
+
 } // namespace
 
 bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize,
@@ -65,9 +92,17 @@ bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize
 {
     QList<OcrImgItem*> batch;
     int limit = firstBatchSize > 0 ? firstBatchSize : batchSize;
+    bool first = true;
     auto handOver = [&] {
         if (batch.isEmpty())
             return;
+        // The first part of a list shown at once (firstBatchSize): the rows
+        // in view get their details and the first image its content here,
+        // so that the window's thread reads none of them from the store
+        // while the rest of the list is read.
+        if (first && firstBatchSize > 0)
+            readFirstInView(store, batch);
+        first = false;
         onBatch(batch);
         batch.clear();
         limit = batchSize;
