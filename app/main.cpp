@@ -6,6 +6,7 @@
 #include "AppIdentity.h"
 #include "AppFolderMigration.h"
 #include "AppFolders.h"
+#include "HeapUpkeep.h"
 #include "OrderlyQuit.h"
 #include "Platform.h"
 #include "QmlTypes.h"
@@ -59,6 +60,8 @@ void copyBaseLanguageData()
 void publishImageModel(QQmlContext* context)
 {
     auto* model = new OcrImgModel;
+    // Memory the list and the images freed goes back to the system.
+    new HeapUpkeep(model, model);
     context->setContextProperty(QStringLiteral("imgmodel"), model);
 }
 
@@ -76,6 +79,7 @@ int main(int argc, char* argv[])
 {
     UnixSignalWatcher::holdTerminationSignals();
     limitOpenMpThreads(argv);
+    HeapUpkeep::tuneAllocator();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);
     setOrganizationNames();

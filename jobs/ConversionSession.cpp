@@ -4,6 +4,7 @@
 #include "ItemStore.h"
 #include "JobsLog.h"
 #include "MemoryAdmission.h"
+#include "OcrImgItemEvents.h"
 #include "ProjectReader.h"
 
 #include "OcrProjectDb.h"
@@ -46,6 +47,13 @@ ConversionSession::ConversionSession(QObject* parent)
 {
     registerImgUrlInputItemMetaTypes();
     qRegisterMetaType<OcrImgItem*>("OcrImgItem*");
+    // One connection for all items: a save of one of this list's items
+    // that failed or succeeded. The item is looked for, not touched, before
+    // it is known to be listed.
+    connect(OcrImgItemEvents::instance(), &OcrImgItemEvents::saveErrChanged, this, [this](OcrImgItem* item) {
+        if (m_items.contains(item))
+            itemSaveChanged(item);
+    });
     qRegisterMetaType<OcrImgItemField>("OcrImgItemField");
     const quint64 memory = platform::physicalMemoryBytes();
     m_pool->setMaxThreadCount(recognitionPoolSize(m_pool->maxThreadCount(), memory));
@@ -242,10 +250,6 @@ OcrImgItem* ConversionSession::createItem(const ImgUrlInputItem& input)
     return item;
 }
 
-void ConversionSession::watchItem(OcrImgItem* item)
-{
-    connect(item, &OcrImgItem::saveErrChanged, this, [this, item] { itemSaveChanged(item); });
-}
 
 void ConversionSession::addFiles(const QList<ImgUrlInputItem>& records)
 {
@@ -259,7 +263,6 @@ void ConversionSession::addFiles(const QList<ImgUrlInputItem>& records)
             continue;
         known.insert(input.src);
         OcrImgItem* item = createItem(input);
-        watchItem(item);
         if (input.hasErr) {
             item->setErrStr(input.errStr);
             item->setState(OcrImgItem::Failed);
@@ -274,6 +277,10 @@ void ConversionSession::addFiles(const QList<ImgUrlInputItem>& records)
         const int first = m_items.size();
         emit aboutToInsert(first, first + added.size() - 1);
         m_items << added;
+        // While a project comes in, its rows still to come go before these
+        // (appendLoadedItems), as they are stored after the project's rows.
+        if (m_loading)
+            m_addedWhileLoading += added.size();
         emit inserted();
         for (OcrImgItem* item : qAsConst(added)) {
             if (item->state() == OcrImgItem::Queued)
@@ -647,12 +654,14 @@ void ConversionSession::appendLoadedItems(const QList<OcrImgItem*>& items)
 {
     if (items.isEmpty())
         return;
-    emit aboutToInsert(m_items.size(), m_items.size() + items.size() - 1);
+    // After the rows loaded so far, before images the user added meanwhile.
+    const int first = m_items.size() - m_addedWhileLoading;
+    emit aboutToInsert(first, first + items.size() - 1);
+    int at = first;
     for (OcrImgItem* item : items) {
         item->setParent(this);
         item->setItemId(m_nextItemId++);
-        m_items << item;
-        watchItem(item);
+        m_items.insert(at++, item);
     }
     emit inserted();
 }
@@ -758,6 +767,7 @@ bool ConversionSession::loadProjectInBackground(const QString& fn)
     stopRedraws();
     m_loading = true;
     m_loadedCount = 0;
+    m_addedWhileLoading = 0;
     if (!m_items.isEmpty()) {
         emit aboutToRemove(0, m_items.size() - 1);
         m_itemsAside = m_items;
@@ -886,9 +896,10 @@ void ConversionSession::finishFailedOpen(const QString& error)
     m_itemsAside.clear();
     if (!old.isEmpty()) {
         emit aboutToInsert(0, old.size() - 1);
-        m_items = old;
+        m_items = old + m_items;
         emit inserted();
     }
+    m_addedWhileLoading = 0;
     for (OcrImgItem* item : qAsConst(m_items)) {
         if (item->isRunning())
             queueRun(item);
@@ -904,6 +915,7 @@ void ConversionSession::finishFailedOpen(const QString& error)
 
 void ConversionSession::finishBackgroundLoad(bool ok, const QString& error)
 {
+    m_addedWhileLoading = 0;
     if (m_loadThread) {
         m_loadThread->wait();
         delete m_loadThread;

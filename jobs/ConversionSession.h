@@ -220,7 +220,6 @@ private:
     void applyOutcome(OcrRunOutcome outcome);
     void applyToItem(OcrImgItem* item, const OcrRunOutcome& outcome, OcrImgItem::State before);
     void runTimedOut(quint64 itemId, quint64 runId, int seconds);
-    void watchItem(OcrImgItem* item);
     void clearItems();
     bool openForLoad(const QString& fn, QString* error);
     void finishBackgroundLoad(bool ok, const QString& error);
@@ -287,4 +286,7 @@ private:
     QString m_loadFailure;
     bool m_loading = false;
     int m_loadedCount = 0;
+    // Images added while a load fills the list in: the last rows of the
+    // list, which the load's later batches go before.
+    int m_addedWhileLoading = 0;
 };

@@ -1,6 +1,7 @@
 #include "OcrImgItem.h"
 
 #include "JobsLog.h"
+#include "OcrImgItemEvents.h"
 #include "OcrResultsBlob.h"
 
 #include "OcrProjectDb.h"
@@ -247,7 +248,7 @@ void OcrImgItem::setHtmlResult(const QString& value)
     }
     emit htmlResultChanged();
     if (m_doubtfulCount.set(countDoubtfulWords(value)))
-        emit doubtfulCountChanged();
+        announceDoubtfulCount();
 }
 
 int OcrImgItem::countDoubtfulWords(const QString& html)
@@ -338,8 +339,16 @@ QString OcrImgItem::saveErr() const
 
 void OcrImgItem::setSaveErr(const QString& value)
 {
-    if (m_saveErr.set(value))
+    if (m_saveErr.set(value)) {
         emit saveErrChanged();
+        emit OcrImgItemEvents::instance()->saveErrChanged(this);
+    }
+}
+
+void OcrImgItem::announceDoubtfulCount()
+{
+    emit doubtfulCountChanged();
+    emit OcrImgItemEvents::instance()->doubtfulCountChanged(this);
 }
 
 QByteArray OcrImgItem::serializeResults() const
@@ -488,6 +497,20 @@ bool OcrImgItem::heldContent(QString* html, QByteArray* ocrres) const
     return true;
 }
 
+void OcrImgItem::holdStoredContent(const QString& html, TesseractResults results, const PageGeometry& geometry)
+{
+    TesseractResults old;
+    {
+        QMutexLocker lock(&m_lock);
+        old.swap(m_results);
+        m_results = std::move(results);
+        m_geometry = geometry;
+        m_htmlResult.set(html);
+        m_contentInProject = false;
+        m_contentStored = true;
+    }
+}
+
 bool OcrImgItem::contentInProject() const
 {
     QMutexLocker lock(&m_lock);
@@ -572,7 +595,7 @@ void OcrImgItem::ensureDetails() const
                 if (turned)
                     emit self->turnChanged();
                 if (doubtful)
-                    emit self->doubtfulCountChanged();
+                    self->announceDoubtfulCount();
             },
             Qt::QueuedConnection);
     } else {
@@ -595,7 +618,7 @@ void OcrImgItem::applyDetails(const QString& mainlang, const QVariantList& other
     setOtherlangs(otherlangs);
     setTurn(turn, turnByUser);
     if (m_doubtfulCount.set(doubtfulCount))
-        emit doubtfulCountChanged();
+        announceDoubtfulCount();
 }
 
 void OcrImgItem::withResults(const std::function<void(const TesseractResults&)>& f) const

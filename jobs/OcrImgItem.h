@@ -158,6 +158,12 @@ public:
     // other readers it does not count as a use of the item.
     bool heldContent(QString* html, QByteArray* ocrres) const;
 
+    // Holds content read from the project for the item (on any thread,
+    // before the item is shared): the first image of a list being loaded,
+    // read with the list, so that showing it reads nothing on the window's
+    // thread. Stored as it is, so it may go again like content read later.
+    void holdStoredContent(const QString& html, TesseractResults results, const PageGeometry& geometry);
+
     // True while the item's content (HTML, results, page geometry) is left
     // in the open project rather than held.
     bool contentInProject() const;
@@ -246,6 +252,9 @@ signals:
 
 private:
     void setStateOnly(State value);
+    // Emits doubtfulCountChanged here and for the whole list
+    // (OcrImgItemEvents).
+    void announceDoubtfulCount();
     // The content read from the project (m_lock held). Returns false when
     // it could not be read (the item then shows none).
     bool readStoredContent(QString* html, TesseractResults* results, PageGeometry* geometry) const;

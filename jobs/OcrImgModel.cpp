@@ -4,6 +4,7 @@
 #include "ImageFileTypes.h"
 #include "ItemStore.h"
 #include "OcrImgItem.h"
+#include "OcrImgItemEvents.h"
 #include "JobsLog.h"
 #include "PageRange.h"
 #include "ProjectReader.h"
@@ -440,14 +441,11 @@ void OcrImgModel::measureFieldCounts()
 
 void OcrImgModel::watchDoubtfulCounts()
 {
-    connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-        for (int row = first; row <= last; ++row) {
-            if (OcrImgItem* it = item(row))
-                connect(it, &OcrImgItem::doubtfulCountChanged, this, &OcrImgModel::recountDoubtfulLater,
-                        Qt::UniqueConnection);
-        }
-        recountDoubtfulLater();
-    });
+    // One connection for all items, not one per item: the sum is taken
+    // again later, so an item of another list costs one needless recount.
+    connect(OcrImgItemEvents::instance(), &OcrImgItemEvents::doubtfulCountChanged, this,
+            &OcrImgModel::recountDoubtfulLater);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &OcrImgModel::recountDoubtfulLater);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &OcrImgModel::recountDoubtfulLater);
     connect(this, &QAbstractItemModel::modelReset, this, &OcrImgModel::recountDoubtfulLater);
 }
@@ -490,17 +488,20 @@ void OcrImgModel::startDetailsFill()
     auto cancel = std::make_shared<std::atomic_bool>(false);
     m_detailsCancel = cancel;
     const quint64 fill = ++m_detailsFill;
+    m_detailsCursor = 0;
     OcrProjectDb* store = OcrProjectDb::instance(false);
     QThread* thread = QThread::create([this, store, cancel, fill] {
-        const bool ok = ProjectReader::readDetails(store, 100, *cancel, [this, cancel, fill](
-                                                                            const QList<ProjectReader::Details>& batch) {
+        // Small batches: the store is held for one batch of whole rows, and
+        // the window's own reads (the image shown) wait for no more.
+        const bool ok = ProjectReader::readDetails(store, 20, *cancel, [this, cancel, fill](
+                                                                           const QList<ProjectReader::Details>& batch) {
             if (cancel->load())
                 return;
             QMetaObject::invokeMethod(
                 this,
                 [this, fill, batch] {
                     if (fill == m_detailsFill && m_detailsCancel && !m_detailsCancel->load())
-                        ProjectReader::applyDetails(batch, items());
+                        ProjectReader::applyDetails(batch, items(), &m_detailsCursor);
                 },
                 Qt::QueuedConnection);
         });

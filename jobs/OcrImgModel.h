@@ -217,4 +217,6 @@ private:
     std::shared_ptr<std::atomic_bool> m_detailsCancel;
     // Counts the fills started; a batch of an older one is dropped.
     quint64 m_detailsFill = 0;
+    // Where in the list the fill's next batch is looked for first.
+    int m_detailsCursor = 0;
 };

@@ -5,8 +5,9 @@
 
 #include "OcrProjectDb.h"
 
-#include <QHash>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +59,31 @@ OcrImgItem* itemFrom(const OcrProjectDb::ItemRow& row, const QList<OcrProjectDb:
     return item;
 }
 
+// How many rows a window shows at once, at most.
+constexpr int kRowsInView = 20;
+
+void readFirstInView(OcrProjectDb* store, const QList<OcrImgItem*>& batch)
+{
+    QList<ProjectReader::Details> details;
+    store->readItemDetails(0, std::min(kRowsInView, batch.size()), [&details](const OcrProjectDb::ItemDetails& row) {
+        ProjectReader::Details d;
+        d.src = row.src;
+        d.mainlang = row.mainlang;
+        d.otherlangs = toVariantList(OcrProjectDb::splitLangs(row.otherlangs));
+        d.turn = row.turn;
+        d.turnByUser = row.turnByUser;
+        d.doubtfulCount = OcrImgItem::countDoubtfulWords(row.html);
+        details << d;
+    });
+    ProjectReader::applyDetails(details, batch);
+    QString html;
+    TesseractResults results;
+    PageGeometry geometry;
+    OcrImgItem* shown = batch.first();
+    if (OcrImgItem::readProjectContent(shown->src(), &html, &results, &geometry))
+        shown->holdStoredContent(html, std::move(results), geometry);
+}
+
 } // namespace
 
 bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize,
@@ -66,9 +92,17 @@ bool ProjectReader::read(OcrProjectDb* store, QThread* itemThread, int batchSize
 {
     QList<OcrImgItem*> batch;
     int limit = firstBatchSize > 0 ? firstBatchSize : batchSize;
+    bool first = true;
     auto handOver = [&] {
         if (batch.isEmpty())
             return;
+        // The first part of a list shown at once (firstBatchSize): the rows
+        // in view get their details and the first image its content here,
+        // so that the window's thread reads none of them from the store
+        // while the rest of the list is read.
+        if (first && firstBatchSize > 0)
+            readFirstInView(store, batch);
+        first = false;
         onBatch(batch);
         batch.clear();
         limit = batchSize;
@@ -120,19 +154,26 @@ bool ProjectReader::readDetails(OcrProjectDb* store, int batchSize, const std::a
     }
 }
 
-void ProjectReader::applyDetails(const QList<Details>& details, const QList<OcrImgItem*>& items)
+void ProjectReader::applyDetails(const QList<Details>& details, const QList<OcrImgItem*>& items, int* cursor)
 {
-    QHash<QString, const Details*> bySrc;
-    bySrc.reserve(details.size());
-    for (const Details& d : details)
-        bySrc.insert(d.src, &d);
-    for (OcrImgItem* item : items) {
-        if (!item->detailsInProject())
-            continue;
-        const Details* d = bySrc.value(item->src());
-        if (d)
-            item->applyDetails(d->mainlang, d->otherlangs, d->turn, d->turnByUser, d->doubtfulCount);
+    // The details come in the order of the rows, which is the list's order
+    // but for images removed or added meanwhile: each is looked for from
+    // where the one before it was found, so a whole fill is one pass over
+    // the list.
+    int at = cursor ? *cursor : 0;
+    const int n = items.size();
+    for (const Details& d : details) {
+        for (int k = 0; k < n; ++k) {
+            OcrImgItem* item = items.at((at + k) % n);
+            if (item->detailsInProject() && item->src() == d.src) {
+                item->applyDetails(d.mainlang, d.otherlangs, d.turn, d.turnByUser, d.doubtfulCount);
+                at = (at + k + 1) % n;
+                break;
+            }
+        }
     }
+    if (cursor)
+        *cursor = at;
 }
 
 void ProjectReader::applySettings(const Settings& settings, ConversionSession* model)

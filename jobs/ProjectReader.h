@@ -56,8 +56,8 @@ struct Details
 // read when asked for or brought by readDetails. Returns
 // false when reading failed (the store keeps the reason); the items handed
 // over before the failure are complete. The callbacks run on the calling
-// thread, while the store's operation lock is held: they must not call the
-// store.
+// thread; onSettings while the store's operation lock is held, so it must
+// not call the store.
 bool read(OcrProjectDb* store, QThread* itemThread, int batchSize,
           const std::function<void(const Settings&)>& onSettings,
           const std::function<void(const QList<OcrImgItem*>&)>& onBatch, int firstBatchSize = 0);
@@ -70,7 +70,9 @@ bool readDetails(OcrProjectDb* store, int batchSize, const std::atomic_bool& can
                  const std::function<void(const QList<Details>&)>& onBatch);
 
 // Gives the details to those of items that still lack them (by src).
-void applyDetails(const QList<Details>& details, const QList<OcrImgItem*>& items);
+// cursor (optional) keeps the place in items where the next batch of a
+// fill is looked for first, so that a fill costs one pass over the list.
+void applyDetails(const QList<Details>& details, const QList<OcrImgItem*>& items, int* cursor = nullptr);
 
 // Puts the settings row into the model (on the model's thread).
 void applySettings(const Settings& settings, ConversionSession* session);

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2
+import QtQuick.Window 2.2
 
 // The centre pane: the current image, fitted to the pane's width, which the
 // mouse drags and the wheel zooms; "Re-convert" and the zoom slider below.
@@ -57,6 +58,28 @@ Item {
             dy = viewport.height / 2 - (r.y + r.height / 2)
         image.x += dx
         image.y += dy
+    }
+
+    // Device pixels per pixel of the window.
+    readonly property real devicePixels: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+    // The zoom the image is decoded for: it follows imgScale once the zoom
+    // has rested a moment, so that a turn of the wheel decodes once.
+    property real decodeScale: 1
+    Timer {
+        id: zoomRest
+        interval: 200
+        onTriggered: root.decodeScale = Math.max(1, root.imgScale)
+    }
+    onImgScaleChanged: {
+        if (imgScale <= 1)
+            decodeScale = 1
+        else
+            zoomRest.restart()
+    }
+
+    // A decode size in pixels, rounded up to a multiple of 256.
+    function decodeStep(pixels) {
+        return Math.max(256, Math.ceil(pixels / 256) * 256)
     }
 
     // The slider's value for a scale: whole percent above 100 %, 0 below.
@@ -129,9 +152,16 @@ Item {
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             cache: false
-            sourceSize.width: 1024
-            sourceSize.height: 1024
-            source: root.item ? root.item.src : ""
+            // Decoded at the size it is shown (in device pixels, rounded up
+            // to a step so that small changes of the pane do not decode it
+            // again), not at the file's: a page scanned at 300 dpi is some
+            // 35 MB decoded whole. A file smaller than that is decoded at
+            // its own size.
+            sourceSize.width: root.decodeStep(width * root.devicePixels)
+            sourceSize.height: root.decodeStep(height * root.devicePixels)
+            // Not before the pane has its size: an image asked for without
+            // a size would be decoded whole first.
+            source: root.item && width > 0 && height > 0 ? root.item.src : ""
             scale: root.imgScale
 
             // Page pixels in the image's own coordinates.
@@ -140,6 +170,22 @@ Item {
             readonly property rect storedWordBox: root.storedBoxOf(root.wordBox)
             readonly property real paintedX: (width - paintedWidth) / 2
             readonly property real paintedY: (height - paintedHeight) / 2
+
+            // Zoomed in, the same file decoded again at the size it is now
+            // shown at, over the image decoded for the pane, which stays
+            // under it while this one is read. Zoomed out again, it goes.
+            Image {
+                id: zoomedImage
+                objectName: "zoomedImage"
+                anchors.fill: parent
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                cache: false
+                visible: status === Image.Ready
+                sourceSize.width: root.decodeStep(image.width * root.devicePixels * root.decodeScale)
+                sourceSize.height: root.decodeStep(image.height * root.devicePixels * root.decodeScale)
+                source: root.decodeScale > 1 && image.status === Image.Ready ? image.source : ""
+            }
 
             // The word of the editor's cursor.
             Rectangle {
@@ -165,7 +211,9 @@ Item {
             ignoreUnknownSignals: true
             function onImageRevisionChanged() {
                 image.source = ""
-                image.source = Qt.binding(function() { return root.item ? root.item.src : "" })
+                image.source = Qt.binding(function() {
+                    return root.item && image.width > 0 && image.height > 0 ? root.item.src : ""
+                })
             }
         }
 

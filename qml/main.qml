@@ -142,7 +142,13 @@ Window {
     onCurrentIndexChanged: shownItem.update()
     Connections {
         target: imgmodel
-        function onRowsInserted() { shownItem.update() }
+        // Rows of a project still coming in go before the images added
+        // meanwhile: the image shown stays the one shown.
+        function onRowsInserted(parent, first, last) {
+            if (shownItem.item !== null && win.currentIndex >= first)
+                win.currentIndex += last - first + 1
+            shownItem.update()
+        }
         function onRowsRemoved() { shownItem.update() }
         function onModelReset() { shownItem.update() }
         // The first part of a project being loaded: its first image is

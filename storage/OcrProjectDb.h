@@ -186,13 +186,16 @@ public:
     bool readRows(const std::function<void(const std::optional<SettingsRow>& settings)>& onSettings,
                   const std::function<void(const ItemRow& item, const QList<FieldRow>& fields)>& onItem);
 
-    // Reads the open project as a list: like readRows, but each item row
+    // Reads the open project as a list: like readRows (the item rows stored
+    // when the reading starts; rows written meanwhile are left out), but each item row
     // carries only the columns stored before its HTML (src, org_src, the
     // state flags, err, the dewarp and table switches) and its fields; its
     // text, results, languages and turn stay in the file (readItemDetails,
     // readItemContent). Reading no HTML and no results keeps the read short
     // however large the items' texts are. The rows are read a part at a
-    // time; the operation lock is let go between parts.
+    // time, and each part's rows are handed to onItem after the operation
+    // lock is let go, so other threads wait for the reading of one short
+    // part at most (onItem may then call the store).
     bool readListRows(const std::function<void(const std::optional<SettingsRow>& settings)>& onSettings,
                       const std::function<void(const ItemRow& item, const QList<FieldRow>& fields)>& onItem);
     // Reads the details of at most limit item rows whose rowid is above

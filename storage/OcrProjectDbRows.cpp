@@ -138,33 +138,50 @@ const char* const kDetailsColumns = "select rowid, * from ocritem ";
 bool OcrProjectDb::readListRows(const std::function<void(const std::optional<SettingsRow>&)>& onSettings,
                                 const std::function<void(const ItemRow&, const QList<FieldRow>&)>& onItem)
 {
-    if (!withConnection([&](Sqlite3DB& db) { onSettings(readSettingsRow(db)); }))
+    // The list is the rows stored when the reading starts: rows written
+    // meanwhile (images added while the list comes in) are not read, as
+    // the one who wrote them has them already.
+    int last = 0;
+    if (!withConnection([&](Sqlite3DB& db) {
+            onSettings(readSettingsRow(db));
+            Sqlite3Row row = db.query(Sqlite3Stmt("select max(rowid) from ocritem"));
+            if (row.next())
+                last = row.getInt(0);
+            row.throwIfFailed();
+        }))
         return false;
     // A part at a time, so that the operations of other threads (an item
-    // asked for while the list comes in) wait for one part at most.
-    const int part = 200;
+    // shown while the list comes in, read on the window's thread) wait for
+    // one short part at most: the part's rows are only read under the
+    // operation lock and handed over after it is let go.
+    const int part = 100;
     int after = 0;
+    QList<QPair<ItemRow, QList<FieldRow>>> rows;
+    rows.reserve(part);
     for (;;) {
-        int count = 0;
+        rows.clear();
         const bool ok = withConnection([&](Sqlite3DB& db) {
             FieldsQuery fieldsQuery(db);
             // Only columns stored before the HTML: SQLite then reads no
             // overflow page of a row.
             Sqlite3Row row = db.query(
                 Sqlite3Stmt("select rowid, src, org_src, is_running, is_suc, err, page_dewarp, detect_tables "
-                            "from ocritem where rowid>? order by rowid asc limit ?")
+                            "from ocritem where rowid>? and rowid<=? order by rowid asc limit ?")
                     .bindInt(after)
+                    .bindInt(last)
                     .bindInt(part));
             while (row.next()) {
                 after = row.getInt(0);
-                ++count;
-                onItem(readListRow(row), fieldsQuery.fieldsOf(after));
+                rows.append(qMakePair(readListRow(row), fieldsQuery.fieldsOf(after)));
             }
             row.throwIfFailed();
         });
+        // The rows read before a failure are complete and are handed over.
+        for (const auto& read : qAsConst(rows))
+            onItem(read.first, read.second);
         if (!ok)
             return false;
-        if (count < part)
+        if (rows.size() < part)
             return true;
     }
 }

@@ -13,7 +13,8 @@
 // A 1 ms timer on the main thread records the longest gap between its ticks.
 // Every figure is printed beside the same figure of the 100-item project.
 //
-//   usable      from Load until the window is usable: the load mask gone,
+//   usable      from Load until the window is usable (and the longest stall
+//               until then): the load mask gone,
 //               the list showing its first rows (the rest may still be
 //               coming in), the first image shown with its
 //               text in the editor
@@ -21,7 +22,12 @@
 //               project was loaded and used (the high-water mark is reset
 //               before each project), and memory once the details are in
 //
-// bench_window_projects [--large] [--sizes 100,1000,5000,20000]
+// Each size is measured in a window process of its own (the program runs
+// itself with --window), after a load of a small project that compiles and
+// caches the window's parts, so that what one project leaves in memory does
+// not count against the next.
+//
+// bench_window_projects [--large] [--sizes 1000,5000,20000] [--keep DIR]
 
 #include "AppIdentity.h"
 #include "DrawnPages.h"
@@ -30,6 +36,7 @@
 
 #include "AppContext.h"
 #include "AppFolders.h"
+#include "HeapUpkeep.h"
 #include "ItemStore.h"
 #include "OcrImgItem.h"
 #include "OcrImgModel.h"
@@ -49,6 +56,8 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -186,7 +195,7 @@ QString buildProject(int count, const QStringList& pages, const QString& dir)
 
 struct Figures
 {
-    double loadMs = 0, drawnMs = 0, usableMs = 0, usableCpuMs = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
+    double loadMs = 0, drawnMs = 0, usableMs = 0, usableCpuMs = 0, usableStall = 0, loadStall = 0, switchStall = 0, listStall = 0, stepStall = 0,
            pageStall = 0, recentsStall = 0;
     // The window's resident memory once the list is drawn, and its peak so far (MiB).
     double residentMiB = 0, peakMiB = 0, settledMiB = 0, endPeakMiB = 0;
@@ -288,6 +297,9 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     // Usable: the load mask gone, the list showing rows, the first image
     // shown with its text in the editor. The rest of the list may still be
     // coming in.
+    QPointer<QObject> image;
+    QPointer<QObject> editor;
+    QElapsedTimer searched;
     auto usable = [&] {
         if (mask && mask->property("running").toBool())
             return false;
@@ -295,8 +307,21 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
             return false;
         if (win->property("currentIndex").toInt() < 0)
             win->setProperty("currentIndex", 0);
-        QObject* image = findNamed(win, "centerImage");
-        return image && image->property("status").toInt() == 1 && !editorText(win).trimmed().isEmpty();
+        // Looked for again at most every 50 ms until the image is shown: a
+        // search of the whole window on every turn of the loop is a stall
+        // of the benchmark's own, and it starves the window's incubation of
+        // the image pane (which is made anew for every image shown, the old
+        // one going later).
+        const bool shown = image && editor && image->property("status").toInt() == 1;
+        if (!shown && (!searched.isValid() || searched.elapsed() >= 50)) {
+            searched.start();
+            image = findNamed(win, "centerImage");
+            editor = findNamed(win, "resultEditor");
+        }
+        if (!image || !editor || image->property("status").toInt() != 1)
+            return false;
+        auto* textEdit = editor->property("textEdit").value<QObject*>();
+        return textEdit && !textEdit->property("text").toString().trimmed().isEmpty();
     };
     const bool async = model->metaObject()->indexOfMethod("loadProjectInBackground(QString)") >= 0;
     if (async) {
@@ -311,8 +336,8 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     }
     f.usableMs = t.elapsed();
     f.usableCpuMs = cpuMs() - cpuAtLoad;
+    f.usableStall = meter.longest();
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
-        QObject* image = findNamed(win, "centerImage");
         std::printf("  usable after %.0f ms (image status %d, %d characters of text shown, %d rows in)\n",
                     f.usableMs, image ? image->property("status").toInt() : -1, int(editorText(win).size()),
                     list->property("count").toInt());
@@ -327,8 +352,8 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     f.residentMiB = statusMiB("VmRSS:");
     f.peakMiB = statusMiB("VmHWM:");
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-        std::printf("  loaded after %.0f ms, drawn after %.0f ms, longest stall ended at %.0f ms\n", f.loadMs,
-                    f.drawnMs, meter.longestEnd());
+        std::printf("  loaded after %.0f ms, drawn after %.0f ms, longest stall %.0f ms ended at %.0f ms\n", f.loadMs,
+                    f.drawnMs, meter.longest(), meter.longestEnd());
     if (model->total() != count)
         std::printf("  warning: %d of %d items loaded\n", model->total(), count);
     if (onlyLoad)
@@ -380,14 +405,101 @@ Figures measure(QQuickWindow* win, OcrImgModel* model, const QString& path, int 
     return f;
 }
 
+// The figures in the order of the "figures" line a window process prints
+// for its parent, with the table's names.
+struct FigureName
+{
+    const char* name;
+    double Figures::*field;
+};
+const FigureName kFigureNames[] = {
+    {"load time", &Figures::loadMs},
+    {"list drawn after", &Figures::drawnMs},
+    {"usable after", &Figures::usableMs},
+    {"CPU ms until usable", &Figures::usableCpuMs},
+    {"stall: until usable", &Figures::usableStall},
+    {"stall: loading", &Figures::loadStall},
+    {"stall: switch x10", &Figures::switchStall},
+    {"stall: image list", &Figures::listStall},
+    {"stall: list step", &Figures::stepStall},
+    {"stall: list page", &Figures::pageStall},
+    {"stall: recents open", &Figures::recentsStall},
+    {"resident MiB, loaded", &Figures::residentMiB},
+    {"peak MiB at load", &Figures::peakMiB},
+    {"resident MiB, used", &Figures::settledMiB},
+    {"peak MiB, whole use", &Figures::endPeakMiB},
+};
+
+void printTable(const std::vector<int>& sizes, std::map<int, Figures>& figures)
+{
+    const Figures& ref = figures[sizes.front()];
+    std::printf("\nwindow on saved projects (ms; ratio to the %d-item project)\n%-22s", sizes.front(), "items");
+    for (int size : sizes)
+        std::printf(" %17d", size);
+    std::printf("\n");
+    for (const FigureName& figure : kFigureNames) {
+        std::printf("%-22s", figure.name);
+        for (int size : sizes) {
+            const double v = figures[size].*figure.field;
+            std::printf(" %9.1f (x%4.1f)", v, ref.*figure.field > 0 ? v / ref.*figure.field : 0.0);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+// Runs this program once per size, each in a window process of its own
+// (--window), so that what one project leaves in memory does not count
+// against the next; reads their figures back and prints the table.
+int runEachInOwnProcess(const char* self, const std::vector<int>& sizes, const QString& keep)
+{
+    std::map<int, Figures> figures;
+    for (int size : sizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QString::fromLocal8Bit(self),
+                    {QStringLiteral("--window"), QStringLiteral("--sizes"), QString::number(size),
+                     QStringLiteral("--keep"), keep});
+        if (!child.waitForStarted(10000)) {
+            std::printf("the window process for %d items did not start\n", size);
+            return 1;
+        }
+        child.waitForFinished(-1);
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (!line.startsWith("figures ")) {
+                if (!line.isEmpty())
+                    std::printf("%s\n", line.constData());
+                continue;
+            }
+            const QList<QByteArray> values = line.mid(8).split(' ');
+            Figures f;
+            int k = 0;
+            for (const FigureName& figure : kFigureNames)
+                f.*figure.field = values.value(++k).toDouble();
+            figures[values.value(0).toInt()] = f;
+        }
+        std::fflush(stdout);
+        if (!figures.count(size)) {
+            std::printf("the window process for %d items gave no figures (exit %d)\n", size, child.exitCode());
+            return 1;
+        }
+    }
+    printTable(sizes, figures);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     std::vector<int> sizes = {100, 1000};
+    // --window: measure in this process (the parent runs one per size).
+    bool window = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--large") == 0)
             sizes.push_back(5000);
+        if (qstrcmp(argv[i], "--window") == 0)
+            window = true;
         if (qstrcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
             sizes.clear();
             for (const QByteArray& s : QByteArray(argv[i + 1]).split(','))
@@ -409,6 +521,7 @@ int main(int argc, char* argv[])
     qputenv("IMG2TEXT_PROJECT_KEY", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYX");
     qputenv("IMG2TEXT_SERVICE_URL", "http://127.0.0.1:9");
 
+    HeapUpkeep::tuneAllocator();
     QGuiApplication app(argc, argv);
     setOrganizationNames();
     QTranslator translator;
@@ -418,16 +531,20 @@ int main(int argc, char* argv[])
 
     const QString pagesDir = home.path() + QStringLiteral("/pages");
     QDir().mkpath(pagesDir);
-    const QStringList pages = makePageImages(pagesDir);
+    QStringList pages;
+    for (int i = 0; i < 8; ++i)
+        pages << QStringLiteral("%1/page-%2.jpg").arg(pagesDir).arg(i);
+    if (!window || !QFile::exists(pages.last()))
+        pages = makePageImages(pagesDir);
     std::map<int, QString> projects;
     QString warmup;
     {
         QFile kept(home.filePath(QStringLiteral("project-warmup.txt")));
-        if (!keep.isEmpty() && kept.open(QIODevice::ReadOnly)) {
+        if (kept.open(QIODevice::ReadOnly)) {
             warmup = QString::fromUtf8(kept.readAll());
         } else {
             warmup = buildProject(100, pages, pagesDir);
-            if (!keep.isEmpty() && kept.open(QIODevice::WriteOnly))
+            if (kept.open(QIODevice::WriteOnly))
                 kept.write(warmup.toUtf8());
         }
     }
@@ -435,66 +552,57 @@ int main(int argc, char* argv[])
         QElapsedTimer t;
         t.start();
         QFile kept(home.filePath(QStringLiteral("project-%1.txt").arg(size)));
-        if (!keep.isEmpty() && kept.open(QIODevice::ReadOnly)) {
+        if (kept.open(QIODevice::ReadOnly)) {
             projects[size] = QString::fromUtf8(kept.readAll());
             continue;
         }
         projects[size] = buildProject(size, pages, pagesDir);
-        if (!keep.isEmpty() && kept.open(QIODevice::WriteOnly))
+        if (kept.open(QIODevice::WriteOnly))
             kept.write(projects[size].toUtf8());
         std::printf("built a project of %d items in %.1f s\n", size, t.elapsed() / 1000.0);
+    }
+    if (!window) {
+        std::fflush(stdout);
+        return runEachInOwnProcess(argv[0], sizes, home.path());
     }
 
     QQmlApplicationEngine engine;
     setAppContextProperties(engine.rootContext());
     auto* model = new OcrImgModel(&engine);
+    // As the program does.
+    new HeapUpkeep(model, model);
     engine.rootContext()->setContextProperty(QStringLiteral("imgmodel"), model);
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     auto* win = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    spinFor(500);
-    std::printf("the window before any project: %.1f MiB resident\n", statusMiB("VmRSS:"));
 
-    // Once through a small project first, so that the window's parts are
-    // compiled and cached before anything is measured (a small one, so that
-    // what it leaves in memory does not count against the first size).
-    measure(win, model, warmup, 100, true);
+    // The measuring runs inside the application's event loop, as the user's
+    // input does: objects the window lets go of (deleteLater) are deleted
+    // by the loop turns in between, which a loop driven from main() alone
+    // never does for objects let go at its own level.
+    QTimer::singleShot(0, &app, [&] {
+        spinFor(500);
+        std::printf("the window before any project: %.1f MiB resident\n", statusMiB("VmRSS:"));
 
-    std::map<int, Figures> figures;
-    for (int size : sizes) {
-        figures[size] = measure(win, model, projects[size], size);
-        std::fflush(stdout);
-    }
+        // Once through a small project first, so that the window's parts
+        // are compiled and cached before anything is measured (a small one,
+        // so that what it leaves in memory does not count against the
+        // first size).
+        measure(win, model, warmup, 100, true);
 
-    const Figures& ref = figures[sizes.front()];
-    auto row = [&](const char* name, double Figures::*field) {
-        std::printf("%-22s", name);
+        std::map<int, Figures> figures;
         for (int size : sizes) {
-            const double v = figures[size].*field;
-            std::printf(" %9.1f (x%4.1f)", v, ref.*field > 0 ? v / ref.*field : 0.0);
+            figures[size] = measure(win, model, projects[size], size);
+            std::printf("figures %d", size);
+            for (const FigureName& figure : kFigureNames)
+                std::printf(" %.1f", figures[size].*figure.field);
+            std::printf("\n");
+            std::fflush(stdout);
         }
-        std::printf("\n");
-    };
-    std::printf("\nwindow on saved projects (ms; ratio to the %d-item project)\n%-22s", sizes.front(), "items");
-    for (int size : sizes)
-        std::printf(" %17d", size);
-    std::printf("\n");
-    row("load time", &Figures::loadMs);
-    row("list drawn after", &Figures::drawnMs);
-    row("usable after", &Figures::usableMs);
-    row("CPU ms until usable", &Figures::usableCpuMs);
-    row("stall: loading", &Figures::loadStall);
-    row("stall: switch x10", &Figures::switchStall);
-    row("stall: image list", &Figures::listStall);
-    row("stall: list step", &Figures::stepStall);
-    row("stall: list page", &Figures::pageStall);
-    row("stall: recents open", &Figures::recentsStall);
-    row("resident MiB, loaded", &Figures::residentMiB);
-    row("peak MiB at load", &Figures::peakMiB);
-    row("resident MiB, used", &Figures::settledMiB);
-    row("peak MiB, whole use", &Figures::endPeakMiB);
-    std::fflush(stdout);
+        app.quit();
+    });
+    app.exec();
     OcrProjectDb::instance(false)->closeProject();
     return 0;
 }

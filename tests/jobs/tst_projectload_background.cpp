@@ -198,6 +198,59 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toString(), QString());
     }
 
+    void imagesAddedWhileLoadingComeAfterTheProject()
+    {
+        // GIVEN a copy of the project, loaded in the background
+        const QString copy = m_env->plainFile("added-while-loading.brindpro", fileBytes(m_project));
+        OcrImgModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy finished(&model, &OcrImgModel::projectLoadFinished);
+        QList<ImgUrlInputItem> added;
+        for (int i = 0; i < 3; ++i) {
+            ImgUrlInputItem input;
+            input.src = QStringLiteral("file:///added/%1.png").arg(i);
+            input.orgSrc = input.src;
+            input.hasErr = true;
+            input.errStr = QStringLiteral("not an image");
+            added << input;
+        }
+        bool addedWhileLoading = false;
+        connect(&model, &OcrImgModel::loadedCountChanged, this, [&] {
+            if (model.loadedCount() == 0 || addedWhileLoading)
+                return;
+            // WHEN images are added after the first batch, while the rest
+            // of the project is still to come
+            addedWhileLoading = model.loading();
+            model.addItems(added.mid(0, 2));
+            model.addItems(added.mid(2));
+        });
+        QVERIFY(model.loadProjectInBackground(QUrl(copy).toLocalFile()));
+        QVERIFY(finished.wait(30000));
+        QVERIFY(addedWhileLoading);
+        QCOMPARE(finished.at(0).at(0).toString(), QString());
+
+        // THEN they follow the project's rows, in the order added
+        QStringList expected;
+        for (int i = 0; i < kItems; ++i)
+            expected << QStringLiteral("file:///pages/%1.png").arg(i);
+        for (const ImgUrlInputItem& input : qAsConst(added))
+            expected << input.src;
+        QStringList listed;
+        for (OcrImgItem* item : model.items())
+            listed << item->src();
+        QCOMPARE(listed, expected);
+
+        // AND the project stores them in that order
+        OcrProjectDb::instance(false)->closeProject();
+        OcrImgModel reread;
+        QCOMPARE(reread.loadProject(QUrl(copy).toLocalFile()), QString());
+        QStringList stored;
+        for (OcrImgItem* item : reread.items())
+            stored << item->src();
+        QCOMPARE(stored, expected);
+        OcrProjectDb::instance(false)->closeProject();
+    }
+
     void failedOpenKeepsTheList()
     {
         OcrImgModel model;

@@ -22,6 +22,12 @@ QObject* findNamed(QObject* root, const char* name)
         }
     }
     for (QObject* child : root->children()) {
+        // A visual child is usually an object child as well: searched once
+        // above, not again (twice at every level would double the search
+        // with each level of the tree).
+        auto* childItem = qobject_cast<QQuickItem*>(child);
+        if (childItem && childItem->parentItem() == root)
+            continue;
         if (QObject* found = findNamed(child, name))
             return found;
     }
