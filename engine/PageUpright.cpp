@@ -17,7 +17,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 
 // The reduced copies the measures work on are at most this long.
-constexpr int kMeasureLongSide = 1600;
+// At 1800, 10-point print on A4 at 300 dpi has letters of
+// kMinMeasureLetter at the first try (at 1600 they were reduced twice).
+constexpr int kMeasureLongSide = 1800;
 // Letters below this height in the reduced copy are too small to measure;
 // the copy is then reduced less.
 constexpr int kMinMeasureLetter = 12;
@@ -538,8 +540,7 @@ UprightOutcome make_page_upright(cv::Mat& page, const UprightRequest& request)
             letters = letterMask(grey);
             // Level lines of upright letters need no detection: most pages
             // are upright, and the detection costs more than the measure.
-            // Level lines of letters upside down are turned by half a turn
-            // without it, on the same evidence.
+            // Level lines of letters upside down ask it on a few of them.
             skew = measureSkew(letters);
             skewMeasured = true;
             outcome.skewMs = threadCpuMs() - start;
