@@ -59,9 +59,6 @@ constexpr double kMinAscenderRatio = 1.4;
 // few lines rich in descenders, upside down, look upright), so short pages
 // always go to the detection.
 constexpr int kMinUprightLines = 10;
-// Lines sloping by this many degrees or more are turned level before their
-// letters are read for upright or upside down.
-constexpr double kTurnToRead = 2.0;
 // Pages straighter than this are left as they are.
 constexpr double kMinStraighten = 0.5;
 
@@ -393,20 +390,7 @@ SkewMeasure measureSkew(const LetterMask& letters)
     // counter-clockwise turn by its angle.
     out.degrees = bestAngle;
     if (out.confident) {
-        if (std::abs(bestAngle) < kTurnToRead) {
-            projectionScore(points, cols, rows, std::tan(bestAngle * kDegree), bins);
-        } else {
-            // Steeply sloping lines are read on the letters turned level:
-            // their slanted projection smears the few pixel rows of
-            // ascenders and descenders into the middle band.
-            const cv::Point2f centre(float(cols - 1) / 2.0f, float(rows - 1) / 2.0f);
-            cv::Mat level;
-            cv::warpAffine(letters.mask, level, cv::getRotationMatrix2D(centre, bestAngle, 1.0), letters.mask.size(),
-                           cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
-            std::vector<cv::Point> levelPoints;
-            cv::findNonZero(level, levelPoints);
-            projectionScore(levelPoints, cols, rows, 0.0, bins);
-        }
+        projectionScore(points, cols, rows, std::tan(bestAngle * kDegree), bins);
         readProjection(bins, out);
     }
     return out;

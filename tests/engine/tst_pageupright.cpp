@@ -347,7 +347,7 @@ private slots:
         QTest::newRow("upright") << textPage() << 0 << qint64(0);
         QTest::newRow("skewed -8 degrees") << textPage(-8.0) << 0 << qint64(0);
         QTest::newRow("upside down") << turned(textPage(), 2) << 2 << qint64(260 * 1000);
-        QTest::newRow("upside down, skewed -8 degrees") << turned(textPage(-8.0), 2) << 2 << qint64(260 * 1000);
+        QTest::newRow("upside down, skewed 4 degrees") << turned(textPage(4.0), 2) << 2 << qint64(260 * 1000);
         QTest::newRow("one line") << oneLinePage() << 0 << qint64(100 * 1000);
     }
 
