@@ -17,7 +17,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 
 // The reduced copies the measures work on are at most this long.
-constexpr int kMeasureLongSide = 1600;
+// At 1800, 10-point print on A4 at 300 dpi has letters of
+// kMinMeasureLetter at the first try (at 1600 they were reduced twice).
+constexpr int kMeasureLongSide = 1800;
 // Letters below this height in the reduced copy are too small to measure;
 // the copy is then reduced less.
 constexpr int kMinMeasureLetter = 12;
@@ -30,6 +32,11 @@ constexpr int kMinLetters = 40;
 // inkiest rows), which holds a few hundred letters: the detection samples
 // no more than that, and its cost grows with the area.
 constexpr int64_t kOrientationPixels = 600 * 1000;
+// When the lines look upside down, the detection is asked on a band of this
+// many pixels first (a few lines, at half the cost): it must agree before
+// the page is turned (the look of the lines is that of Latin letters; other
+// scripts, or capitals with commas, can look upside down when upright).
+constexpr int64_t kConfirmPixels = 250 * 1000;
 // Tesseract's orientation confidence from which a turn is made. Upright
 // pages of every drawn kind measured below 1 for a wrong answer; turned
 // text pages measure 5 and more.
@@ -255,7 +262,9 @@ void straighten_page(cv::Mat& image, double degrees)
     const cv::Point2f centre(float(image.cols - 1) / 2.0f, float(image.rows - 1) / 2.0f);
     const cv::Mat turn = cv::getRotationMatrix2D(centre, degrees, 1.0);
     cv::Mat out;
-    cv::warpAffine(image, out, turn, image.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar::all(255));
+    // Linear interpolation: the engine reads the letters exactly as after
+    // a cubic one, at a quarter of the cost on a whole page.
+    cv::warpAffine(image, out, turn, image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(255));
     image = out;
 }
 
@@ -269,12 +278,20 @@ struct SkewMeasure
     // ink above their middle band (ascenders, capitals) than below it
     // (descenders), over several lines.
     bool readsUpright = false;
+    // ... or the same upside down: clearly more ink below the middle band.
+    bool readsUpsideDown = false;
+    // The lines counted, and their ink above and below their middle bands.
+    int lines = 0;
+    int64_t above = 0;
+    int64_t below = 0;
+    int64_t ink = 0;
 };
 
 // Ascenders against descenders of the lines in a projection: each run of
 // non-empty bins is a line; its middle band is where the projection holds at
-// least 40 % of the line's peak.
-bool projectionReadsUpright(const std::vector<int>& bins)
+// least 40 % of the line's peak. Upright letters put clearly more ink above
+// the band than below it; turned upside down, the other way round.
+void readProjection(const std::vector<int>& bins, SkewMeasure& measure)
 {
     int64_t above = 0;
     int64_t below = 0;
@@ -309,7 +326,14 @@ bool projectionReadsUpright(const std::vector<int>& bins)
         }
         i = end;
     }
-    return lines >= kMinUprightLines && above * 100 >= ink * 3 && double(above) >= kMinAscenderRatio * double(below);
+    measure.lines = lines;
+    measure.above = above;
+    measure.below = below;
+    measure.ink = ink;
+    if (lines < kMinUprightLines)
+        return;
+    measure.readsUpright = above * 100 >= ink * 3 && double(above) >= kMinAscenderRatio * double(below);
+    measure.readsUpsideDown = below * 100 >= ink * 3 && double(below) >= kMinAscenderRatio * double(above);
 }
 
 SkewMeasure measureSkew(const LetterMask& letters)
@@ -367,7 +391,7 @@ SkewMeasure measureSkew(const LetterMask& letters)
     out.degrees = bestAngle;
     if (out.confident) {
         projectionScore(points, cols, rows, std::tan(bestAngle * kDegree), bins);
-        out.readsUpright = projectionReadsUpright(bins);
+        readProjection(bins, out);
     }
     return out;
 }
@@ -390,64 +414,87 @@ double measure_page_skew(const cv::Mat& grey, bool* confident)
     }
 }
 
-OrientationGuess detect_page_orientation(const cv::Mat& grey, const char* tdataPath)
+namespace {
+
+// The orientation detection on a page whose letters were found already
+// (letters is letterMask(grey)).
+OrientationGuess detectOrientation(const cv::Mat& grey, const LetterMask& letters, const char* tdataPath,
+                                   int64_t maxPixels = kOrientationPixels)
 {
     OrientationGuess guess;
+    if (grey.empty() || grey.channels() != 1 || !tdataPath)
+        return guess;
+    std::string data(tdataPath);
+    if (!data.empty() && data.back() != '/')
+        data += '/';
+    if (!fileExists(data + "osd.traineddata"))
+        return guess;
+    if (letters.letter <= 0 || letters.letters < kMinLetters)
+        return guess;
+    // The letters' size on the page, and the copy that makes them about
+    // kOrientationLetter high.
+    const double pageLetter = letters.letter / letters.scale;
+    const double scale = std::min(2.0, double(kOrientationLetter) / pageLetter);
+    // The inkiest band of the page, found on the letter mask, at most
+    // kOrientationPixels once scaled, cut to the letters it holds and a
+    // letter's margin around them: the detection's cost grows with the area
+    // it is given, blank paper included.
+    const double copyWidth = grey.cols * scale;
+    const int bandRows = int(std::max(1.0, double(maxPixels) / copyWidth) * letters.scale / scale);
+    const auto [first, rows] = inkiestBand(letters.mask, std::min(letters.mask.rows, bandRows));
+    cv::Rect inked = cv::boundingRect(letters.mask.rowRange(first, first + rows));
+    if (inked.empty())
+        return guess;
+    inked.y += first;
+    const int margin = letters.letter;
+    const int left = std::clamp(int((inked.x - margin) / letters.scale), 0, grey.cols - 1);
+    const int right = std::clamp(int(std::ceil((inked.br().x + margin) / letters.scale)), left + 1, grey.cols);
+    const int top = std::clamp(int((inked.y - margin) / letters.scale), 0, grey.rows - 1);
+    const int bottom = std::clamp(int(std::ceil((inked.br().y + margin) / letters.scale)), top + 1, grey.rows);
+    const cv::Mat band = grey(cv::Range(top, bottom), cv::Range(left, right));
+    cv::Mat copy;
+    if (std::abs(scale - 1.0) < 0.02)
+        copy = band.clone();
+    else
+        cv::resize(band, copy, cv::Size(), scale, scale, scale < 1.0 ? cv::INTER_AREA : cv::INTER_CUBIC);
+
+    tesseract::TessBaseAPI* engine = orientationEngine(tdataPath);
+    if (!engine)
+        return guess;
+    guess.pixels = int64_t(copy.cols) * copy.rows;
+    struct Cleared
+    {
+        tesseract::TessBaseAPI* engine;
+        ~Cleared() { engine->Clear(); }
+    } cleared{engine};
+    engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    engine->SetImage(copy.data, copy.cols, copy.rows, 1, int(copy.step));
+    // The copy's letters are about 10 points at this resolution; said
+    // so that the engine does not guess (and warn).
+    engine->SetSourceResolution(std::max(70, int(std::lround(300.0 * kOrientationLetter / 42.0))));
+    int orientDeg = 0;
+    float orientConf = 0.0f;
+    const char* script = nullptr;
+    float scriptConf = 0.0f;
+    if (!engine->DetectOrientationScript(&orientDeg, &orientConf, &script, &scriptConf))
+        return guess;
+    guess.measured = true;
+    // orientDeg is how far the page is turned clockwise from upright;
+    // turning it clockwise by the rest of a full turn makes it upright.
+    guess.quarterTurns = (4 - ((orientDeg / 90) % 4 + 4) % 4) % 4;
+    guess.confidence = orientConf;
+    guess.confident = orientConf >= kMinTurnConfidence;
+    return guess;
+}
+
+} // namespace
+
+OrientationGuess detect_page_orientation(const cv::Mat& grey, const char* tdataPath)
+{
     try {
         if (grey.empty() || grey.channels() != 1 || !tdataPath)
-            return guess;
-        std::string data(tdataPath);
-        if (!data.empty() && data.back() != '/')
-            data += '/';
-        if (!fileExists(data + "osd.traineddata"))
-            return guess;
-        const LetterMask letters = letterMask(grey);
-        if (letters.letter <= 0 || letters.letters < kMinLetters)
-            return guess;
-        // The letters' size on the page, and the copy that makes them about
-        // kOrientationLetter high.
-        const double pageLetter = letters.letter / letters.scale;
-        const double scale = std::min(2.0, double(kOrientationLetter) / pageLetter);
-        // The inkiest band of the page, found on the letter mask, at most
-        // kOrientationPixels once scaled.
-        const double copyWidth = grey.cols * scale;
-        const int bandRows = int(std::max(1.0, double(kOrientationPixels) / copyWidth) * letters.scale / scale);
-        const auto [first, rows] = inkiestBand(letters.mask, std::min(letters.mask.rows, bandRows));
-        const int top = std::clamp(int(first / letters.scale), 0, grey.rows - 1);
-        const int bottom = std::clamp(int(std::ceil((first + rows) / letters.scale)), top + 1, grey.rows);
-        const cv::Mat band = grey.rowRange(top, bottom);
-        cv::Mat copy;
-        if (std::abs(scale - 1.0) < 0.02)
-            copy = band.clone();
-        else
-            cv::resize(band, copy, cv::Size(), scale, scale, scale < 1.0 ? cv::INTER_AREA : cv::INTER_CUBIC);
-
-        tesseract::TessBaseAPI* engine = orientationEngine(tdataPath);
-        if (!engine)
-            return guess;
-        struct Cleared
-        {
-            tesseract::TessBaseAPI* engine;
-            ~Cleared() { engine->Clear(); }
-        } cleared{engine};
-        engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-        engine->SetImage(copy.data, copy.cols, copy.rows, 1, int(copy.step));
-        // The copy's letters are about 10 points at this resolution; said
-        // so that the engine does not guess (and warn).
-        engine->SetSourceResolution(std::max(70, int(std::lround(300.0 * kOrientationLetter / 42.0))));
-        int orientDeg = 0;
-        float orientConf = 0.0f;
-        const char* script = nullptr;
-        float scriptConf = 0.0f;
-        if (!engine->DetectOrientationScript(&orientDeg, &orientConf, &script, &scriptConf))
-            return guess;
-        guess.measured = true;
-        // orientDeg is how far the page is turned clockwise from upright;
-        // turning it clockwise by the rest of a full turn makes it upright.
-        guess.quarterTurns = (4 - ((orientDeg / 90) % 4 + 4) % 4) % 4;
-        guess.confidence = orientConf;
-        guess.confident = orientConf >= kMinTurnConfidence;
-        return guess;
+            return OrientationGuess();
+        return detectOrientation(grey, letterMask(grey), tdataPath);
     } catch (...) {
         return OrientationGuess();
     }
@@ -467,20 +514,34 @@ UprightOutcome make_page_upright(cv::Mat& page, const UprightRequest& request)
                 cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
         };
         int turns = 0;
+        // The letters of the page as it is now, once found.
+        LetterMask letters;
         SkewMeasure skew;
         bool skewMeasured = false;
         if (request.detectTurn) {
             const double start = threadCpuMs();
             greyOf();
+            letters = letterMask(grey);
             // Level lines of upright letters need no detection: most pages
             // are upright, and the detection costs more than the measure.
-            skew = measureSkew(letterMask(grey));
+            // Level lines of letters upside down ask it on a few of them.
+            skew = measureSkew(letters);
             skewMeasured = true;
             outcome.skewMs = threadCpuMs() - start;
             outcome.linesReadUpright = skew.confident && skew.readsUpright;
+            outcome.linesReadUpsideDown = skew.confident && skew.readsUpsideDown && !skew.readsUpright;
             if (!outcome.linesReadUpright) {
                 const double detectStart = threadCpuMs();
-                outcome.orientation = detect_page_orientation(grey, request.tdataPath.c_str());
+                // Lines that look upside down need the detection's word on
+                // a few of them only; unless it is sure there that they are,
+                // it is asked again on the whole band.
+                if (outcome.linesReadUpsideDown)
+                    outcome.orientation = detectOrientation(grey, letters, request.tdataPath.c_str(), kConfirmPixels);
+                if (!outcome.orientation.confident || outcome.orientation.quarterTurns != 2) {
+                    const int64_t asked = outcome.orientation.pixels;
+                    outcome.orientation = detectOrientation(grey, letters, request.tdataPath.c_str());
+                    outcome.orientation.pixels += asked;
+                }
                 if (outcome.orientation.confident)
                     turns = outcome.orientation.quarterTurns;
                 outcome.orientationMs = threadCpuMs() - detectStart;
@@ -491,7 +552,14 @@ UprightOutcome make_page_upright(cv::Mat& page, const UprightRequest& request)
         if (turns != 0) {
             turn_quarters(page, turns);
             grey.release();
-            skewMeasured = false;
+            // Half a turn keeps the slope of every line, so the skew
+            // measured holds for the turned page. After a quarter turn the
+            // lines are measured again, on the letters found already,
+            // turned with the page.
+            if (turns != 2)
+                skewMeasured = false;
+            if (!letters.mask.empty())
+                turn_quarters(letters.mask, turns);
         }
         outcome.quarterTurns = turns;
         outcome.linesMeasured = skewMeasured;
@@ -499,9 +567,12 @@ UprightOutcome make_page_upright(cv::Mat& page, const UprightRequest& request)
         if (request.straighten) {
             const double start = threadCpuMs();
             if (!skewMeasured) {
-                if (grey.empty())
-                    greyOf();
-                skew = measureSkew(letterMask(grey));
+                if (letters.mask.empty()) {
+                    if (grey.empty())
+                        greyOf();
+                    letters = letterMask(grey);
+                }
+                skew = measureSkew(letters);
                 outcome.linesMeasured = true;
                 outcome.linesFound = skew.confident;
             }

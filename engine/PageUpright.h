@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -38,6 +39,9 @@ struct OrientationGuess
     float confidence = 0.0f;
     // The answer is sure enough to act on.
     bool confident = false;
+    // Pixels of the copies the detection was given (what its cost grows
+    // with), 0 when it was not asked.
+    int64_t pixels = 0;
 };
 
 // What was done to make the page upright and straight.
@@ -55,6 +59,9 @@ struct UprightOutcome
     // The level lines of the page showed upright letters, so the
     // orientation detection was not asked.
     bool linesReadUpright = false;
+    // The level lines showed letters upside down, so the orientation
+    // detection was asked on a few of them first.
+    bool linesReadUpsideDown = false;
     // The skew measure ran, and found the letters lined up in text lines
     // (its projection clearly sharpest at one slope). A photo, a drawing or
     // a page of a few words does not.

@@ -17,7 +17,7 @@ PACKAGES=(
   qml-module-qtgraphicaleffects tesseract-ocr tesseract-ocr-eng tesseract-ocr-osd mupdf-tools
   fonts-dejavu-core
   # test and benchmark
-  qml-module-qttest xvfb xauth libgl1-mesa-dri imagemagick librsvg2-bin
+  qml-module-qttest xvfb xauth libgl1-mesa-dri imagemagick librsvg2-bin fonts-urw-base35
   python3 python3-docx python3-openpyxl
   # read the searchable PDF, hOCR and ALTO exports back
   poppler-utils qpdf python3-lxml

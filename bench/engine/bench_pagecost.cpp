@@ -59,8 +59,9 @@ int main(int argc, char** argv)
         args.removeAt(at + 1);
         args.removeAt(at);
     }
-    std::printf("%-28s %8s %8s %8s %8s %8s %8s %12s %7s %7s %4s\n", "file", "init ms", "work ms", "upr ms", "ocr ms",
-                "orig ms", "ratio", "working", "ch ours", "ch orig", "as");
+    std::printf("%-28s %8s %8s %8s %8s %8s %8s %12s %7s %7s %7s %7s %5s %4s\n", "file", "init ms", "work ms",
+                "upr ms", "ocr ms", "orig ms", "ratio", "working", "ch ours", "ch orig", "osd ms", "skew ms", "turn",
+                "as");
     for (const QString& file : args) {
         const QByteArray src = QFile::encodeName(file);
         const QByteArray work = src + "-pagecost.jpg";
@@ -93,9 +94,10 @@ int main(int argc, char** argv)
         const TesseractResults orig = tesseract_img2html(tessdata.constData(), "eng", src.constData(), &err);
         const double origMs = threadCpuMs() - t;
         QFile::remove(QString::fromLocal8Bit(work));
-        std::printf("%-28s %8.0f %8.0f %8.0f %8.0f %8.0f %8.2f %5dx%-6d %7zu %7zu %4s\n",
+        std::printf("%-28s %8.0f %8.0f %8.0f %8.0f %8.0f %8.2f %5dx%-6d %7zu %7zu %7.0f %7.0f %5d %4s\n",
                     qPrintable(QFileInfo(file).fileName()), initMs, workMs, uprightMs, ocrMs, origMs,
                     (uprightMs + ocrMs) / origMs, made.width, made.height, textSize(ours), textSize(orig),
+                    made.upright.orientationMs, made.upright.skewMs, made.upright.quarterTurns,
                     made.handedOver ? "mem" : "jpg");
         std::fflush(stdout);
     }

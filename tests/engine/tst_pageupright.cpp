@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -114,6 +115,35 @@ QImage emptyPage()
     QImage page(2480, 3508, QImage::Format_Grayscale8);
     page.fill(255);
     return page;
+}
+
+// A4 of capitals, words parted by commas, in a script font whose capitals
+// swash below the line: its lines hold more ink below their middle band
+// than above it, as upside-down lowercase text does.
+QImage capitalsPage()
+{
+    drawnpages::PageStyle style = drawnpages::printedLetterStyle();
+    style.family = QStringLiteral("Z003");
+    QStringList lines = drawnpages::randomLines(20, 7, 512);
+    for (QString& line : lines)
+        line = line.toUpper().replace(QLatin1Char(' '), QStringLiteral(", "));
+    return drawnpages::drawPage(lines, style);
+}
+
+// A4 of figures with thousands commas, as a price list or a statement has.
+QImage figuresPage()
+{
+    QStringList lines;
+    unsigned k = 12345;
+    for (int i = 0; i < 20; ++i) {
+        QString line;
+        for (int w = 0; w < 6; ++w) {
+            k = k * 1103515245u + 12345u;
+            line += QStringLiteral("%1,%2.%3  ").arg((k >> 8) % 999 + 1).arg((k >> 4) % 900 + 100).arg((k >> 12) % 90 + 10);
+        }
+        lines << line;
+    }
+    return drawnpages::drawPage(lines, drawnpages::printedLetterStyle());
 }
 
 QImage tablePage()
@@ -269,6 +299,8 @@ private slots:
         QTest::newRow("photo") << photoPage();
         QTest::newRow("empty") << emptyPage();
         QTest::newRow("100 dpi") << lowResolutionPage();
+        QTest::newRow("capitals with commas") << capitalsPage();
+        QTest::newRow("figures") << figuresPage();
     }
 
     void leavesUprightPagesAlone()
@@ -298,6 +330,52 @@ private slots:
         QFile b(QString::fromLocal8Bit(detected));
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QVERIFY(a.readAll() == b.readAll());
+    }
+
+    // GIVEN pages whose level lines show how they stand, WHEN their working
+    // image is made, THEN the orientation detection is not asked, or asked
+    // on little of the page: upright lines (also steeply sloping ones) are
+    // left upright without it; lines upside down are turned once it agrees
+    // on a few of them; a page of one line gives it that line alone.
+    void asksTheDetectionLittle_data()
+    {
+        QTest::addColumn<QImage>("page");
+        QTest::addColumn<int>("turns");
+        // The most pixels the detection may be given; 0: it is not asked.
+        QTest::addColumn<qint64>("pixels");
+
+        QTest::newRow("upright") << textPage() << 0 << qint64(0);
+        QTest::newRow("skewed -8 degrees") << textPage(-8.0) << 0 << qint64(0);
+        QTest::newRow("upside down") << turned(textPage(), 2) << 2 << qint64(260 * 1000);
+        QTest::newRow("upside down, skewed 4 degrees") << turned(textPage(4.0), 2) << 2 << qint64(260 * 1000);
+        QTest::newRow("one line") << oneLinePage() << 0 << qint64(100 * 1000);
+    }
+
+    void asksTheDetectionLittle()
+    {
+        QFETCH(QImage, page);
+        QFETCH(int, turns);
+        QFETCH(qint64, pixels);
+        cv::Mat grey(page.height(), page.width(), CV_8UC1);
+        const QImage g = page.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < g.height(); ++y)
+            std::memcpy(grey.ptr(y), g.constScanLine(y), size_t(g.width()));
+
+        const UprightOutcome outcome = make_page_upright(grey, detectAll());
+        qInfo("turned %d, lines upright %d, upside down %d, detection %d (confidence %.2f) on %lld pixels",
+              outcome.quarterTurns, int(outcome.linesReadUpright), int(outcome.linesReadUpsideDown),
+              outcome.orientation.quarterTurns, double(outcome.orientation.confidence),
+              static_cast<long long>(outcome.orientation.pixels));
+
+        QCOMPARE(outcome.quarterTurns, turns);
+        if (pixels == 0) {
+            QVERIFY(outcome.linesReadUpright);
+            QVERIFY(!outcome.orientation.measured);
+            QCOMPARE(outcome.orientation.pixels, int64_t(0));
+        } else {
+            QVERIFY(outcome.orientation.measured);
+            QVERIFY2(outcome.orientation.pixels <= pixels, qPrintable(QString::number(outcome.orientation.pixels)));
+        }
     }
 
     // GIVEN short pages of a few lines turned upside down (words with many
