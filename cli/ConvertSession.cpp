@@ -449,19 +449,20 @@ bool ConvertSession::isPageFormat() const
 }
 
 // What a finished page no longer needs in memory or in the temporary folder:
-// its recognition results (the project holds them, and the output has taken
-// its own copy of the text and words) and its drawn page image (drawn again
-// from the document should a project need it; the page formats' output
-// removes it once it has written the page). Memory then stays flat however
-// many pages a run has.
+// its content, text and recognition results both (the project holds them,
+// and the output has taken its own copy of the text and words), and its
+// drawn page image (drawn again from the document should a project need it;
+// the page formats' output removes it once it has written the page). Memory
+// then stays flat however many pages a run has: an item keeps its row only.
 void ConvertSession::releasePage(OcrImgItem* item)
 {
     if (item->isRunning() || !item->saveErr().isEmpty())
         return;
     if (m_options.listMode && item->isSuc())
         m_model->fieldsOf(m_model->rowOf(item));
-    if (item->resultCount() > 0)
-        item->setResults(TesseractResults());
+    // Only content the project holds as it is goes; what it could not
+    // store stays with the item for the retry at the end.
+    item->releaseContent();
     if (m_isPdfPage.value(item, false) && !(m_output && isPageFormat()))
         QFile::remove(localPath(item->src()));
 }
