@@ -559,6 +559,13 @@ void ConvertSession::outputFinished(bool ok, const QString& error)
     if (m_output && m_output->filesWritten() == 0)
         fail(QStringLiteral("nothing written to %1: no page has text")
                  .arg(m_options.toStdout() ? QStringLiteral("standard output") : m_options.output));
+    // The output is whole and says no more than is true; the user learns
+    // how to get the images as well.
+    if (m_output && m_output->imagesLeftOut() > 0)
+        fail(QStringLiteral("warning: %1 dewarped page(s) name no page image in the %2 on standard output, which has "
+                            "no folder to write it in; write to a file (-o FILE) to have it beside that file")
+                 .arg(m_output->imagesLeftOut())
+                 .arg(m_options.format == QLatin1String("alto") ? QStringLiteral("ALTO") : QStringLiteral("hOCR")));
     end(recognitionStatus());
 }
 
