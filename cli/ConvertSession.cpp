@@ -254,6 +254,7 @@ void ConvertSession::trackItem(OcrImgItem* item)
     const bool pdfPage = DocumentPages::isDocumentPage(item->src(), item->orgSrc());
     m_isPdfPage.insert(item, pdfPage);
     m_pageOf.insert(item, pdfPage ? DocumentPages::pageNumberOf(item->src()) : 1);
+    m_indexOf.insert(item, m_runItems.size());
     m_runItems << item;
     if (m_options.project.isEmpty()) {
         m_traces.addWorkingImages(localPath(item->src()));
@@ -439,7 +440,7 @@ void ConvertSession::outputPage(OcrImgItem* item)
     QString removeAfter;
     if (m_isPdfPage.value(item, false) && isPageFormat() && !item->isRunning() && item->saveErr().isEmpty())
         removeAfter = localPath(item->src());
-    m_output->addPage(m_runItems.indexOf(item), pages.value(0), removeAfter);
+    m_output->addPage(m_indexOf.value(item), pages.value(0), removeAfter);
 }
 
 bool ConvertSession::isPageFormat() const
