@@ -53,8 +53,8 @@ const char kDescription[] =
     "otherwise one path per line.\n"
     "OUTPUT is exactly the file named with --merge, in list mode (csv, xlsx) and with a single\n"
     "INPUT that is not a folder, whatever the format; else (or when OUTPUT is a folder or ends\n"
-    "with \"/\") a folder that gets one file per source. \"-o -\" writes merged text to\n"
-    "standard output.\n"
+    "with \"/\") a folder that gets one file per source. \"-o -\" writes merged text (or\n"
+    "hOCR or ALTO, whose dewarped pages then name no page image) to standard output.\n"
     "-q prints nothing but errors: no progress and none of the engine's own messages.\n"
     "\n"
     "Exit status: 0 every page recognised, 1 some pages or the output failed, or a page\n"
@@ -281,8 +281,10 @@ bool checkCombinations(ConvertOptions* o, QString* error)
         return false;
     }
     if (o->toStdout()) {
-        if (o->format != QLatin1String("txt")) {
-            *error = QStringLiteral("-o - writes text only, not %1").arg(o->format);
+        // Formats that are text: standard output takes them as a stream.
+        if (o->format != QLatin1String("txt") && o->format != QLatin1String("hocr")
+            && o->format != QLatin1String("alto")) {
+            *error = QStringLiteral("-o - writes text, hocr or alto only, not %1").arg(o->format);
             return false;
         }
         if (o->json) {

@@ -110,6 +110,9 @@ struct ConvertOutput::State
     // second source of the same name, as the window's export names them.
     QSet<QString> usedNames;
     int filesWritten = 0;
+    // Dewarped pages whose image was left out (standard output has no
+    // folder for it).
+    int imagesLeftOut = 0;
     QString error;
 
     void write(int index, const ExportPage& page);
@@ -181,6 +184,9 @@ void ConvertOutput::State::write(int index, const ExportPage& page)
                 fail(QStringLiteral("Invalid handler."));
                 skipSource = true;
             } else {
+                // Standard output has no folder for the page images hOCR
+                // and ALTO would name beside the file.
+                handler->setSideFilesAllowed(!toStdout);
                 handler->openFile(stagedPath);
                 pageInFile = 0;
                 if (!merged)
@@ -238,6 +244,7 @@ void ConvertOutput::State::finishMerged()
     const bool ok = !handler->hasError();
     if (!ok)
         fail(handler->errorText());
+    imagesLeftOut = handler->imagesLeftOut();
     if (ok && error.isEmpty() && !cancel->load() && !toStdout)
         placeSideFiles(QFileInfo(target).absolutePath());
     handler.reset();
@@ -421,8 +428,11 @@ void ConvertOutput::close(bool complete)
         const QString error = state->cancel->load() ? QStringLiteral("stopped before the output was complete")
                                                     : state->error;
         const int files = state->filesWritten;
-        QMetaObject::invokeMethod(this, [this, error, files] { done(error.isEmpty(), error, files); },
-                                  Qt::QueuedConnection);
+        const int leftOut = state->imagesLeftOut;
+        QMetaObject::invokeMethod(this, [this, error, files, leftOut] {
+            m_imagesLeftOut = leftOut;
+            done(error.isEmpty(), error, files);
+        }, Qt::QueuedConnection);
         QThread::currentThread()->quit();
     }, Qt::QueuedConnection);
 }

@@ -65,6 +65,9 @@ public:
 
     // Files put in place: 0 when no page had text. Read after finished().
     int filesWritten() const { return m_filesWritten; }
+    // Dewarped pages written to standard output without naming their page
+    // image (there is no folder to write it beside). Read after finished().
+    int imagesLeftOut() const { return m_imagesLeftOut; }
 
 signals:
     void finished(bool ok, const QString& error);
@@ -93,6 +96,7 @@ private:
     int m_next = 0;
     bool m_ending = false;
     int m_filesWritten = 0;
+    int m_imagesLeftOut = 0;
     // The output folder start() created, to go again when nothing is put in it.
     QString m_madeFolder;
 };

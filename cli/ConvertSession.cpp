@@ -254,6 +254,7 @@ void ConvertSession::trackItem(OcrImgItem* item)
     const bool pdfPage = DocumentPages::isDocumentPage(item->src(), item->orgSrc());
     m_isPdfPage.insert(item, pdfPage);
     m_pageOf.insert(item, pdfPage ? DocumentPages::pageNumberOf(item->src()) : 1);
+    m_indexOf.insert(item, m_runItems.size());
     m_runItems << item;
     if (m_options.project.isEmpty()) {
         m_traces.addWorkingImages(localPath(item->src()));
@@ -439,7 +440,7 @@ void ConvertSession::outputPage(OcrImgItem* item)
     QString removeAfter;
     if (m_isPdfPage.value(item, false) && isPageFormat() && !item->isRunning() && item->saveErr().isEmpty())
         removeAfter = localPath(item->src());
-    m_output->addPage(m_runItems.indexOf(item), pages.value(0), removeAfter);
+    m_output->addPage(m_indexOf.value(item), pages.value(0), removeAfter);
 }
 
 bool ConvertSession::isPageFormat() const
@@ -449,19 +450,20 @@ bool ConvertSession::isPageFormat() const
 }
 
 // What a finished page no longer needs in memory or in the temporary folder:
-// its recognition results (the project holds them, and the output has taken
-// its own copy of the text and words) and its drawn page image (drawn again
-// from the document should a project need it; the page formats' output
-// removes it once it has written the page). Memory then stays flat however
-// many pages a run has.
+// its content, text and recognition results both (the project holds them,
+// and the output has taken its own copy of the text and words), and its
+// drawn page image (drawn again from the document should a project need it;
+// the page formats' output removes it once it has written the page). Memory
+// then stays flat however many pages a run has: an item keeps its row only.
 void ConvertSession::releasePage(OcrImgItem* item)
 {
     if (item->isRunning() || !item->saveErr().isEmpty())
         return;
     if (m_options.listMode && item->isSuc())
         m_model->fieldsOf(m_model->rowOf(item));
-    if (item->resultCount() > 0)
-        item->setResults(TesseractResults());
+    // Only content the project holds as it is goes; what it could not
+    // store stays with the item for the retry at the end.
+    item->releaseContent();
     if (m_isPdfPage.value(item, false) && !(m_output && isPageFormat()))
         QFile::remove(localPath(item->src()));
 }
@@ -558,6 +560,13 @@ void ConvertSession::outputFinished(bool ok, const QString& error)
     if (m_output && m_output->filesWritten() == 0)
         fail(QStringLiteral("nothing written to %1: no page has text")
                  .arg(m_options.toStdout() ? QStringLiteral("standard output") : m_options.output));
+    // The output is whole and says no more than is true; the user learns
+    // how to get the images as well.
+    if (m_output && m_output->imagesLeftOut() > 0)
+        fail(QStringLiteral("warning: %1 dewarped page(s) name no page image in the %2 on standard output, which has "
+                            "no folder to write it in; write to a file (-o FILE) to have it beside that file")
+                 .arg(m_output->imagesLeftOut())
+                 .arg(m_options.format == QLatin1String("alto") ? QStringLiteral("ALTO") : QStringLiteral("hOCR")));
     end(recognitionStatus());
 }
 

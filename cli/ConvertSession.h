@@ -97,6 +97,8 @@ private:
     int m_skipped = 0;
     QHash<OcrImgItem*, qint64> m_startedAt;   // ms on m_clock
     QHash<OcrImgItem*, int> m_pageOf;
+    // Each item's place in m_runItems (the output's page index).
+    QHash<OcrImgItem*, int> m_indexOf;
     QHash<OcrImgItem*, bool> m_isPdfPage;
     QSet<OcrImgItem*> m_finished;
     QElapsedTimer m_clock;

@@ -26,6 +26,14 @@ public:
     // files they stand beside go.
     QStringList sideFiles() const { return m_sideFiles; }
 
+    // Whether files may be written beside the handler's files (on by
+    // default). Off for a file that has no folder to stand in (one written
+    // to standard output): a page whose image would be such a file names no
+    // image, and imagesLeftOut() counts it.
+    void setSideFilesAllowed(bool allowed) { m_sideFilesAllowed = allowed; }
+    bool sideFilesAllowed() const { return m_sideFilesAllowed; }
+    int imagesLeftOut() const { return m_imagesLeftOut; }
+
 protected:
     AbsExportHandler() = default;
     AbsExportHandler(const AbsExportHandler&) = delete;
@@ -38,9 +46,12 @@ protected:
     }
 
     void addSideFile(const QString& path) { m_sideFiles << path; }
+    void noteImageLeftOut() { ++m_imagesLeftOut; }
 
 private:
     QStringList m_sideFiles;
+    bool m_sideFilesAllowed = true;
+    int m_imagesLeftOut = 0;
     bool m_hasError = false;
     QString m_errorText;
 };

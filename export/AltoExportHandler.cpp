@@ -39,7 +39,12 @@ void AltoExportHandler::writeItem(const ExportPage& page, int index)
     const int p = index + 1;
     // The one Description names the first page's image only.
     QString image;
-    if (!m_headerWritten) {
+    if (!m_headerWritten && layout.dewarped && !sideFilesAllowed()) {
+        // Its boxes are on the dewarped image, which cannot be written
+        // beside the file: the Description names no image (its
+        // sourceImageInformation is optional).
+        noteImageLeftOut();
+    } else if (!m_headerWritten) {
         QString sideFile;
         QString error;
         image = placePageImage(layout, m_path, p, &sideFile, &error);
@@ -61,11 +66,14 @@ void AltoExportHandler::writeItem(const ExportPage& page, int index)
                    "xsi:schemaLocation=\"http://www.loc.gov/standards/alto/ns-v4# "
                    "http://www.loc.gov/standards/alto/v4/alto-4-2.xsd\">\n"
                    "<Description>\n<MeasurementUnit>pixel</MeasurementUnit>\n"
-                   "<sourceImageInformation>\n<fileName>%1</fileName>\n</sourceImageInformation>\n"
+                   "%1"
                    "<OCRProcessing ID=\"OCR_0\">\n<ocrProcessingStep>\n<processingSoftware>\n"
                    "<softwareName>img2text</softwareName>\n</processingSoftware>\n</ocrProcessingStep>\n"
                    "</OCRProcessing>\n</Description>\n<Layout>\n")
-                   .arg(esc(image));
+                   .arg(image.isEmpty() ? QString()
+                                        : QStringLiteral("<sourceImageInformation>\n<fileName>%1</fileName>\n"
+                                                         "</sourceImageInformation>\n")
+                                              .arg(esc(image)));
         m_headerWritten = true;
     }
     const QRect pageBox(QPoint(0, 0), layout.imageSize);

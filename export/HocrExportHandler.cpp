@@ -34,10 +34,17 @@ void HocrExportHandler::writeItem(const ExportPage& page, int index)
     const int p = index + 1;
     QString sideFile;
     QString error;
-    const QString image = placePageImage(layout, m_path, p, &sideFile, &error);
-    if (image.isEmpty() && !error.isEmpty()) {
-        fail(error);
-        return;
+    QString image;
+    if (layout.dewarped && !sideFilesAllowed()) {
+        // Its boxes are on the dewarped image, which cannot be written
+        // beside the file: the page names no image (hOCR's "image" is optional).
+        noteImageLeftOut();
+    } else {
+        image = placePageImage(layout, m_path, p, &sideFile, &error);
+        if (image.isEmpty() && !error.isEmpty()) {
+            fail(error);
+            return;
+        }
     }
     if (!sideFile.isEmpty())
         addSideFile(sideFile);
@@ -57,10 +64,13 @@ void HocrExportHandler::writeItem(const ExportPage& page, int index)
                    .arg(attr(layout.language));
         m_headerWritten = true;
     }
-    out += QStringLiteral("<div class=\"ocr_page\" id=\"page_%1\" title=\"image &quot;%2&quot;; %3; ppageno %4\">\n")
+    const QString imageProperty =
+        image.isEmpty() ? QString()
+                        : QStringLiteral("image &quot;%1&quot;; ")
+                              .arg(attr(image).replace(QLatin1String("&quot;"), QLatin1String("\\&quot;")));
+    out += QStringLiteral("<div class=\"ocr_page\" id=\"page_%1\" title=\"%2%3; ppageno %4\">\n")
                .arg(p)
-               .arg(attr(image).replace(QLatin1String("&quot;"), QLatin1String("\\&quot;")))
-               .arg(bbox(QRect(QPoint(0, 0), layout.imageSize)))
+               .arg(imageProperty, bbox(QRect(QPoint(0, 0), layout.imageSize)))
                .arg(index);
     int areaNo = 0;
     int lineNo = 0;

@@ -2,22 +2,31 @@
 //
 // For documents of 20, 200 and 1,000 pages (--sizes), drawn here, converts
 // each and prints, per size: pages per second, the converter's peak resident
-// memory (the largest peakMemoryKiB of its --json lines), the time to the
-// first page's line, and (--tesseract) the same pages recognised by Debian's
-// tesseract program page by page with as many at once as the converter's
-// workers (the page images drawn beforehand by mutool, not timed).
+// memory (the largest peakMemoryKiB of its --json lines, and the whole
+// process's as /usr/bin/time saw it), the time to the first page's line, and
+// for the sizes of --tesseract-sizes (--tesseract: every size) the same pages
+// recognised by Debian's tesseract program page by page with as many at once
+// as the converter's workers (the page images drawn beforehand by mutool at
+// the converter's 150 dpi, not timed), with the converter's time over
+// tesseract's. Last, the growth of the peak from each size to the next.
 //
 // The pages are real-size by default: A4 with about 350 words of printed
-// text, as a scanned book or report has them (--small: strips of three
-// lines, quick to recognise). The conversion is the one a user runs on such
-// a document: one merged Word file and a project (--format, --no-project).
+// text, as a scanned book or report has them. --a6: A6 pages of one
+// paragraph of real prose (about 80 words), a quarter of the A4 page, so a
+// 1,000-page document converts within the benchmark's time on a shared
+// machine; --small: strips of three lines, quick to recognise. The
+// conversion is the one a user runs on such a document: one merged Word
+// file and a project (--format, --no-project).
 //
-// --draw FILE PAGES only draws such a document, for measuring by hand.
+// --draw FILE PAGES only draws such a document, for measuring by hand;
+// --convert PROGRAM runs that copy of the converter (a copy keeps a long
+// run apart from rebuilds).
 //
 // Every process runs Tesseract with one OpenMP thread, as the converter does.
 //
-// Usage: bench_bigdocs [--sizes 20,200,1000] [--jobs N] [--small] [--format docx]
-//                      [--no-project] [--tesseract] [--draw FILE PAGES]
+// Usage: bench_bigdocs [--sizes 20,200,1000] [--jobs N] [--a6 | --small] [--format docx]
+//                      [--no-project] [--tesseract | --tesseract-sizes 20,200]
+//                      [--convert PROGRAM] [--draw FILE PAGES]
 
 #include "TestProfile.h"
 
@@ -30,12 +39,14 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 
 namespace {
@@ -115,6 +126,95 @@ void drawRealDocument(const QString& path, int pages)
     }
 }
 
+// A6 pages (105 x 148 mm) as a pocket book or a printed form has them: a
+// heading and one paragraph of real prose (about 80 words) in 10 pt lines
+// across an 80 mm column; the paragraphs take turns, so consecutive pages
+// differ. A quarter of an A4 page's area and of its words, so a 1,000-page
+// document converts in this benchmark's time on a shared machine.
+void drawShortDocument(const QString& path, int pages)
+{
+    static const char* const kParagraphs[] = {
+        "The harbour committee met on the first Tuesday of the month in the old customs house. Mr. Hale "
+        "reported that the eastern quay had been repaired at a cost of forty pounds, and that the merchants "
+        "of the lower town had asked for a second crane before the autumn trade began. After some discussion "
+        "the members agreed to write to the railway company, whose wagons now carried most of the grain, "
+        "and to ask whether it would share the expense.",
+        "In the summer of that year the village school was enlarged by a room for the younger children. The "
+        "parish paid for the timber, and the farmers lent their horses to bring the stone from the quarry "
+        "above the river. The master kept a careful account of every day's work in a small brown book, "
+        "which survives in the county archive and gives the names of the men, the hours they worked and "
+        "the wages they were paid.",
+        "Letters from the period show that the market was held twice a week, on Wednesdays and Saturdays, "
+        "and that traders came from as far as the coast. Butter, eggs and cheese were sold under the arches "
+        "of the town hall, while cattle were driven to the field behind the church. The council fixed the "
+        "tolls each spring and published them on a board beside the door, where anyone could read them "
+        "before the stalls opened.",
+        "The evidence given to the inquiry was not always consistent. Some witnesses said the bridge had "
+        "been unsafe for years; others insisted that it was sound until the flood of March, when the water "
+        "rose higher than anyone could remember. The engineer's report, printed at the end of this volume, "
+        "concludes that the foundations were weakened long before, and that the flood only made visible a "
+        "failure which had been growing slowly in the dark.",
+        "Production at the mill rose steadily during the decade. In the first year the workers made about "
+        "two thousand yards of cloth a week; by the tenth they made more than five thousand, with hardly "
+        "more hands. The owners explained the difference by the new looms bought from a firm in the north, "
+        "but the workers themselves pointed to the longer hours and to the children who were employed, "
+        "against the law, to mend the broken threads.",
+        "Travellers who crossed the moor in winter were advised to keep to the road marked by tall stones, "
+        "set up for that purpose by the parish a century before. Snow could cover the track in an hour, and "
+        "the stones were then the only guide between the inn at the bridge and the first houses of the "
+        "town. A bell was rung from the chapel tower on stormy evenings, so that anyone lost on the hill "
+        "might follow the sound down to safety."};
+    constexpr int kCount = int(sizeof(kParagraphs) / sizeof(kParagraphs[0]));
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A6));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(300);
+    QPainter p(&writer);
+    QFont heading(QStringLiteral("DejaVu Serif"));
+    heading.setPointSizeF(12);
+    heading.setBold(true);
+    QFont body(QStringLiteral("DejaVu Serif"));
+    body.setPointSizeF(10);
+    const QFontMetrics metrics(body, &writer);
+    const int left = 300 * 120 / 254; // 12 mm at 300 dpi
+    const int width = 300 * 810 / 254;
+    const int lineHeight = metrics.lineSpacing() * 13 / 10;
+    for (int n = 1; n <= pages; ++n) {
+        if (n > 1)
+            writer.newPage();
+        p.setFont(heading);
+        int y = 300 * 180 / 254;
+        p.drawText(left, y, QStringLiteral("%1. Notes on page %1").arg(n));
+        y += lineHeight * 2;
+        p.setFont(body);
+        const QStringList words = QString::fromLatin1(kParagraphs[(n - 1) % kCount]).split(QLatin1Char(' '));
+        QString line;
+        for (const QString& word : words) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+                p.drawText(left, y, line);
+                y += lineHeight;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        if (!line.isEmpty())
+            p.drawText(left, y, line);
+    }
+}
+
+enum class Recipe { A4, A6, Strip };
+
+void drawDocument(Recipe recipe, const QString& path, int pages)
+{
+    switch (recipe) {
+    case Recipe::A4: drawRealDocument(path, pages); break;
+    case Recipe::A6: drawShortDocument(path, pages); break;
+    case Recipe::Strip: drawSmallDocument(path, pages); break;
+    }
+}
+
 // Runs the commands, at most `parallel` at a time; the wall time in seconds,
 // negative when one failed.
 double runAll(const QList<QStringList>& commands, int parallel)
@@ -153,7 +253,7 @@ struct ConvertFigures
     int status = -1;
 };
 
-ConvertFigures convert(const QStringList& args, const QString& timeFile)
+ConvertFigures convert(const QString& program, const QStringList& args, const QString& timeFile)
 {
     ConvertFigures f;
     QProcess proc;
@@ -163,9 +263,9 @@ ConvertFigures convert(const QStringList& args, const QString& timeFile)
     const QString time = QStringLiteral("/usr/bin/time");
     if (QFileInfo(time).isExecutable())
         proc.start(time, QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeFile,
-                                     QStringLiteral(IMG2TEXT_CONVERT)} + args);
+                                     program} + args);
     else
-        proc.start(QStringLiteral(IMG2TEXT_CONVERT), args);
+        proc.start(program, args);
     QByteArray pending;
     const auto take = [&] {
         pending += proc.readAllStandardOutput();
@@ -209,67 +309,76 @@ int main(int argc, char* argv[])
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     QList<int> sizes{20, 200, 1000};
+    QList<int> tesseractSizes;
     int jobs = 2;
-    bool small = false;
+    Recipe recipe = Recipe::A4;
     bool project = true;
-    bool tesseract = false;
     QString format = QStringLiteral("docx");
+    QString converter = QStringLiteral(IMG2TEXT_CONVERT);
+    const auto sizeList = [](const QString& text) {
+        QList<int> list;
+        for (const QString& s : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            list << s.toInt();
+        return list;
+    };
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--sizes") && hasValue) {
-            sizes.clear();
-            for (const QString& s : args.at(++i).split(QLatin1Char(',')))
-                sizes << s.toInt();
+            sizes = sizeList(args.at(++i));
         } else if (a == QLatin1String("--jobs") && hasValue) {
             jobs = args.at(++i).toInt();
         } else if (a == QLatin1String("--format") && hasValue) {
             format = args.at(++i);
+        } else if (a == QLatin1String("--convert") && hasValue) {
+            converter = args.at(++i);
         } else if (a == QLatin1String("--small")) {
-            small = true;
+            recipe = Recipe::Strip;
+        } else if (a == QLatin1String("--a6")) {
+            recipe = Recipe::A6;
         } else if (a == QLatin1String("--no-project")) {
             project = false;
         } else if (a == QLatin1String("--tesseract")) {
-            tesseract = true;
+            tesseractSizes = sizes;
+        } else if (a == QLatin1String("--tesseract-sizes") && hasValue) {
+            tesseractSizes = sizeList(args.at(++i));
         } else if (a == QLatin1String("--draw") && i + 2 < args.size()) {
             const QString path = args.at(i + 1);
             const int pages = args.at(i + 2).toInt();
-            if (small)
-                drawSmallDocument(path, pages);
-            else
-                drawRealDocument(path, pages);
+            drawDocument(recipe, path, pages);
             return 0;
         }
     }
-
     const TestProfile profile(QStringLiteral("bench-bigdocs"));
     const QString debianData = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
-    std::printf("%s, %d workers, -f %s --merge%s\n\n",
-                small ? "small pages (148 x 60 mm, 3 lines)" : "A4 pages of about 350 words", jobs,
-                qPrintable(format), project ? " --project" : "");
+    const char* const recipeName = recipe == Recipe::A4 ? "A4 pages of about 350 words"
+                                   : recipe == Recipe::A6
+                                       ? "A6 pages (105 x 148 mm) of one paragraph, about 80 words"
+                                       : "small pages (148 x 60 mm, 3 lines)";
+    std::printf("%s, drawn at 150 dpi; %d workers, -f %s --merge%s; tesseract page by page, %d at once\n\n",
+                recipeName, jobs, qPrintable(format), project ? " --project" : "", jobs);
     std::printf("%6s %9s %9s %14s %14s %13s %12s %8s\n", "pages", "wall s", "pages/s", "peak MiB (json)",
                 "peak MiB (all)", "first page s", "tesseract s", "ratio");
     std::fflush(stdout);
+    QMap<int, ConvertFigures> figures;
     for (int pages : qAsConst(sizes)) {
         const QString dir = profile.filesDir() + QStringLiteral("/doc%1").arg(pages);
         QDir().mkpath(dir);
         const QString pdf = dir + QStringLiteral("/doc.pdf");
-        if (small)
-            drawSmallDocument(pdf, pages);
-        else
-            drawRealDocument(pdf, pages);
+        drawDocument(recipe, pdf, pages);
         QStringList convertArgs{pdf, QStringLiteral("-j"), QString::number(jobs), QStringLiteral("--json"),
                                 QStringLiteral("-q"), QStringLiteral("--merge"), QStringLiteral("-f"), format,
                                 QStringLiteral("-o"), dir + QStringLiteral("/out.") + format};
         if (project)
             convertArgs << QStringLiteral("--project") << QStringLiteral("bench-bigdocs-%1").arg(pages);
-        const ConvertFigures f = convert(convertArgs, dir + QStringLiteral("/time.txt"));
+        const ConvertFigures f = convert(converter, convertArgs, dir + QStringLiteral("/time.txt"));
+        figures.insert(pages, f);
         if (f.status != 0 || f.recognised != pages)
             std::printf("converter: status %d, %d of %d pages recognised\n", f.status, f.recognised, pages);
 
         double tess = -1;
-        if (tesseract) {
+        if (tesseractSizes.contains(pages)) {
             // The pages as images for tesseract, drawn at the converter's resolution.
             QProcess draw;
             draw.start(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"),
@@ -283,11 +392,19 @@ int main(int argc, char* argv[])
                                         QStringLiteral("--tessdata-dir"), debianData};
             tess = runAll(commands, jobs);
         }
-        std::printf("%6d %9.1f %9.2f %14.1f %14.1f %13.2f %12.1f %8.2f\n", pages, f.wall, pages / f.wall,
-                    f.peakKiB / 1024.0, f.processPeakKiB / 1024.0, f.firstPage, tess,
-                    tess > 0 ? f.wall / tess : 0.0);
+        std::printf("%6d %9.1f %9.2f %14.1f %14.1f %13.2f %12s %8s\n", pages, f.wall, pages / f.wall,
+                    f.peakKiB / 1024.0, f.processPeakKiB / 1024.0, f.firstPage,
+                    tess > 0 ? qPrintable(QString::number(tess, 'f', 1)) : "-",
+                    tess > 0 ? qPrintable(QString::number(f.wall / tess, 'f', 2)) : "-");
         std::fflush(stdout);
         QDir(dir).removeRecursively();
+    }
+    // The growth of the peak from each size to the next larger one.
+    for (auto it = figures.cbegin(); it != figures.cend() && std::next(it) != figures.cend(); ++it) {
+        const ConvertFigures& a = it.value();
+        const ConvertFigures& b = std::next(it).value();
+        std::printf("peak from %d to %d pages: %+.1f MiB (json), %+.1f MiB (all)\n", it.key(), std::next(it).key(),
+                    (b.peakKiB - a.peakKiB) / 1024.0, (b.processPeakKiB - a.processPeakKiB) / 1024.0);
     }
     return 0;
 }

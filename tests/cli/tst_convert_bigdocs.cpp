@@ -7,6 +7,7 @@
 #include "ConvertRunner.h"
 #include "TestProfile.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -124,9 +125,11 @@ QMap<QString, QByteArray> folderContent(const QString& folder)
 }
 
 // Starts the converter and reads its --json lines until it has reported
-// `lines` pages recognised (or ended), then kills it with SIGKILL. Returns
-// what it wrote.
-QByteArray runAndKillAfter(const QStringList& args, int lines, const QProcessEnvironment& env)
+// `lines` pages recognised (or ended), lets it go on for `later` times the
+// last of those pages' seconds (a kill then lands anywhere in its work: a
+// page half recognised, a save, the output being written), then kills it
+// with SIGKILL. Returns what it wrote.
+QByteArray runAndKillAfter(const QStringList& args, int lines, const QProcessEnvironment& env, double later = 0)
 {
     QProcess proc;
     proc.setProcessEnvironment(env);
@@ -136,6 +139,19 @@ QByteArray runAndKillAfter(const QStringList& args, int lines, const QProcessEnv
     QByteArray out;
     while (out.count("\"state\":\"ok\"") < lines && proc.state() == QProcess::Running) {
         proc.waitForReadyRead(1000);
+        out += proc.readAllStandardOutput();
+    }
+    double pageSeconds = 0;
+    for (const QByteArray& line : out.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value(QStringLiteral("state")).toString() == QLatin1String("ok"))
+            pageSeconds = o.value(QStringLiteral("seconds")).toDouble();
+    }
+    const qint64 laterMs = qint64(later * pageSeconds * 1000);
+    QElapsedTimer clock;
+    clock.start();
+    while (proc.state() == QProcess::Running && clock.elapsed() < laterMs) {
+        proc.waitForReadyRead(int(std::max<qint64>(1, laterMs - clock.elapsed())));
         out += proc.readAllStandardOutput();
     }
     if (proc.state() == QProcess::Running)
@@ -317,17 +333,18 @@ private slots:
 
     void aProjectKilledThreeTimesGoesOnWhereItStopped()
     {
-        // GIVEN a document of 24 pages and its uninterrupted conversion
+        // GIVEN a document of 30 pages and its uninterrupted conversion
         const QString pdf = file(QStringLiteral("resume.pdf"));
-        drawSmallPdf(pdf, 24, QStringLiteral("Resume"));
+        drawSmallPdf(pdf, 30, QStringLiteral("Resume"));
         const QString whole = file(QStringLiteral("whole.txt"));
         const ConvertRun single = runConvert({pdf, QStringLiteral("-q"), QStringLiteral("--merge"),
                                               QStringLiteral("-o"), whole});
         QCOMPARE(single.status, 0);
 
         // WHEN the same --project --resume command is killed (SIGKILL)
-        // after a random number of pages, three times in a row, and then
-        // run to its end
+        // at a random point (after a random number of pages and a random
+        // part of a page's time more), three times in a row, and then run
+        // to its end
         const QString out = file(QStringLiteral("resumed.txt"));
         const QStringList args{pdf, QStringLiteral("--json"), QStringLiteral("-j"), QStringLiteral("2"),
                                QStringLiteral("--merge"), QStringLiteral("-o"), out,
@@ -335,8 +352,9 @@ private slots:
         QMap<int, int> ok;
         for (int attempt = 0; attempt < 3; ++attempt) {
             const int lines = 1 + QRandomGenerator::global()->bounded(5);
-            const QByteArray written = runAndKillAfter(args, attempt == 0 ? lines : lines + 1,
-                                                       QProcessEnvironment::systemEnvironment());
+            const QByteArray written =
+                runAndKillAfter(args, attempt == 0 ? lines : lines + 1, QProcessEnvironment::systemEnvironment(),
+                                QRandomGenerator::global()->generateDouble());
             const QMap<int, int> counts = okCountByPage(written);
             for (auto it = counts.begin(); it != counts.end(); ++it)
                 ok[it.key()] += it.value();
@@ -356,9 +374,9 @@ private slots:
             if (o.value(QStringLiteral("state")).toString() == QLatin1String("skipped"))
                 kept.insert(o.value(QStringLiteral("page")).toInt());
         }
-        QCOMPARE(last.jsonLines().size(), 24);
+        QCOMPARE(last.jsonLines().size(), 30);
         QVERIFY2(!kept.isEmpty(), "the last run recognised every page again");
-        for (int page = 1; page <= 24; ++page) {
+        for (int page = 1; page <= 30; ++page) {
             QVERIFY2(ok.value(page) <= 1, qPrintable(QStringLiteral("page %1 recognised %2 times")
                                                          .arg(page).arg(ok.value(page))));
             QVERIFY2(ok.value(page) == 1 || kept.contains(page), qPrintable(QStringLiteral("page %1").arg(page)));

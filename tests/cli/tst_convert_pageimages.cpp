@@ -1,7 +1,8 @@
 // The converter writes hOCR and ALTO of a photographed, bent page read with
 // --dewarp on the dewarped page image the words were read on: the image is
 // written beside the file that names it, in one merged file and in a folder
-// of files per source. The page is drawn by the test.
+// of files per source; on standard output, which has no folder for it, the
+// file names no image. The page is drawn by the test.
 
 #include "ConvertRunner.h"
 #include "CurvedPage.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <opencv2/imgcodecs.hpp>
@@ -92,6 +94,58 @@ private slots:
         QCOMPARE(QImageReader(out + QLatin1Char('/') + image).size(), pageSize);
         // The dewarped page, not the photograph.
         QVERIFY(pageSize != QImageReader(m_book).size());
+    }
+
+    // GIVEN a bent page WHEN converted with --dewarp to hOCR or ALTO on
+    // standard output (-o -), where no image can stand beside the file
+    // THEN the output names no page image, stays well-formed with the
+    // page's words and size, and one warning line on standard error says
+    // why; the run succeeds.
+    void onStandardOutputADewarpedPageNamesNoImage_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("hocr") << QStringLiteral("hocr");
+        QTest::newRow("alto") << QStringLiteral("alto");
+    }
+
+    void onStandardOutputADewarpedPageNamesNoImage()
+    {
+        QFETCH(QString, format);
+        const ConvertRun run = runConvert({m_book, QStringLiteral("--dewarp"), QStringLiteral("-f"), format,
+                                           QStringLiteral("-o"), QStringLiteral("-")});
+
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const QString text = QString::fromUtf8(run.out);
+        QVERIFY2(!text.contains(QLatin1String("dewarped")), qPrintable(text.left(2000)));
+        QVERIFY2(!text.contains(QLatin1String("image &quot;")), qPrintable(text.left(2000)));
+        QVERIFY2(!text.contains(QLatin1String("fileName")), qPrintable(text.left(2000)));
+        QXmlStreamReader xml(run.out);
+        int words = 0;
+        QSize pageSize;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == QLatin1String("String")
+                || (xml.name() == QLatin1String("span") && a.value(QLatin1String("class")) == QLatin1String("ocrx_word")))
+                ++words;
+            if (xml.name() == QLatin1String("Page"))
+                pageSize = QSize(a.value(QLatin1String("WIDTH")).toInt(), a.value(QLatin1String("HEIGHT")).toInt());
+            if (a.value(QLatin1String("class")) == QLatin1String("ocr_page")) {
+                const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^bbox 0 0 (\\d+) (\\d+); ppageno 0$"))
+                                                      .match(a.value(QLatin1String("title")).toString());
+                QVERIFY2(m.hasMatch(), qPrintable(a.value(QLatin1String("title")).toString()));
+                pageSize = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(words > 5);
+        // The dewarped page's size, not the photograph's.
+        QVERIFY(pageSize.isValid());
+        QVERIFY(pageSize != QImageReader(m_book).size());
+        const QStringList warnings = run.err.split(QLatin1Char('\n')).filter(QStringLiteral("warning:"));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains(QLatin1String("standard output")), qPrintable(run.err));
     }
 
 private:

@@ -47,9 +47,9 @@ private slots:
         QTest::newRow("tessdata not a folder")
             << QStringList{page, QStringLiteral("--tessdata"), QStringLiteral("/nonexistent"), QStringLiteral("--json")}
             << QStringLiteral("--tessdata: no folder /nonexistent");
-        QTest::newRow("stdout is text only")
+        QTest::newRow("stdout takes text formats only")
             << QStringList{page, QStringLiteral("-f"), QStringLiteral("docx"), QStringLiteral("-o"), QStringLiteral("-")}
-            << QStringLiteral("-o - writes text only, not docx");
+            << QStringLiteral("-o - writes text, hocr or alto only, not docx");
         QTest::newRow("json and stdout")
             << QStringList{page, QStringLiteral("--json"), QStringLiteral("-o"), QStringLiteral("-")}
             << QStringLiteral("--json and -o - would both write to standard output");
