@@ -82,12 +82,14 @@ void AltoExportHandler::writeItem(const ExportPage& page, int index)
         printSpace = printSpace.united(area.box);
     if (printSpace.isNull())
         printSpace = pageBox;
-    out += QStringLiteral("<Page ID=\"page_%1\" PHYSICAL_IMG_NR=\"%1\" WIDTH=\"%2\" HEIGHT=\"%3\">\n"
+    // A document's page counts in the document the file names.
+    out += QStringLiteral("<Page ID=\"page_%1\" PHYSICAL_IMG_NR=\"%5\" WIDTH=\"%2\" HEIGHT=\"%3\">\n"
                           "<PrintSpace %4>\n")
                .arg(p)
                .arg(layout.imageSize.width())
                .arg(layout.imageSize.height())
-               .arg(box(printSpace));
+               .arg(box(printSpace))
+               .arg(layout.documentPage > 0 ? layout.documentPage : p);
     int areaNo = 0;
     int lineNo = 0;
     int wordNo = 0;

@@ -71,7 +71,7 @@ void HocrExportHandler::writeItem(const ExportPage& page, int index)
     out += QStringLiteral("<div class=\"ocr_page\" id=\"page_%1\" title=\"%2%3; ppageno %4\">\n")
                .arg(p)
                .arg(imageProperty, bbox(QRect(QPoint(0, 0), layout.imageSize)))
-               .arg(index);
+               .arg(layout.documentPage > 0 ? layout.documentPage - 1 : index);
     int areaNo = 0;
     int lineNo = 0;
     int wordNo = 0;

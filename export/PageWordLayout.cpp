@@ -1,8 +1,11 @@
 #include "PageWordLayout.h"
 
+#include "DocumentPages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cmath>
 
@@ -28,6 +31,14 @@ PageLayout pageLayoutOf(const ExportPage& page)
     layout.image = prepared.image;
     layout.dewarped = prepared.dewarped;
     layout.temporary = prepared.temporary;
+    if (!layout.dewarped && DocumentPages::isDocumentPage(page.src, page.orgSrc)) {
+        // A document's page is drawn into a temporary folder for recognition
+        // and removed after it; the file names the document and the page in
+        // it, whose pixels the boxes are in.
+        const QUrl document(page.orgSrc);
+        layout.image = document.isLocalFile() ? document.toLocalFile() : page.orgSrc;
+        layout.documentPage = DocumentPages::pageNumberOf(page.src);
+    }
     layout.pageSize = prepared.pageSize;
     layout.storedTurns = prepared.storedTurns;
     layout.imageSize = prepared.storedTurns % 2 ? prepared.pageSize.transposed() : prepared.pageSize;

@@ -29,6 +29,9 @@ struct PageLayout
     // stores them: every box of the layout is in these pixels.
     QString image;
     QSize imageSize;
+    // The page's number (from 1) in the document image names when the page
+    // is one of a PDF or a TIFF of several pages; 0 when image is the page.
+    int documentPage = 0;
     // The page image is a dewarped page made again for the export (a
     // temporary file, kept while temporary lives): the format writes it
     // beside its own file and names that copy.

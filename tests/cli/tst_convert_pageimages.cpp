@@ -2,7 +2,8 @@
 // --dewarp on the dewarped page image the words were read on: the image is
 // written beside the file that names it, in one merged file and in a folder
 // of files per source; on standard output, which has no folder for it, the
-// file names no image. The page is drawn by the test.
+// file names no image. The pages of a PDF name the PDF and their number in
+// it. The pages are drawn by the test.
 
 #include "ConvertRunner.h"
 #include "CurvedPage.h"
@@ -146,6 +147,59 @@ private slots:
         const QStringList warnings = run.err.split(QLatin1Char('\n')).filter(QStringLiteral("warning:"));
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings.first().contains(QLatin1String("standard output")), qPrintable(run.err));
+    }
+
+    // GIVEN a PDF of two pages WHEN converted to hOCR and to ALTO THEN the
+    // file names the PDF itself and each page's number in it: the page
+    // images drawn for recognition are gone once the run ends.
+    void documentPagesNameTheirDocument_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("hocr") << QStringLiteral("hocr") << QStringLiteral("letters.pdf.hocr");
+        QTest::newRow("alto") << QStringLiteral("alto") << QStringLiteral("letters.pdf.xml");
+    }
+
+    void documentPagesNameTheirDocument()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, file);
+        const QString pdf = m_profile->filesDir() + QStringLiteral("/letters.pdf");
+        drawPdf(pdf, {QStringLiteral("Quiet rivers bend slowly"), QStringLiteral("Bright lanterns glow warmly")});
+        const QString out = m_profile->tmpPath() + QStringLiteral("/document-") + format;
+        QVERIFY(QDir().mkpath(out));
+
+        const ConvertRun run = runConvert({pdf, QStringLiteral("-f"), format, QStringLiteral("-o"), out + QLatin1Char('/')});
+
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(listing(out), QStringList{QLatin1Char('/') + file});
+        const QString text = readText(out + QLatin1Char('/') + file);
+        QStringList named;
+        QList<int> pageNumbers;
+        if (format == QLatin1String("hocr")) {
+            QRegularExpressionMatchIterator it = QRegularExpression(
+                QStringLiteral("class=\"ocr_page\"[^>]*image &quot;([^&]*)&quot;; bbox [^;]*; ppageno (\\d+)")).globalMatch(text);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                named << m.captured(1);
+                pageNumbers << m.captured(2).toInt();
+            }
+            QCOMPARE(pageNumbers, (QList<int>{0, 1}));
+        } else {
+            QRegularExpressionMatchIterator files =
+                QRegularExpression(QStringLiteral("<fileName>([^<]*)</fileName>")).globalMatch(text);
+            while (files.hasNext())
+                named << files.next().captured(1);
+            QRegularExpressionMatchIterator it =
+                QRegularExpression(QStringLiteral("<Page [^>]*PHYSICAL_IMG_NR=\"(\\d+)\"")).globalMatch(text);
+            while (it.hasNext())
+                pageNumbers << it.next().captured(1).toInt();
+            QCOMPARE(pageNumbers, (QList<int>{1, 2}));
+        }
+        QVERIFY2(!named.isEmpty(), qPrintable(text.left(2000)));
+        for (const QString& name : named)
+            QCOMPARE(QFileInfo(name).canonicalFilePath(), QFileInfo(pdf).canonicalFilePath());
+        QVERIFY(text.contains(QLatin1String("Quiet")) && text.contains(QLatin1String("lanterns")));
     }
 
 private:
