@@ -200,7 +200,10 @@ private slots:
             doubtful += row % 4;
         }
         QTRY_COMPARE(model.totalDoubtful(), doubtful);
-        QCOMPARE(heldCount(model), 0);
+        // and only the first image, which is shown at once, may come with
+        // its text: the others leave theirs in the project
+        for (int row = 1; row < kItems; ++row)
+            QVERIFY(model.item(row)->contentInProject());
     }
 
     void anotherThreadReadsWithoutKeeping()

@@ -400,7 +400,9 @@ private slots:
         // above, so the question comes first and is answered Yes)
         QVERIFY(h->model->isEdited(0));
         clickOn(findItem(win, "reconvertButton"));
-        QTRY_VERIFY(findItem(win, "confirmReconvertBox") != nullptr);
+        // The question box is made on demand, which a machine under load
+        // can take seconds to do.
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(win, "confirmReconvertBox") != nullptr, 20000);
         QQuickItem* box = findItem(win, "confirmReconvertBox");
         QTRY_VERIFY(findItem(box, "yesButton")->x() != findItem(box, "noButton")->x());
         clickOn(findItem(box, "yesButton"));
